@@ -1,0 +1,103 @@
+// Name hash and hash table speed against the usual alternatives. Pairs that
+// belong together share a prefix so they sit side by side in one run:
+//   Key/StringToKey vs Key/Fnv1a           (same 1000 names)
+//   Lookup1k/CHash  vs Lookup1k/UnorderedMap (same 1000 keys, all found)
+// Compare the items_per_second columns of each pair.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "CHash.h"
+#include "CStringToKey.h"
+
+namespace {
+
+constexpr int kEntries = 1000;
+
+// Names shaped like the ones the engine hashes: class names, event and
+// resource names of a few to some twenty characters.
+const std::vector<std::string>& Names() {
+  static const std::vector<std::string> names = [] {
+    const char* stems[] = {"CClass", "EventId_AppStart", "Handle_GameInput", "menu/title", "ICGraphics2d",
+                           "Vex-Force-Locale", "song_", "FX_Hit", "uint32", "TextureAtlas"};
+    std::vector<std::string> out;
+    char buf[64];
+    for (int i = 0; i < kEntries; ++i) {
+      std::snprintf(buf, sizeof buf, "%s%d", stems[i % 10], i);
+      out.emplace_back(buf);
+    }
+    return out;
+  }();
+  return names;
+}
+
+u32 Fnv1a(const char* s) {
+  u32 h = 2166136261u;
+  for (; *s != '\0'; ++s) {
+    h ^= static_cast<unsigned char>(*s);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+template <u32 (*Hash)(const char*)>
+void HashNames(benchmark::State& state) {
+  const std::vector<std::string>& names = Names();
+  for (auto _ : state) {
+    for (const std::string& n : names) benchmark::DoNotOptimize(Hash(n.c_str()));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
+}
+
+u32 KeyOf(const char* s) { return StringToKey(s, false); }
+
+void BM_Key_StringToKey(benchmark::State& state) { HashNames<KeyOf>(state); }
+void BM_Key_Fnv1a(benchmark::State& state) { HashNames<Fnv1a>(state); }
+
+std::vector<u32> Keys() {
+  std::vector<u32> keys;
+  for (const std::string& n : Names()) keys.push_back(StringToKey(n.c_str()));
+  return keys;
+}
+
+void BM_Lookup1k_CHash(benchmark::State& state) {
+  const std::vector<u32> keys = Keys();
+  CHash hash;
+  if (!hash.Init(kEntries, 50, true)) {
+    state.SkipWithError("CHash::Init failed");
+    return;
+  }
+  for (u32 k : keys) hash.Insert(k, static_cast<uptr>(k));
+  for (auto _ : state) {
+    for (u32 k : keys) {
+      uptr v = 0;
+      benchmark::DoNotOptimize(hash.Find(k, &v));
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
+void BM_Lookup1k_UnorderedMap(benchmark::State& state) {
+  const std::vector<u32> keys = Keys();
+  std::unordered_map<u32, uptr> map;
+  map.reserve(kEntries);
+  for (u32 k : keys) map.emplace(k, static_cast<uptr>(k));
+  for (auto _ : state) {
+    for (u32 k : keys) {
+      auto it = map.find(k);
+      benchmark::DoNotOptimize(it);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Key_StringToKey)->Name("Key/StringToKey");
+BENCHMARK(BM_Key_Fnv1a)->Name("Key/Fnv1a");
+BENCHMARK(BM_Lookup1k_CHash)->Name("Lookup1k/CHash");
+BENCHMARK(BM_Lookup1k_UnorderedMap)->Name("Lookup1k/UnorderedMap");

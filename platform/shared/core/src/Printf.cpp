@@ -1,0 +1,328 @@
+// The system's own printf-style engines. One template serves both: the
+// narrow engine reads and writes char, the wide engine char16_t, and string
+// arguments are of the engine's own character type.
+//
+// Directives: %[flags][width][.precision][h|l|L]conversion
+//   flags      - + blank # 0, any number, any order
+//   width      digits or '*' (an int; negative means left-justify)
+//   precision  '.' then digits or '*' (an int; negative counts as 0)
+//   qualifier  'l' reads a long for integer conversions; 'h', 'L' and none
+//              read an int (nothing is truncated)
+//   conversion s U c d i u o x X p n %; anything else is written as it
+//              stands, preceded by '%', and consumes no argument.
+// Widths and the zero runs of number precisions are clamped to kMaxField, so
+// a hostile format never makes a field of unbounded size (a string precision
+// only ever shortens its text).
+#include <climits>
+#include <cstdint>
+
+#include "ICStdUtil.h"
+
+namespace {
+
+constexpr i32 kMaxField = 4096;
+
+template <typename C>
+struct Digits;
+template <>
+struct Digits<char> {
+  static constexpr const char* kLower = "0123456789abcdef";
+  static constexpr const char* kUpper = "0123456789ABCDEF";
+  static constexpr const char* kNull = "<NULL>";
+};
+template <>
+struct Digits<char16_t> {
+  static constexpr const char16_t* kLower = u"0123456789abcdef";
+  static constexpr const char16_t* kUpper = u"0123456789ABCDEF";
+  static constexpr const char16_t* kNull = u"<NULL>";
+};
+
+// Output into a buffer of `size` characters. Characters past the room are
+// dropped; `count` is the number actually stored.
+template <typename C>
+struct Out {
+  C* buf;
+  std::size_t room;  // characters that may be stored before the terminator
+  std::size_t count;
+
+  void Put(C c) {
+    if (count < room) buf[count++] = c;
+  }
+  void Repeat(C c, i32 n) {
+    for (; n > 0 && count < room; --n) buf[count++] = c;
+  }
+  void Write(const C* s, i32 n) {
+    for (i32 i = 0; i < n && count < room; ++i) buf[count++] = s[i];
+  }
+};
+
+i32 ClampField(i32 v) { return v > kMaxField ? kMaxField : v; }
+
+// Reads decimal digits, saturating well below overflow.
+template <typename C>
+i32 ReadNumber(const C*& p) {
+  constexpr i32 kCap = 1 << 27;  // kCap * 10 + 9 still fits
+  i32 v = 0;
+  while (*p >= C('0') && *p <= C('9')) {
+    v = v * 10 + static_cast<i32>(*p - C('0'));
+    if (v > kCap) v = kCap;
+    ++p;
+  }
+  return v;
+}
+
+template <typename C>
+i32 TextLength(const C* s, i32 limit) {
+  i32 n = 0;
+  while ((limit < 0 || n < limit) && s[n] != 0) ++n;
+  return n;
+}
+
+struct Spec {
+  bool left = false;
+  bool plus = false;
+  bool blank = false;
+  bool alt = false;
+  bool zero = false;
+  i32 width = -1;
+  i32 precision = -1;
+};
+
+template <typename C>
+void PutPadded(Out<C>& out, const Spec& spec, const C* s, i32 len) {
+  const i32 pad = spec.width > len ? spec.width - len : 0;
+  if (!spec.left) out.Repeat(C(' '), pad);
+  out.Write(s, len);
+  if (spec.left) out.Repeat(C(' '), pad);
+}
+
+// base 8, 10 or 16; magnitude already made non-negative, sign given apart.
+template <typename C>
+void PutNumber(Out<C>& out, Spec spec, u64 magnitude, bool negative, bool isSigned, u32 base, bool upper) {
+  if (spec.left) spec.zero = false;
+  const C fill = spec.zero ? C('0') : C(' ');
+  i32 width = spec.width;
+
+  C sign = 0;
+  if (isSigned) {
+    if (negative) {
+      sign = C('-');
+    } else if (spec.plus) {
+      sign = C('+');
+    } else if (spec.blank) {
+      sign = C(' ');
+    }
+  }
+  if (sign != 0) --width;
+  const bool hexPrefix = spec.alt && base == 16;
+  const bool octPrefix = spec.alt && base == 8;
+  if (hexPrefix) width -= 2;
+  if (octPrefix) width -= 1;
+
+  const C* table = upper ? Digits<C>::kUpper : Digits<C>::kLower;
+  C digits[24];
+  i32 n = 0;
+  do {
+    digits[n++] = table[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+
+  i32 precision = ClampField(spec.precision);
+  if (precision < n) precision = n;
+  width -= precision;
+
+  if (!spec.zero && !spec.left) {
+    out.Repeat(C(' '), width);
+    width = 0;
+  }
+  if (sign != 0) out.Put(sign);
+  if (octPrefix) out.Put(C('0'));
+  if (hexPrefix) {
+    out.Put(C('0'));
+    out.Put(upper ? C('X') : C('x'));
+  }
+  if (!spec.left) {
+    out.Repeat(fill, width);
+    width = 0;
+  }
+  out.Repeat(C('0'), precision - n);
+  while (n > 0) out.Put(digits[--n]);
+  if (spec.left) out.Repeat(C(' '), width);
+}
+
+template <typename C>
+i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
+  if (buf == nullptr || size == 0) return 0;
+  Out<C> out{buf, size - 1, 0};
+  if (fmt == nullptr) {
+    buf[0] = 0;
+    return 0;
+  }
+
+  const C* p = fmt;
+  while (*p != 0) {
+    if (*p != C('%')) {
+      out.Put(*p++);
+      continue;
+    }
+    ++p;
+    Spec spec;
+    for (;; ++p) {
+      if (*p == C('-')) {
+        spec.left = true;
+      } else if (*p == C('+')) {
+        spec.plus = true;
+      } else if (*p == C(' ')) {
+        spec.blank = true;
+      } else if (*p == C('#')) {
+        spec.alt = true;
+      } else if (*p == C('0')) {
+        spec.zero = true;
+      } else {
+        break;
+      }
+    }
+    if (*p == C('*')) {
+      ++p;
+      const i32 w = va_arg(args, int);
+      if (w < 0) {
+        spec.left = true;
+        spec.width = w == INT_MIN ? kMaxField : ClampField(-w);
+      } else {
+        spec.width = ClampField(w);
+      }
+    } else if (*p >= C('0') && *p <= C('9')) {
+      spec.width = ClampField(ReadNumber(p));
+    }
+    if (*p == C('.')) {
+      ++p;
+      if (*p == C('*')) {
+        ++p;
+        const i32 v = va_arg(args, int);
+        spec.precision = v < 0 ? 0 : v;
+      } else {
+        spec.precision = ReadNumber(p);
+      }
+    }
+    bool isLong = false;
+    if (*p == C('h') || *p == C('l') || *p == C('L')) {
+      isLong = *p == C('l');
+      ++p;
+    }
+
+    const C conv = *p;
+    if (conv == 0) {
+      // A '%' at the very end: write it and stop.
+      out.Put(C('%'));
+      break;
+    }
+    ++p;
+    switch (conv) {
+      case C('s'):
+      case C('U'): {
+        const C* s = va_arg(args, const C*);
+        if (s == nullptr) s = Digits<C>::kNull;
+        PutPadded(out, spec, s, TextLength(s, spec.precision));
+        break;
+      }
+      case C('c'): {
+        const C ch = static_cast<C>(static_cast<unsigned char>(va_arg(args, int)));
+        PutPadded(out, spec, &ch, 1);
+        break;
+      }
+      case C('d'):
+      case C('i'): {
+        const i64 v = isLong ? static_cast<i64>(va_arg(args, long)) : static_cast<i64>(va_arg(args, int));
+        // Negation through unsigned arithmetic: the most negative value has
+        // no positive twin.
+        const u64 magnitude = v < 0 ? u64(0) - static_cast<u64>(v) : static_cast<u64>(v);
+        PutNumber(out, spec, magnitude, v < 0, true, 10, false);
+        break;
+      }
+      case C('u'):
+      case C('o'):
+      case C('x'):
+      case C('X'): {
+        const u64 v = isLong ? static_cast<u64>(va_arg(args, unsigned long))
+                             : static_cast<u64>(va_arg(args, unsigned int));
+        const u32 base = conv == C('u') ? 10 : conv == C('o') ? 8 : 16;
+        PutNumber(out, spec, v, false, false, base, conv == C('X'));
+        break;
+      }
+      case C('p'): {
+        const u64 v = static_cast<u64>(reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
+        if (spec.width < 0) {
+          spec.width = 8;
+          spec.zero = true;
+        }
+        PutNumber(out, spec, v, false, false, 16, false);
+        break;
+      }
+      case C('n'): {
+        int* target = va_arg(args, int*);
+        if (target != nullptr) *target = out.count > INT_MAX ? INT_MAX : static_cast<int>(out.count);
+        break;
+      }
+      case C('%'):
+        out.Put(C('%'));
+        break;
+      default:
+        out.Put(C('%'));
+        out.Put(conv);
+        break;
+    }
+  }
+  buf[out.count] = 0;
+  return out.count > INT_MAX ? INT_MAX : static_cast<i32>(out.count);
+}
+
+// The unbounded forms: room for as many characters as memory could hold.
+constexpr std::size_t kUnbounded = SIZE_MAX / 4;
+
+}  // namespace
+
+i32 ICStdUtil::VSNPrintf(char* buf, std::size_t size, const char* fmt, va_list args) {
+  return Format<char>(buf, size, fmt, args);
+}
+
+i32 ICStdUtil::SNPrintf(char* buf, std::size_t size, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const i32 n = Format<char>(buf, size, fmt, args);
+  va_end(args);
+  return n;
+}
+
+i32 ICStdUtil::VSNWPrintf(char16_t* buf, std::size_t size, const char16_t* fmt, va_list args) {
+  return Format<char16_t>(buf, size, fmt, args);
+}
+
+i32 ICStdUtil::SNWPrintf(char16_t* buf, std::size_t size, const char16_t* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const i32 n = Format<char16_t>(buf, size, fmt, args);
+  va_end(args);
+  return n;
+}
+
+i32 ICStdUtil::VSPrintf(char* buf, const char* fmt, va_list args) { return Format<char>(buf, kUnbounded, fmt, args); }
+
+i32 ICStdUtil::SPrintf(char* buf, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const i32 n = Format<char>(buf, kUnbounded, fmt, args);
+  va_end(args);
+  return n;
+}
+
+i32 ICStdUtil::VSWPrintf(char16_t* buf, const char16_t* fmt, va_list args) {
+  return Format<char16_t>(buf, kUnbounded, fmt, args);
+}
+
+i32 ICStdUtil::SWPrintf(char16_t* buf, const char16_t* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  const i32 n = Format<char16_t>(buf, kUnbounded, fmt, args);
+  va_end(args);
+  return n;
+}
