@@ -3,6 +3,7 @@
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev
 )
 
 install_missing() {
