@@ -4,6 +4,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
+  zlib1g-dev
+  libpixman-1-dev
 )
 
 install_missing() {

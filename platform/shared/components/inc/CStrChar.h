@@ -7,6 +7,8 @@
 #include "CClass.h"
 #include "SvTypes.h"
 
+class CInputStream;
+
 class CStrChar : public CClass {
  public:
   CStrChar();
@@ -51,6 +53,12 @@ class CStrChar : public CClass {
   // Replaces every occurrence of from with to, in place. Replacing with NUL
   // cuts the text at the first such place (the length follows).
   void Replace(char from, char to);
+
+  // Clears the string, then takes the whole rest of the stream as its bytes
+  // (typeId ClassId_CStrChar only). False, with the string empty, for an
+  // empty stream, any other type id, more than 64 MiB, a failed allocation
+  // or a failing read. (Defined with the streams.)
+  bool ReadFromStream(CInputStream* stream, u32 typeId);
 
  private:
   // Frees the old buffer and takes over a new one (callers build the new

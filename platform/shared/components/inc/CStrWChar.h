@@ -7,6 +7,11 @@
 #include "CClass.h"
 #include "SvTypes.h"
 
+class CInputStream;
+
+// The data class of UTF-8 text (ReadFromStream).
+constexpr u32 MimeKey_Text = 0xF686AADC;
+
 class CStrWChar : public CClass {
  public:
   CStrWChar();
@@ -50,6 +55,14 @@ class CStrWChar : public CClass {
   CStrWChar GetRange(i32 a, i32 b) const;
   // A copy without leading and trailing characters 9, 10, 12, 13 and 32.
   CStrWChar Trim() const;
+
+  // Clears the string, then takes the whole rest of the stream as its text:
+  // ClassId_CStrWChar: UTF-16 in memory order (n / 2 characters);
+  // MimeKey_Text: UTF-8 (up to the first NUL; malformed text gives the empty
+  // string). False, with the string empty, for an empty stream, any other
+  // type id, more than 64 MiB, a failed allocation or a failing read.
+  // (Defined with the streams.)
+  bool ReadFromStream(CInputStream* stream, u32 typeId);
 
  private:
   // Frees the old buffer and takes over a new one (callers build the new
