@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,9 @@ TEST(GenUtil, Uncompress) {
 bool Same(const CRect& a, const CRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 std::string Str(const CRect& r) {
-  return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h) + ")";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "(%d,%d,%d,%d)", r.x, r.y, r.w, r.h);
+  return buf;
 }
 
 TEST(Rect, Clip) {
