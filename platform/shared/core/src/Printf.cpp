@@ -78,7 +78,7 @@ i32 TextLength(const C* s, i32 limit) {
   return n;
 }
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool blank = false;
@@ -89,33 +89,33 @@ struct Spec {
 };
 
 template <typename C>
-void PutPadded(Out<C>& out, const Spec& spec, const C* s, i32 len) {
-  const i32 pad = spec.width > len ? spec.width - len : 0;
-  if (!spec.left) out.Repeat(C(' '), pad);
+void PutPadded(Out<C>& out, const Directive& dir, const C* s, i32 len) {
+  const i32 pad = dir.width > len ? dir.width - len : 0;
+  if (!dir.left) out.Repeat(C(' '), pad);
   out.Write(s, len);
-  if (spec.left) out.Repeat(C(' '), pad);
+  if (dir.left) out.Repeat(C(' '), pad);
 }
 
 // base 8, 10 or 16; magnitude already made non-negative, sign given apart.
 template <typename C>
-void PutNumber(Out<C>& out, Spec spec, u64 magnitude, bool negative, bool isSigned, u32 base, bool upper) {
-  if (spec.left) spec.zero = false;
-  const C fill = spec.zero ? C('0') : C(' ');
-  i32 width = spec.width;
+void PutNumber(Out<C>& out, Directive dir, u64 magnitude, bool negative, bool isSigned, u32 base, bool upper) {
+  if (dir.left) dir.zero = false;
+  const C fill = dir.zero ? C('0') : C(' ');
+  i32 width = dir.width;
 
   C sign = 0;
   if (isSigned) {
     if (negative) {
       sign = C('-');
-    } else if (spec.plus) {
+    } else if (dir.plus) {
       sign = C('+');
-    } else if (spec.blank) {
+    } else if (dir.blank) {
       sign = C(' ');
     }
   }
   if (sign != 0) --width;
-  const bool hexPrefix = spec.alt && base == 16;
-  const bool octPrefix = spec.alt && base == 8;
+  const bool hexPrefix = dir.alt && base == 16;
+  const bool octPrefix = dir.alt && base == 8;
   if (hexPrefix) width -= 2;
   if (octPrefix) width -= 1;
 
@@ -127,11 +127,11 @@ void PutNumber(Out<C>& out, Spec spec, u64 magnitude, bool negative, bool isSign
     magnitude /= base;
   } while (magnitude != 0);
 
-  i32 precision = ClampField(spec.precision);
+  i32 precision = ClampField(dir.precision);
   if (precision < n) precision = n;
   width -= precision;
 
-  if (!spec.zero && !spec.left) {
+  if (!dir.zero && !dir.left) {
     out.Repeat(C(' '), width);
     width = 0;
   }
@@ -141,13 +141,13 @@ void PutNumber(Out<C>& out, Spec spec, u64 magnitude, bool negative, bool isSign
     out.Put(C('0'));
     out.Put(upper ? C('X') : C('x'));
   }
-  if (!spec.left) {
+  if (!dir.left) {
     out.Repeat(fill, width);
     width = 0;
   }
   out.Repeat(C('0'), precision - n);
   while (n > 0) out.Put(digits[--n]);
-  if (spec.left) out.Repeat(C(' '), width);
+  if (dir.left) out.Repeat(C(' '), width);
 }
 
 template <typename C>
@@ -166,18 +166,18 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
       continue;
     }
     ++p;
-    Spec spec;
+    Directive dir;
     for (;; ++p) {
       if (*p == C('-')) {
-        spec.left = true;
+        dir.left = true;
       } else if (*p == C('+')) {
-        spec.plus = true;
+        dir.plus = true;
       } else if (*p == C(' ')) {
-        spec.blank = true;
+        dir.blank = true;
       } else if (*p == C('#')) {
-        spec.alt = true;
+        dir.alt = true;
       } else if (*p == C('0')) {
-        spec.zero = true;
+        dir.zero = true;
       } else {
         break;
       }
@@ -186,22 +186,22 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
       ++p;
       const i32 w = va_arg(args, int);
       if (w < 0) {
-        spec.left = true;
-        spec.width = w == INT_MIN ? kMaxField : ClampField(-w);
+        dir.left = true;
+        dir.width = w == INT_MIN ? kMaxField : ClampField(-w);
       } else {
-        spec.width = ClampField(w);
+        dir.width = ClampField(w);
       }
     } else if (*p >= C('0') && *p <= C('9')) {
-      spec.width = ClampField(ReadNumber(p));
+      dir.width = ClampField(ReadNumber(p));
     }
     if (*p == C('.')) {
       ++p;
       if (*p == C('*')) {
         ++p;
         const i32 v = va_arg(args, int);
-        spec.precision = v < 0 ? 0 : v;
+        dir.precision = v < 0 ? 0 : v;
       } else {
-        spec.precision = ReadNumber(p);
+        dir.precision = ReadNumber(p);
       }
     }
     bool isLong = false;
@@ -222,12 +222,12 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
       case C('U'): {
         const C* s = va_arg(args, const C*);
         if (s == nullptr) s = Digits<C>::kNull;
-        PutPadded(out, spec, s, TextLength(s, spec.precision));
+        PutPadded(out, dir, s, TextLength(s, dir.precision));
         break;
       }
       case C('c'): {
         const C ch = static_cast<C>(static_cast<unsigned char>(va_arg(args, int)));
-        PutPadded(out, spec, &ch, 1);
+        PutPadded(out, dir, &ch, 1);
         break;
       }
       case C('d'):
@@ -236,7 +236,7 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
         // Negation through unsigned arithmetic: the most negative value has
         // no positive twin.
         const u64 magnitude = v < 0 ? u64(0) - static_cast<u64>(v) : static_cast<u64>(v);
-        PutNumber(out, spec, magnitude, v < 0, true, 10, false);
+        PutNumber(out, dir, magnitude, v < 0, true, 10, false);
         break;
       }
       case C('u'):
@@ -246,16 +246,16 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
         const u64 v = isLong ? static_cast<u64>(va_arg(args, unsigned long))
                              : static_cast<u64>(va_arg(args, unsigned int));
         const u32 base = conv == C('u') ? 10 : conv == C('o') ? 8 : 16;
-        PutNumber(out, spec, v, false, false, base, conv == C('X'));
+        PutNumber(out, dir, v, false, false, base, conv == C('X'));
         break;
       }
       case C('p'): {
         const u64 v = static_cast<u64>(reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
-        if (spec.width < 0) {
-          spec.width = 8;
-          spec.zero = true;
+        if (dir.width < 0) {
+          dir.width = 8;
+          dir.zero = true;
         }
-        PutNumber(out, spec, v, false, false, 16, false);
+        PutNumber(out, dir, v, false, false, 16, false);
         break;
       }
       case C('n'): {
