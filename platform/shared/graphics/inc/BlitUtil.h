@@ -71,6 +71,7 @@ struct BlitDesc {
   i16 m_srcPitch = 0;               // signed byte distance between source rows
   const u8* m_pSrc = nullptr;       // top-left pixel of the source rectangle in memory order, whatever the flips
   const u32* m_pPalette = nullptr;  // x8r8g8b8 entries of a palette source
+  u32 m_paletteCount = 256;         // entries in m_pPalette; an index at or beyond it draws nothing
   i16 m_dstPitch = 0;               // signed byte distance between destination rows
   u8* m_pDst = nullptr;             // top-left destination pixel
   i32 m_width = 0;                  // source pixels per row
@@ -98,6 +99,7 @@ struct BlitStreamDesc {
   CInputStream* m_pStream = nullptr;
   u32 m_rowPadding = 0;             // bytes skipped in the stream after each source row
   const u32* m_pPalette = nullptr;  // x8r8g8b8 entries of a palette source
+  u32 m_paletteCount = 256;         // entries in m_pPalette; an index at or beyond it has no colour
   i16 m_dstPitch = 0;
   u8* m_pDst = nullptr;             // destination pixel at column 0, row 0 of the placement
   i32 m_width = 0;                  // source pixels per row
