@@ -6,6 +6,7 @@ PACKAGES=(
   libsdl2-dev
   zlib1g-dev
   libpixman-1-dev
+  clang libclang-rt-14-dev
 )
 
 install_missing() {

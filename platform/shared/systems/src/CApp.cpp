@@ -8,6 +8,7 @@
 #include "CHash.h"
 #include "CMessage.h"
 #include "CRegistry.h"
+#include "CResourceManager.h"
 #include "CSingleton.h"
 #include "Debug.h"
 #include "SystemHandles.h"
@@ -27,7 +28,10 @@ CApp::~CApp() {
     delete m_pRegistry;
     m_pRegistry = nullptr;
   }
-  // The resource manager is deleted here once it exists.
+  if (m_pResourceManager != nullptr) {
+    delete m_pResourceManager;
+    m_pResourceManager = nullptr;
+  }
 
   // Delete every singleton. A singleton's destructor removes its own key and
   // may delete other singletons, so the walk restarts after each delete.

@@ -1,17 +1,31 @@
 #include "CExecutableRegistry.h"
 
+#include "CApp.h"
+#include "CResource.h"
+#include "CResourceManager.h"
 #include "Debug.h"
 
 namespace {
 
 // The executable of an element that names a resource by handle: the held
-// object of the resource the resource manager finds or loads for it. Until
-// the resource manager exists no resource is found and such elements are
-// skipped.
+// object of the resource the resource manager finds, or else loads, for it.
+// A fetch whose resource could not be created is given back at once, so a
+// missing resource does not pile up a new empty one every frame.
 bool ExecutableFromResource(u32 handle, CExecutable** exe) {
-  (void)handle;
   *exe = nullptr;
-  return false;
+  CResourceManager* manager = CApp::GetResourceManager();
+  if (manager == nullptr) return false;
+  CResource* r = nullptr;
+  if (!manager->FindResource(handle, &r) || r == nullptr) {
+    r = nullptr;
+    if (manager->GetResourceByHandle(handle, &r) == ResourceResult_Failed && r != nullptr) {
+      manager->ReleaseResource(&r);
+      return false;
+    }
+  }
+  if (r == nullptr) return false;
+  *exe = static_cast<CExecutable*>(r->GetObject());
+  return true;
 }
 
 }  // namespace
