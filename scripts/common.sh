@@ -7,6 +7,8 @@ PACKAGES=(
   zlib1g-dev
   libpixman-1-dev
   clang libclang-rt-14-dev
+  libvorbisidec-dev
+  libvorbis-dev
 )
 
 install_missing() {

@@ -36,6 +36,9 @@ class CBinary : public CClass {
  protected:
   // For kinds of binary data with their own class id.
   explicit CBinary(u32 classId);
+  // Frees the old data and takes over a block allocated with new[] (size
+  // bytes, tagged tag); the object then owns it.
+  void Attach(u8* data, u32 size, u32 tag);
 
  private:
   u8* m_pData;

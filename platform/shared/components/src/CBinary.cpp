@@ -17,6 +17,14 @@ void CBinary::Free() {
   m_tag = 0;
 }
 
+void CBinary::Attach(u8* data, u32 size, u32 tag) {
+  Free();
+  if (data == nullptr) return;
+  m_pData = data;
+  m_size = size;
+  m_tag = tag;
+}
+
 bool CBinary::Load(CInputStream* stream, u32 tag) {
   Free();
   if (stream == nullptr) return false;

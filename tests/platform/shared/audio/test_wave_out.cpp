@@ -1,0 +1,430 @@
+// The host's wave-out stand-in (headless null device) and the Windows Mobile
+// media player over it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "CMediaPlayer_WinMobile.h"
+#include "CVibration_WinMobile.h"
+#include "Debug.h"
+#include "HostScript.h"
+#include "HostWaveOut.h"
+
+#ifndef SV_AUDIO_TEST_DIR
+#error "SV_AUDIO_TEST_DIR names a folder for generated files"
+#endif
+
+namespace {
+
+std::string TempWav(const char* name) {
+  std::random_device rd;
+  return std::string(SV_AUDIO_TEST_DIR) + "/" + name + "-" + std::to_string(rd()) + ".wav";
+}
+
+// Waits (real time, bounded) until the device threads have played at least
+// n bytes more than at `from`.
+bool WaitPlayed(u64 from, u64 n) {
+  for (int i = 0; i < 5000; ++i) {
+    if (HostWaveOutPlayedBytes() >= from + n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+struct Wav {
+  u32 channels = 0;
+  u32 rate = 0;
+  u32 bits = 0;
+  std::vector<i16> samples;
+};
+
+Wav ReadWav(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<u8> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  Wav w;
+  if (b.size() < 44) return w;
+  auto u16at = [&](size_t o) { return static_cast<u32>(b[o] | (b[o + 1] << 8)); };
+  auto u32at = [&](size_t o) { return u16at(o) | (u16at(o + 2) << 16); };
+  w.channels = u16at(22);
+  w.rate = u32at(24);
+  w.bits = u16at(34);
+  const u32 size = u32at(40);
+  EXPECT_EQ(size, b.size() - 44) << "the header's data size";
+  for (size_t i = 44; i + 1 < b.size(); i += 2) w.samples.push_back(static_cast<i16>(u16at(i)));
+  return w;
+}
+
+struct HostFixture : ::testing::Test {
+  void SetUp() override {
+    AssertReset();
+    HostConfig config;
+    config.backend = HostBackend::Headless;
+    ASSERT_TRUE(HostInit(config));
+    HostResetVibrator();
+    HostWaveOutFailWrites(0);
+  }
+  void TearDown() override {
+    HostWaveOutSetWavPath("");
+    for (const std::string& p : files) std::remove(p.c_str());
+    HostShutdown();
+    AssertReset();
+  }
+  std::string Wav(const char* name) {
+    files.push_back(TempWav(name));
+    HostWaveOutSetWavPath(files.back());
+    return files.back();
+  }
+  std::vector<std::string> files;
+};
+
+// ---- the stand-in on its own -----------------------------------------------
+
+struct Calls {
+  std::vector<std::pair<UINT, WAVEHDR*>> seen;
+};
+
+void CALLBACK RecordProc(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
+  reinterpret_cast<Calls*>(instance)->seen.emplace_back(msg, reinterpret_cast<WAVEHDR*>(p1));
+}
+
+WAVEFORMATEX MonoFormat() {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 1;
+  f.nSamplesPerSec = 8000;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 2;
+  f.nAvgBytesPerSec = 16000;
+  return f;
+}
+
+TEST_F(HostFixture, WaveOutPlaysBuffersInOrderAtTheVolume) {
+  const std::string path = Wav("standin");
+  Calls calls;
+  const WAVEFORMATEX format = MonoFormat();
+  HWAVEOUT hwo = nullptr;
+  ASSERT_EQ(waveOutOpen(&hwo, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&RecordProc),
+                        reinterpret_cast<DWORD_PTR>(&calls), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  ASSERT_NE(hwo, nullptr);
+  EXPECT_EQ(HostWaveOutOpenDevices(), 1u);
+  std::vector<i16> a(160, 10000), b(160, -8000);
+  WAVEHDR ha{}, hb{};
+  ha.lpData = reinterpret_cast<LPSTR>(a.data());
+  ha.dwBufferLength = 320;
+  hb.lpData = reinterpret_cast<LPSTR>(b.data());
+  hb.dwBufferLength = 320;
+  EXPECT_EQ(waveOutWrite(hwo, &ha, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
+  ASSERT_EQ(waveOutPrepareHeader(hwo, &ha, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutPrepareHeader(hwo, &hb, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutSetVolume(hwo, 0x7FFF7FFF), MMSYSERR_NOERROR);
+  const u64 before = HostWaveOutPlayedBytes();
+  ASSERT_EQ(waveOutWrite(hwo, &ha, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(hwo, &hb, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(hwo), WAVERR_STILLPLAYING);
+  EXPECT_EQ(waveOutUnprepareHeader(hwo, &ha, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+  Sleep(40);  // virtual: 640 bytes are due, the two buffers exactly
+  ASSERT_TRUE(WaitPlayed(before, 640));
+  for (int i = 0; i < 1000 && calls.seen.size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(calls.seen.size(), 3u);
+  EXPECT_EQ(calls.seen[0].first, WOM_OPEN);
+  EXPECT_EQ(calls.seen[1], std::make_pair(WOM_DONE, &ha));
+  EXPECT_EQ(calls.seen[2], std::make_pair(WOM_DONE, &hb));
+  EXPECT_EQ(ha.dwFlags, WHDR_PREPARED | WHDR_DONE);
+  EXPECT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutUnprepareHeader(hwo, &ha, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+  EXPECT_EQ(calls.seen.back().first, WOM_CLOSE);
+  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
+  EXPECT_EQ(waveOutWrite(hwo, &ha, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+
+  const ::Wav w = ReadWav(path);
+  EXPECT_EQ(w.channels, 1u);
+  EXPECT_EQ(w.rate, 8000u);
+  EXPECT_EQ(w.bits, 16u);
+  ASSERT_GE(w.samples.size(), 320u);
+  // Half volume: s x 32767 / 65535, truncated.
+  EXPECT_EQ(w.samples[0], 4999);
+  EXPECT_EQ(w.samples[159], 4999);
+  EXPECT_EQ(w.samples[160], -3999);
+  EXPECT_EQ(w.samples[319], -3999);
+}
+
+TEST_F(HostFixture, ResetHandsBackWhatIsQueued) {
+  Calls calls;
+  const WAVEFORMATEX format = MonoFormat();
+  HWAVEOUT hwo = nullptr;
+  ASSERT_EQ(waveOutOpen(&hwo, 0, &format, reinterpret_cast<DWORD_PTR>(&RecordProc),
+                        reinterpret_cast<DWORD_PTR>(&calls), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  std::vector<i16> a(640, 1);
+  WAVEHDR h{};
+  h.lpData = reinterpret_cast<LPSTR>(a.data());
+  h.dwBufferLength = 1280;
+  ASSERT_EQ(waveOutPrepareHeader(hwo, &h, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(hwo, &h, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.dwFlags & WHDR_INQUEUE, WHDR_INQUEUE);
+  EXPECT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.dwFlags, WHDR_PREPARED | WHDR_DONE);
+  EXPECT_EQ(calls.seen.back(), std::make_pair(WOM_DONE, &h));
+  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+  // Formats the output does not take.
+  WAVEFORMATEX bad = format;
+  bad.wBitsPerSample = 24;
+  EXPECT_EQ(waveOutOpen(&hwo, 0, &bad, 0, 0, 0), WAVERR_BADFORMAT);
+  EXPECT_EQ(waveOutOpen(&hwo, 3, &format, 0, 0, 0), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(waveOutOpen(nullptr, 0, &format, 0, 0, 0), MMSYSERR_INVALPARAM);
+}
+
+TEST_F(HostFixture, VibratorKeepsItsState) {
+  EXPECT_EQ(Vibrate(0, nullptr, TRUE, INFINITE), S_OK);
+  EXPECT_TRUE(HostGetVibrator().on);
+  EXPECT_EQ(VibrateStop(), S_OK);
+  const HostVibratorInfo v = HostGetVibrator();
+  EXPECT_FALSE(v.on);
+  EXPECT_EQ(v.starts, 1u);
+  EXPECT_EQ(v.stops, 1u);
+}
+
+// ---- the media player on the phone -------------------------------------------
+
+struct WinMobileFixture : HostFixture {
+  void SetUp() override {
+    HostFixture::SetUp();
+    app.reset(new CAudioTestApp());
+    core.reset(new CAudioTestCore(true, false));
+    player = dynamic_cast<CMediaPlayer_WinMobile*>(ICMediaPlayer::GetInstance());
+    ASSERT_NE(player, nullptr);
+  }
+  void TearDown() override {
+    media.clear();
+    delete player;  // closes the device before the host goes
+    player = nullptr;
+    core.reset();
+    app.reset();
+    HostFixture::TearDown();
+  }
+  CMedia* Media(const std::vector<i16>& samples) {
+    media.emplace_back(MakePcmMedia(samples));
+    return media.back().get();
+  }
+
+  std::unique_ptr<CAudioTestApp> app;
+  std::unique_ptr<CAudioTestCore> core;
+  CMediaPlayer_WinMobile* player = nullptr;
+  std::vector<std::unique_ptr<CMedia>> media;
+};
+
+TEST_F(WinMobileFixture, VolumeTableInBothHalves) {
+  player->SetSoundEnabled(true);
+  EXPECT_FALSE(player->ApplyVolume()) << "closed device";
+  EXPECT_EQ(player->GetWaveOut(), nullptr);
+  player->Tick(50);
+  ASSERT_TRUE(player->IsOutputOpen());
+  const DWORD levels[11] = {0, 6553, 13107, 19660, 26214, 32767, 39321, 45874, 52428, 58981, 65535};
+  for (u8 v = 0; v <= 10; ++v) {
+    player->SetVolume(v);
+    DWORD got = 1;
+    ASSERT_EQ(waveOutGetVolume(player->GetWaveOut(), &got), MMSYSERR_NOERROR);
+    EXPECT_EQ(got, levels[v] | (levels[v] << 16)) << int(v);
+  }
+  player->SetVolume(200);
+  DWORD got = 0;
+  waveOutGetVolume(player->GetWaveOut(), &got);
+  EXPECT_EQ(got, 0xFFFFFFFFu);
+  EXPECT_TRUE(player->CanSetSoundParameter(0));
+  EXPECT_TRUE(player->CanGetSoundParameter(4));
+  EXPECT_FALSE(player->CanSetSoundParameter(1));
+  EXPECT_FALSE(player->CanGetSoundParameter(2));
+}
+
+TEST_F(WinMobileFixture, IdleOutputPlaysSilence) {
+  const std::string path = Wav("idle");
+  player->SetSoundEnabled(true);
+  player->SetVolume(10);
+  player->Tick(50);
+  ASSERT_TRUE(player->IsOutputOpen());
+  const u64 before = HostWaveOutPlayedBytes();
+  Sleep(400);
+  ASSERT_TRUE(WaitPlayed(before, 6400));
+  player->SetSoundEnabled(false);
+  EXPECT_FALSE(player->IsOutputOpen());
+  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
+  const ::Wav w = ReadWav(path);
+  ASSERT_GE(w.samples.size(), 3200u);
+  EXPECT_EQ(w.samples, std::vector<i16>(w.samples.size(), 0));
+}
+
+// A whole headless run: the output opens, a sound plays while virtual time
+// passes, and the WAVE file holds the two buffers queued at the opening,
+// then exactly the sound, then silence.
+TEST_F(WinMobileFixture, HeadlessRunWritesTheSoundToAWaveFile) {
+  const std::string path = Wav("run");
+  std::vector<i16> sound(1000);
+  for (u32 i = 0; i < 1000; ++i) sound[i] = static_cast<i16>((i % 2 == 0 ? 1 : -1) * static_cast<i32>(1 + i * 30));
+  CMedia* m = Media(sound);
+  player->SetSoundEnabled(true);
+  player->SetVolume(10);
+  player->Tick(50);
+  ASSERT_TRUE(player->IsOutputOpen());
+  const u32 h = player->PlaySound(m, 0, 0);
+  ASSERT_NE(h, 0u);
+  const u64 before = HostWaveOutPlayedBytes();
+  Sleep(300);  // 4800 bytes due: the sound (2000) after the first two buffers (2560)
+  ASSERT_TRUE(WaitPlayed(before, 4800));
+  EXPECT_FALSE(player->IsSoundPlaying(h));
+  player->Tick(50);
+  EXPECT_FALSE(player->IsSoundPlaying(0));
+  player->SetSoundEnabled(false);
+
+  const ::Wav w = ReadWav(path);
+  ASSERT_GE(w.samples.size(), 2400u);
+  const std::vector<i16> lead(w.samples.begin(), w.samples.begin() + 1280);
+  EXPECT_EQ(lead, std::vector<i16>(1280, 0));
+  const std::vector<i16> played(w.samples.begin() + 1280, w.samples.begin() + 2280);
+  EXPECT_EQ(played, sound);
+  const std::vector<i16> tail(w.samples.begin() + 2280, w.samples.end());
+  EXPECT_EQ(tail, std::vector<i16>(tail.size(), 0));
+}
+
+TEST_F(WinMobileFixture, StartArbitrationTable) {
+  struct Row {
+    const char* what;
+    bool smartphone;
+    int soundPriority;      // a sound playing before (-1: none)
+    int vibrationPriority;  // a vibration running before (-1: none)
+    bool startVibration;    // what is started: a vibration (else a sound)
+    u8 newPriority;
+    bool started;
+    bool soundsLeft;      // the earlier sound still plays
+    bool vibrationsLeft;  // the earlier vibration still runs
+  };
+  const Row rows[] = {
+      {"sound over a vibration, less important", false, -1, 5, false, 6, false, false, true},
+      {"sound over a vibration, as important", false, -1, 5, false, 5, true, false, false},
+      {"sound over a vibration, more important", false, -1, 5, false, 2, true, false, false},
+      {"sound over a vibration, smartphone", true, -1, 5, false, 9, true, false, true},
+      {"sound beside a sound", false, 5, -1, false, 9, true, true, false},
+      {"vibration alone", false, -1, -1, true, 5, true, false, false},
+      {"vibration over a vibration", false, -1, 5, true, 1, false, false, true},
+      {"vibration over a sound, smartphone", true, 5, -1, true, 9, true, true, false},
+      {"vibration over a sound, as important", false, 5, -1, true, 5, true, false, false},
+      {"vibration over a sound, less important", false, 5, -1, true, 9, false, true, false},
+  };
+  CMedia* m = Media(std::vector<i16>(8000, 100));
+  for (const Row& r : rows) {
+    player->StopSound(0);
+    player->StopVibration(0);
+    player->SetSoundEnabled(true);
+    player->SetVibrationEnabled(true);
+    core->SetSmartphoneAudio(r.smartphone);
+    player->Tick(50);
+    u32 sound = 0, vibration = 0;
+    if (r.soundPriority >= 0) sound = player->PlaySound(m, 1, static_cast<u8>(r.soundPriority));
+    if (r.vibrationPriority >= 0) vibration = player->Vibrate(10000, static_cast<u8>(r.vibrationPriority));
+    ASSERT_EQ(sound != 0, r.soundPriority >= 0) << r.what;
+    ASSERT_EQ(vibration != 0, r.vibrationPriority >= 0) << r.what;
+    const u32 h = r.startVibration ? player->Vibrate(1000, r.newPriority) : player->PlaySound(m, 0, r.newPriority);
+    EXPECT_EQ(h != 0, r.started) << r.what;
+    if (sound != 0) {
+      EXPECT_EQ(player->IsSoundPlaying(sound), r.soundsLeft) << r.what;
+    }
+    if (vibration != 0) {
+      EXPECT_EQ(player->IsVibrating(vibration), r.vibrationsLeft) << r.what;
+    }
+    if (r.startVibration && r.started && sound != 0 && !r.smartphone) {
+      EXPECT_FALSE(player->IsOutputOpen()) << r.what << ": the output closes for the vibration";
+    }
+  }
+}
+
+TEST_F(WinMobileFixture, OutputWaitsForTheVibrationWithoutSmartphoneAudio) {
+  CMedia* m = Media(std::vector<i16>(8000, 100));
+  player->SetSoundEnabled(true);
+  player->SetVibrationEnabled(true);
+  player->Tick(50);
+  ASSERT_TRUE(player->IsOutputOpen());
+  ASSERT_NE(player->PlaySound(m, 1, 5), 0u);
+  const u32 v = player->Vibrate(100, 5);
+  ASSERT_NE(v, 0u);
+  EXPECT_FALSE(player->IsOutputOpen());
+  player->Tick(60);
+  EXPECT_FALSE(player->IsOutputOpen()) << "the vibration still runs";
+  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
+  player->Tick(60);  // 120 ms > 100: stopped, removed, and the output comes back
+  EXPECT_FALSE(player->IsVibrating(0));
+  EXPECT_TRUE(player->IsOutputOpen());
+  EXPECT_EQ(HostWaveOutOpenDevices(), 1u);
+}
+
+TEST_F(WinMobileFixture, VibrationStopsTheVibratorOnce) {
+  player->SetVibrationEnabled(true);
+  const u32 v = player->Vibrate(100, 0);
+  ASSERT_NE(v, 0u);
+  EXPECT_TRUE(HostGetVibrator().on);
+  for (int i = 0; i < 5; ++i) player->Tick(30);
+  EXPECT_FALSE(player->IsVibrating(v));
+  const HostVibratorInfo info = HostGetVibrator();
+  EXPECT_FALSE(info.on);
+  EXPECT_EQ(info.starts, 1u);
+  EXPECT_EQ(info.stops, 1u);
+  // Pause and resume switch it off and on; stopping by handle switches it off.
+  const u32 w = player->Vibrate(1000, 0);
+  player->PauseVibration(w);
+  EXPECT_FALSE(HostGetVibrator().on);
+  EXPECT_TRUE(player->IsVibrationPaused(w));
+  player->Tick(500);  // a paused vibration's time stands still
+  player->ResumeVibration(w);
+  EXPECT_TRUE(HostGetVibrator().on);
+  player->StopVibration(w);
+  EXPECT_FALSE(HostGetVibrator().on);
+  EXPECT_EQ(HostGetVibrator().stops, 3u);
+}
+
+TEST_F(WinMobileFixture, RefusedWriteClosesFromTheNextTick) {
+  player->SetSoundEnabled(true);
+  // Refused while opening (on the UI thread).
+  HostWaveOutFailWrites(1);
+  player->Tick(50);
+  EXPECT_TRUE(player->IsOutputOpen());
+  player->Tick(50);
+  EXPECT_FALSE(player->IsOutputOpen());
+  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
+  player->Tick(50);
+  EXPECT_TRUE(player->IsOutputOpen());
+  // Refused inside the device callback: flagged there, closed by the tick.
+  HostWaveOutFailWrites(1);
+  const u64 before = HostWaveOutPlayedBytes();
+  Sleep(200);
+  ASSERT_TRUE(WaitPlayed(before, 3200));
+  player->Tick(50);
+  EXPECT_FALSE(player->IsOutputOpen());
+  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
+  player->Tick(50);
+  EXPECT_TRUE(player->IsOutputOpen());
+}
+
+TEST_F(WinMobileFixture, SuspendClosesAndResumeReopensOnTheTick) {
+  player->SetSoundEnabled(true);
+  player->Tick(50);
+  ASSERT_TRUE(player->IsOutputOpen());
+  player->Suspend();
+  EXPECT_FALSE(player->IsOutputOpen());
+  player->Tick(50);
+  EXPECT_FALSE(player->IsOutputOpen()) << "suspended";
+  player->Resume();
+  EXPECT_FALSE(player->IsOutputOpen()) << "opened by the next tick";
+  player->Tick(50);
+  EXPECT_TRUE(player->IsOutputOpen());
+}
+
+}  // namespace
