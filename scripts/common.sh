@@ -5,6 +5,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
   zlib1g-dev
+  libpng-dev
   libpixman-1-dev
   clang libclang-rt-14-dev
   libvorbisidec-dev

@@ -13,17 +13,22 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$(build_jobs)"
 
-# The archive reader's fuzz target, built with clang and libFuzzer and run for
-# a bounded time on the corpus bigpack builds; a crash fails the script.
-# SV_SKIP_FUZZ=1 skips it for quick local runs.
+# The fuzz targets (archive reader, BMP and PNG loaders), built with clang
+# and libFuzzer and run for a bounded time each on the seed corpora the build
+# makes; a crash fails the script. SV_SKIP_FUZZ=1 skips them for quick local
+# runs, SV_FUZZ_SECONDS sets the time of each (60 s by default).
 if [ "${SV_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSV_SANITIZE=ON -DSV_FUZZ=ON -DSV_BUILD_TESTS=OFF -DSV_BUILD_BENCH=OFF -DSV_WERROR=ON
-  cmake --build build/fuzz -j "$(build_jobs)" --target fuzz_bigfile
-  mkdir -p build/fuzz/fuzz/found
-  build/fuzz/fuzz/fuzz_bigfile -max_total_time="${SV_FUZZ_SECONDS:-60}" -artifact_prefix=build/fuzz/fuzz/ \
-    build/fuzz/fuzz/found build/fuzz/fuzz/corpus
-  echo "Fuzzing of the archive reader found no crash."
+  cmake --build build/fuzz -j "$(build_jobs)" --target fuzz_bigfile fuzz_bmp fuzz_png
+  # target, its folder in the build tree, its seed corpus there
+  for entry in "fuzz_bigfile fuzz corpus" "fuzz_bmp fuzz/image corpus_bmp" "fuzz_png fuzz/image corpus_png"; do
+    set -- $entry
+    dir="build/fuzz/$2"
+    mkdir -p "$dir/found_$1"
+    "$dir/$1" -max_total_time="${SV_FUZZ_SECONDS:-60}" -artifact_prefix="$dir/" "$dir/found_$1" "$dir/$3"
+  done
+  echo "Fuzzing found no crash."
 fi
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSV_WERROR=ON
