@@ -35,14 +35,8 @@ class CResourceShader : public CResource {
 // A new, empty shader resource; null when there is no memory.
 CResource* CreateResourceShader();
 
-// The resource factory's maker for MimeKey_Shader: true for that id, with
-// *out a new CResourceShader (NULL when there is no memory); any other id is
-// passed on to the maker that was installed before RegisterShaderResourceKind
-// (false when there was none).
-bool MakeShaderResourceKind(u32 dataClassId, CResource** out);
-// Installs MakeShaderResourceKind in the resource factory in front of the
-// maker installed so far (which keeps answering for its own ids), so it is
-// called after RegisterGraphicsResourceKinds at start-up.
-void RegisterShaderResourceKind();
-// Puts the previous maker back when the shader maker is still the installed one.
+// Registers CreateResourceShader with the resource factory for MimeKey_Shader;
+// false (with the factory's assertion) when the id already has a kind.
+bool RegisterShaderResourceKind();
+// Removes it again (a kind another library registered for the id stays).
 void UnregisterShaderResourceKind();

@@ -6,11 +6,6 @@
 #include "CShader_MGL.h"
 #include "ResourceIds.h"
 
-namespace {
-// The maker that was installed before the shader maker.
-ResourceKindMaker s_previousMaker = nullptr;
-}  // namespace
-
 CResourceShader::CResourceShader() : CResource(ClassId_CResourceShader) { CResourceShader::Reset(); }
 
 CResourceShader::~CResourceShader() { CResourceShader::Unload(); }
@@ -35,27 +30,10 @@ void CResourceShader::Reset() {
 
 CResource* CreateResourceShader() { return new (std::nothrow) CResourceShader(); }
 
-bool MakeShaderResourceKind(u32 dataClassId, CResource** out) {
-  if (dataClassId != MimeKey_Shader) return s_previousMaker != nullptr && s_previousMaker(dataClassId, out);
-  CResource* made = CreateResourceShader();
-  if (out != nullptr) {
-    *out = made;
-  } else {
-    delete made;
-  }
-  return true;
-}
+namespace {
+constexpr ResourceKindEntry kShaderKind = {MimeKey_Shader, &CreateResourceShader};
+}  // namespace
 
-void RegisterShaderResourceKind() {
-  const ResourceKindMaker previous = SetResourceKindMaker(&MakeShaderResourceKind);
-  if (previous != &MakeShaderResourceKind) s_previousMaker = previous;
-}
+bool RegisterShaderResourceKind() { return RegisterResourceKinds(&kShaderKind, 1); }
 
-void UnregisterShaderResourceKind() {
-  const ResourceKindMaker current = SetResourceKindMaker(s_previousMaker);
-  if (current != &MakeShaderResourceKind) {
-    SetResourceKindMaker(current);  // someone else's maker: leave it in place
-    return;
-  }
-  s_previousMaker = nullptr;
-}
+void UnregisterShaderResourceKind() { UnregisterResourceKinds(&kShaderKind, 1); }

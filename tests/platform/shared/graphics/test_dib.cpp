@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "CDIB.h"
 #include "CPalette.h"
+#include "CRenderSurfaceLinks.h"
 #include "CResourceDIB.h"
 #include "CResourceFactory.h"
 #include "CResourcePalette.h"
@@ -532,7 +534,7 @@ TEST_F(DibTest, FactoryMakesTheGraphicsKindsOnceRegistered) {
   EXPECT_EQ(AssertGetCount(), 1u);
   AssertReset();
 
-  RegisterGraphicsResourceKinds();
+  ASSERT_TRUE(RegisterGraphicsResourceKinds());
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.dataClassId);
     CResource* r = CreateResourceObject(c.dataClassId);
@@ -556,26 +558,80 @@ TEST_F(DibTest, FactoryMakesTheGraphicsKindsOnceRegistered) {
   AssertReset();
 }
 
-// A maker of another library's kinds, installed before the graphics kinds.
-bool MakeOtherKind(u32 dataClassId, CResource** out) {
-  if (dataClassId != 0x0D0D0D0D) return false;
-  *out = new CResourcePalette();
-  return true;
+// A kind of another library, registered beside the graphics kinds.
+constexpr u32 kOtherKindId = 0x0D0D0D0D;
+CResource* MakeOtherKind() { return new (std::nothrow) CResourceDIB(); }
+
+// The class id of the kind the factory makes for the id; 0 (after its
+// assertion "FALSE", which is cleared) when it makes none.
+u32 KindOf(u32 dataClassId) {
+  CResource* r = CreateResourceObject(dataClassId);
+  if (r == nullptr) {
+    EXPECT_STREQ(AssertGetLastExpression(), "FALSE");
+    AssertReset();
+    return 0;
+  }
+  const u32 kind = r->GetClassId();
+  delete r;
+  return kind;
 }
 
-TEST_F(DibTest, FactoryMakersChain) {
-  const ResourceKindMaker saved = SetResourceKindMaker(&MakeOtherKind);
-  RegisterGraphicsResourceKinds();
-  CResource* other = CreateResourceObject(0x0D0D0D0D);
-  ASSERT_NE(other, nullptr);
-  delete other;
-  CResource* dib = CreateResourceObject(MimeKey_Bmp);
-  ASSERT_NE(dib, nullptr);
-  EXPECT_EQ(dib->GetClassId(), ClassId_CResourceDIB);
-  delete dib;
+TEST_F(DibTest, GraphicsKindsRegisterInAnyOrder) {
+  for (bool graphicsFirst : {true, false}) {
+    SCOPED_TRACE(graphicsFirst ? "graphics first" : "other first");
+    if (graphicsFirst) {
+      ASSERT_TRUE(RegisterGraphicsResourceKinds());
+      ASSERT_TRUE(RegisterResourceKind(kOtherKindId, &MakeOtherKind));
+    } else {
+      ASSERT_TRUE(RegisterResourceKind(kOtherKindId, &MakeOtherKind));
+      ASSERT_TRUE(RegisterGraphicsResourceKinds());
+    }
+    EXPECT_EQ(KindOf(kOtherKindId), ClassId_CResourceDIB);
+    EXPECT_EQ(KindOf(MimeKey_Bmp), ClassId_CResourceDIB);
+    EXPECT_EQ(KindOf(ClassId_CPalette), ClassId_CResourcePalette);
+    EXPECT_EQ(KindOf(MimeKey_Surface6), ClassId_CResourceRenderSurface);
+    // Unregistering the graphics kinds leaves the other one in place.
+    UnregisterGraphicsResourceKinds();
+    EXPECT_EQ(KindOf(kOtherKindId), ClassId_CResourceDIB);
+    EXPECT_EQ(KindOf(MimeKey_Bmp), 0u);
+    UnregisterResourceKind(kOtherKindId);
+    EXPECT_EQ(KindOf(kOtherKindId), 0u);
+  }
+}
+
+TEST_F(DibTest, GraphicsKindsRegisterOnce) {
+  ASSERT_TRUE(RegisterGraphicsResourceKinds());
+  EXPECT_FALSE(RegisterGraphicsResourceKinds());
+  EXPECT_STREQ(AssertGetLastExpression(), "kind already registered");
+  AssertReset();
+  // The first registration is whole.
+  EXPECT_EQ(KindOf(MimeKey_Image), ClassId_CResourceDIB);
+  EXPECT_EQ(KindOf(MimeKey_Surface1), ClassId_CResourceRenderSurface);
   UnregisterGraphicsResourceKinds();
-  // The earlier maker is back in place.
-  EXPECT_EQ(SetResourceKindMaker(saved), &MakeOtherKind);
+  EXPECT_EQ(KindOf(MimeKey_Image), 0u);
+  EXPECT_EQ(KindOf(MimeKey_Surface1), 0u);
+}
+
+TEST_F(DibTest, GraphicsKindsAreRefusedWholeWhenAnIdIsTaken) {
+  // Another library holds one of the surface ids.
+  ASSERT_TRUE(RegisterResourceKind(MimeKey_Surface3, &MakeOtherKind));
+  SetRenderSurfaceResourceLink(nullptr);
+  EXPECT_FALSE(RegisterGraphicsResourceKinds());
+  EXPECT_STREQ(AssertGetLastExpression(), "kind already registered");
+  AssertReset();
+  EXPECT_EQ(KindOf(MimeKey_Bmp), 0u);
+  EXPECT_EQ(KindOf(MimeKey_Surface1), 0u);
+  EXPECT_EQ(GetRenderSurfaceResourceLink(), nullptr);
+  // Unregistering does not take the other library's kind.
+  UnregisterGraphicsResourceKinds();
+  EXPECT_EQ(KindOf(MimeKey_Surface3), ClassId_CResourceDIB);
+  UnregisterResourceKind(MimeKey_Surface3);
+  // With the id free the graphics kinds register.
+  ASSERT_TRUE(RegisterGraphicsResourceKinds());
+  EXPECT_EQ(KindOf(MimeKey_Surface3), ClassId_CResourceRenderSurface);
+  EXPECT_NE(GetRenderSurfaceResourceLink(), nullptr);
+  UnregisterGraphicsResourceKinds();
+  EXPECT_EQ(GetRenderSurfaceResourceLink(), nullptr);
 }
 
 }  // namespace

@@ -1219,7 +1219,7 @@ class SurfaceArchiveTest : public RenderSurfaceTest {
   void SetUp() override {
     RenderSurfaceTest::SetUp();
     SetRenderSurfaceResourceLink(nullptr);
-    RegisterGraphicsResourceKinds();
+    EXPECT_TRUE(RegisterGraphicsResourceKinds());
     m_app = new ArchiveApp();
     m_manager = new CResourceManager_v1();
     m_app->m_pResourceManager = m_manager;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "CArrayInputStream.h"
@@ -348,35 +349,82 @@ TEST(CResourceShaderKind, EmptyWithoutStreamAndNothingOnFailure) {
   EXPECT_EQ(made->GetClassId(), ClassId_CResourceShader);
 }
 
-// A maker installed before the shader maker: it answers one id of its own.
+// A kind of another library, registered beside the shader kind.
 constexpr u32 kOtherKindId = 0x12345678;
-bool OtherKindMaker(u32 dataClassId, CResource** out) {
-  if (dataClassId != kOtherKindId) return false;
-  *out = new CResourceBinary();
-  return true;
+CResource* MakeOtherKind() { return new (std::nothrow) CResourceBinary(); }
+
+// The class id of the kind the factory makes for the id; 0 (after its
+// assertion "FALSE", which is cleared) when it makes none.
+u32 KindOf(u32 dataClassId) {
+  std::unique_ptr<CResource> r(CreateResourceObject(dataClassId));
+  if (r == nullptr) {
+    EXPECT_STREQ(AssertGetLastExpression(), "FALSE");
+    AssertReset();
+    return 0;
+  }
+  return r->GetClassId();
 }
 
 TEST(CResourceShaderKind, FactoryMakesItForTheShaderIdOnceRegistered) {
-  const ResourceKindMaker saved = SetResourceKindMaker(&OtherKindMaker);
-  RegisterShaderResourceKind();
-  std::unique_ptr<CResource> shader(CreateResourceObject(MimeKey_Shader));
-  ASSERT_NE(shader, nullptr);
-  EXPECT_EQ(shader->GetClassId(), ClassId_CResourceShader);
-  // The earlier maker still answers for its own ids.
-  std::unique_ptr<CResource> other(CreateResourceObject(kOtherKindId));
-  ASSERT_NE(other, nullptr);
-  EXPECT_EQ(other->GetClassId(), ClassId_CResourceBinary);
   AssertReset();
-  EXPECT_EQ(CreateResourceObject(0x0BADC0DE), nullptr);
-  EXPECT_EQ(AssertGetCount(), 1u);
+  EXPECT_EQ(KindOf(MimeKey_Shader), 0u);
+  ASSERT_TRUE(RegisterShaderResourceKind());
+  EXPECT_EQ(KindOf(MimeKey_Shader), ClassId_CResourceShader);
+  EXPECT_EQ(AssertGetCount(), 0u);
+  // A second registration is refused and the first one stays.
+  EXPECT_FALSE(RegisterShaderResourceKind());
+  EXPECT_STREQ(AssertGetLastExpression(), "kind already registered");
   AssertReset();
-  // Unregistering puts the earlier maker back.
+  EXPECT_EQ(KindOf(MimeKey_Shader), ClassId_CResourceShader);
+  // Unregistering removes it.
   UnregisterShaderResourceKind();
-  EXPECT_EQ(SetResourceKindMaker(saved), &OtherKindMaker);
+  EXPECT_EQ(KindOf(MimeKey_Shader), 0u);
+  EXPECT_EQ(AssertGetCount(), 0u);
+}
+
+TEST(CResourceShaderKind, RegistrationOrderDoesNotMatter) {
   AssertReset();
-  EXPECT_EQ(CreateResourceObject(MimeKey_Shader), nullptr);
-  EXPECT_EQ(AssertGetCount(), 1u);
+  for (bool shaderFirst : {true, false}) {
+    SCOPED_TRACE(shaderFirst ? "shader first" : "other first");
+    if (shaderFirst) {
+      ASSERT_TRUE(RegisterShaderResourceKind());
+      ASSERT_TRUE(RegisterResourceKind(kOtherKindId, &MakeOtherKind));
+    } else {
+      ASSERT_TRUE(RegisterResourceKind(kOtherKindId, &MakeOtherKind));
+      ASSERT_TRUE(RegisterShaderResourceKind());
+    }
+    EXPECT_EQ(KindOf(MimeKey_Shader), ClassId_CResourceShader);
+    EXPECT_EQ(KindOf(kOtherKindId), ClassId_CResourceBinary);
+    EXPECT_EQ(KindOf(0x0BADC0DE), 0u);
+    // Either one goes without taking the other along.
+    if (shaderFirst) {
+      UnregisterShaderResourceKind();
+      EXPECT_EQ(KindOf(kOtherKindId), ClassId_CResourceBinary);
+      EXPECT_EQ(KindOf(MimeKey_Shader), 0u);
+      UnregisterResourceKind(kOtherKindId);
+    } else {
+      UnregisterResourceKind(kOtherKindId);
+      EXPECT_EQ(KindOf(MimeKey_Shader), ClassId_CResourceShader);
+      EXPECT_EQ(KindOf(kOtherKindId), 0u);
+      UnregisterShaderResourceKind();
+    }
+    EXPECT_EQ(KindOf(MimeKey_Shader), 0u);
+    EXPECT_EQ(KindOf(kOtherKindId), 0u);
+  }
+}
+
+TEST(CResourceShaderKind, AnotherKindOnTheShaderIdIsKept) {
   AssertReset();
+  ASSERT_TRUE(RegisterResourceKind(MimeKey_Shader, &MakeOtherKind));
+  EXPECT_FALSE(RegisterShaderResourceKind());
+  EXPECT_STREQ(AssertGetLastExpression(), "kind already registered");
+  AssertReset();
+  // The shader library's unregistering does not remove a kind it does not own.
+  UnregisterShaderResourceKind();
+  EXPECT_EQ(KindOf(MimeKey_Shader), ClassId_CResourceBinary);
+  UnregisterResourceKind(MimeKey_Shader);
+  EXPECT_EQ(KindOf(MimeKey_Shader), 0u);
+  EXPECT_EQ(AssertGetCount(), 0u);
 }
 
 }  // namespace

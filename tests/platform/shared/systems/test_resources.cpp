@@ -25,7 +25,6 @@
 #include "CResourceKeyList.h"
 #include "CResourceKeyset.h"
 #include "CResourceManager.h"
-#include "CResourceMedia.h"
 #include "CResourceStrWChar.h"
 #include "CStrWChar.h"
 #include "Debug.h"
@@ -43,7 +42,7 @@ constexpr u32 kTextUtf8 = 3;          // MimeKey_Text "Hi there"
 constexpr u32 kTextUtf16 = 4;         // ClassId_CStrWChar u"Wide"
 constexpr u32 kKeyset = 5;            // MimeKey_Keyset {3 keys}
 constexpr u32 kAggregate = 6;         // MimeKey_Aggregate, two members
-constexpr u32 kWave = 7;              // MimeKey_Wave bytes
+constexpr u32 kRegistered = 7;        // attribute kTestRegisteredClass
 constexpr u32 kUnknownClass = 8;      // attribute that names no kind
 constexpr u32 kEmptyText = 9;         // MimeKey_Text with an empty payload
 constexpr u32 kExecutableRes = 10;    // attribute kTestExecutableClass
@@ -60,6 +59,8 @@ constexpr u32 kTextKey = 0x109;
 constexpr u32 kLocaleText = 0x21FF0000 | kTextKey;  // type 1, member of 255
 
 constexpr u32 kTestExecutableClass = 0x7E57E7E7;
+// A data class whose kind a test registers with the factory.
+constexpr u32 kTestRegisteredClass = 0x7E57D00D;
 
 // Meta table: [0] alias target; [1..3], [4..6], [7..9], [10..12] composites.
 constexpr u32 kCompositeWord = 0xCAFEBABE;
@@ -139,7 +140,7 @@ bigpack::Archive MakeArchive() {
     r.aggregate.members = {m1, m2};
     a.resources.push_back(r);
   }
-  a.resources.push_back(Res(kWave, MimeKey_Wave, Bytes("RIFF....WAVE")));
+  a.resources.push_back(Res(kRegistered, kTestRegisteredClass, Bytes("registered")));
   a.resources.push_back(Res(kUnknownClass, 0x12345678, Bytes("??")));
   a.resources.push_back(Res(kEmptyText, MimeKey_Text, {}));
   a.resources.push_back(Res(kExecutableRes, kTestExecutableClass, Bytes("x")));
@@ -351,9 +352,9 @@ TEST_F(ResourcesTest, DeleteIgnoresReferenceCount) {
 
 TEST_F(ResourcesTest, DeleteAllResourcesEmptiesTheTable) {
   ASSERT_TRUE(Start(MakeArchive()));
-  const u32 handles[] = {kBinary, kOctetsPacked, kTextUtf8, kTextUtf16, kKeyset, kAggregate, kWave, 0};
+  const u32 handles[] = {kBinary, kOctetsPacked, kTextUtf8, kTextUtf16, kKeyset, kAggregate, 0};
   EXPECT_TRUE(m_manager->GetResourcesByHandle(handles));
-  EXPECT_EQ(m_manager->GetResourceCount(), 7u);
+  EXPECT_EQ(m_manager->GetResourceCount(), 6u);
   EXPECT_TRUE(m_manager->DeleteAllResources());
   EXPECT_EQ(m_manager->GetResourceCount(), 0u);
   EXPECT_EQ(AssertGetCount(), 0u);
@@ -424,14 +425,14 @@ TEST_F(ResourcesTest, ListsOfRecords) {
   EXPECT_EQ(r->GetRefCount(), 2u);
   // Records with handles; the caller's data class is ignored for archive
   // resources.
-  const ResourceInfo byInfo[] = {ResourceInfo(MimeKey_Text, nullptr, kBinary), ResourceInfo(0, nullptr, kWave),
-                                 ResourceInfo()};
+  const ResourceInfo byInfo[] = {ResourceInfo(MimeKey_Text, nullptr, kBinary),
+                                 ResourceInfo(0, nullptr, kTextUtf16), ResourceInfo()};
   EXPECT_TRUE(m_manager->GetResourcesByInfo(byInfo));
   ASSERT_TRUE(m_manager->FindResource(kBinary, &r));
   EXPECT_EQ(r->GetClassId(), ClassId_CResourceBinary);
-  ASSERT_TRUE(m_manager->FindResource(kWave, &r));
-  EXPECT_EQ(r->GetClassId(), ClassId_CResourceMedia);
-  EXPECT_EQ(static_cast<CBinary*>(r->GetObject())->GetTag(), MimeKey_Wave);
+  ASSERT_TRUE(m_manager->FindResource(kTextUtf16, &r));
+  EXPECT_EQ(r->GetClassId(), ClassId_CResourceStrWChar);
+  EXPECT_EQ(Text(r), u"Wide");
   EXPECT_TRUE(m_manager->ReleaseResourceByName("two"));
   EXPECT_FALSE(m_manager->FindResourceByName("two", &r));
   EXPECT_TRUE(m_manager->ReleaseResourceByName2("one"));
@@ -941,11 +942,7 @@ TEST_F(ResourcesTest, FactoryTable) {
       {ClassId_CBinary, ClassId_CResourceBinary},       {MimeKey_OctetStream, ClassId_CResourceBinary},
       {ClassId_CStrWChar, ClassId_CResourceStrWChar},   {MimeKey_Text, ClassId_CResourceStrWChar},
       {MimeKey_Keyset, ClassId_CResourceKeyset},        {MimeKey_Aggregate, ClassId_CResourceAggregate},
-      {MimeKey_Aggregate2, ClassId_CResourceAggregate}, {ClassId_CMedia, ClassId_CResourceMedia},
-      {MimeKey_Audio0, ClassId_CResourceMedia},         {MimeKey_Vorbis, ClassId_CResourceMedia},
-      {MimeKey_Audio2, ClassId_CResourceMedia},         {MimeKey_Audio4, ClassId_CResourceMedia},
-      {MimeKey_Adpcm, ClassId_CResourceMedia},          {MimeKey_Audio6, ClassId_CResourceMedia},
-      {MimeKey_Wave, ClassId_CResourceMedia},           {MimeKey_Pcm, ClassId_CResourceMedia},
+      {MimeKey_Aggregate2, ClassId_CResourceAggregate},
   };
   CResourceFactory* factory = CResourceFactory::GetInstance();
   ASSERT_NE(factory, nullptr);
@@ -965,7 +962,9 @@ TEST_F(ResourcesTest, FactoryTable) {
     delete r;
   }
   EXPECT_EQ(AssertGetCount(), 0u);
-  for (u32 id : {0u, 0x12345678u, MimeKey_PackedImage}) {
+  // Kinds of the libraries above (images, shaders, sounds) are unknown here
+  // until registered.
+  for (u32 id : {0u, 0x12345678u, MimeKey_PackedImage, MimeKey_Bmp, MimeKey_Shader, ClassId_CMedia, MimeKey_Wave}) {
     AssertReset();
     CResource* r = reinterpret_cast<CResource*>(1);
     EXPECT_FALSE(factory->Create(id, &r));
@@ -975,12 +974,194 @@ TEST_F(ResourcesTest, FactoryTable) {
   AssertReset();
 }
 
+// Kinds registered by data class id, as the libraries above register theirs.
+CResource* MakeBinaryKind() { return new (std::nothrow) CResourceBinary(); }
+CResource* MakeKeysetKind() { return new (std::nothrow) CResourceKeyset(); }
+
+// The class id of the kind the factory makes for the id; 0 when it makes none.
+u32 KindOf(u32 dataClassId) {
+  CResource* r = CreateResourceObject(dataClassId);
+  const u32 kind = r != nullptr ? r->GetClassId() : 0;
+  delete r;
+  return kind;
+}
+
+// Takes the ids out of the factory's table at the end of a test, whatever
+// happened in it.
+struct KindsGuard {
+  std::vector<u32> ids;
+  ~KindsGuard() {
+    for (u32 id : ids) UnregisterResourceKind(id);
+  }
+};
+
+constexpr u32 kKindA1 = 0x7E570A01;
+constexpr u32 kKindA2 = 0x7E570A02;
+constexpr u32 kKindB1 = 0x7E570B01;
+constexpr u32 kKindC1 = 0x7E570C01;
+
+TEST_F(ResourcesTest, RegisteredKindIsMadeUntilUnregistered) {
+  KindsGuard guard{{kKindA1}};
+  EXPECT_EQ(KindOf(kKindA1), 0u);
+  EXPECT_STREQ(AssertGetLastExpression(), "FALSE");
+  AssertReset();
+
+  ASSERT_TRUE(RegisterResourceKind(kKindA1, &MakeBinaryKind));
+  CResourceFactory* factory = CResourceFactory::GetInstance();
+  ASSERT_NE(factory, nullptr);
+  CResource* r = nullptr;
+  ASSERT_TRUE(factory->Create(kKindA1, &r));
+  EXPECT_EQ(r->GetClassId(), ClassId_CResourceBinary);
+  EXPECT_FALSE(r->IsCreated());
+  delete r;
+  EXPECT_EQ(AssertGetCount(), 0u);
+
+  UnregisterResourceKind(kKindA1);
+  r = reinterpret_cast<CResource*>(1);
+  EXPECT_FALSE(factory->Create(kKindA1, &r));
+  EXPECT_EQ(r, nullptr);
+  EXPECT_STREQ(AssertGetLastExpression(), "FALSE");
+  AssertReset();
+  // Unregistering an id without a kind changes nothing.
+  UnregisterResourceKind(kKindA1);
+  UnregisterResourceKind(ClassId_CBinary);
+  EXPECT_EQ(KindOf(ClassId_CBinary), ClassId_CResourceBinary);
+  EXPECT_EQ(AssertGetCount(), 0u);
+}
+
+TEST_F(ResourcesTest, RegistrationRefusals) {
+  KindsGuard guard{{kKindA1, kKindB1}};
+  ASSERT_TRUE(RegisterResourceKind(kKindA1, &MakeBinaryKind));
+  struct Case {
+    const char* what;
+    u32 dataClassId;
+    ResourceKindMake make;
+    const char* assertion;
+    u32 kindAfter;  // what the factory makes for the id afterwards
+  };
+  const Case cases[] = {
+      {"registered id, other make", kKindA1, &MakeKeysetKind, "kind already registered", ClassId_CResourceBinary},
+      {"registered id, same make", kKindA1, &MakeBinaryKind, "kind already registered", ClassId_CResourceBinary},
+      {"id of a built-in kind", ClassId_CBinary, &MakeKeysetKind, "kind already registered",
+       ClassId_CResourceBinary},
+      {"another built-in id", MimeKey_Text, &MakeKeysetKind, "kind already registered", ClassId_CResourceStrWChar},
+      {"id 0", 0, &MakeKeysetKind, "dataClassId != 0", 0},
+      {"no make", kKindB1, nullptr, "make != nullptr", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AssertReset();
+    EXPECT_FALSE(RegisterResourceKind(c.dataClassId, c.make));
+    EXPECT_EQ(AssertGetCount(), 1u);
+    EXPECT_STREQ(AssertGetLastExpression(), c.assertion);
+    AssertReset();
+    EXPECT_EQ(KindOf(c.dataClassId), c.kindAfter);
+  }
+  AssertReset();
+}
+
+TEST_F(ResourcesTest, RegisteredKindTableIsFixed) {
+  KindsGuard guard;
+  for (u32 i = 0; i < kMaxRegisteredResourceKinds; ++i) {
+    guard.ids.push_back(0x7E571000 + i);
+    ASSERT_TRUE(RegisterResourceKind(guard.ids.back(), &MakeKeysetKind)) << i;
+  }
+  guard.ids.push_back(kKindA1);
+  EXPECT_FALSE(RegisterResourceKind(kKindA1, &MakeBinaryKind));
+  EXPECT_STREQ(AssertGetLastExpression(), "room for the kind");
+  AssertReset();
+  EXPECT_EQ(KindOf(kKindA1), 0u);
+  AssertReset();
+  // A freed slot is taken again.
+  UnregisterResourceKind(0x7E571005);
+  EXPECT_TRUE(RegisterResourceKind(kKindA1, &MakeBinaryKind));
+  EXPECT_EQ(KindOf(kKindA1), ClassId_CResourceBinary);
+  EXPECT_EQ(KindOf(0x7E571004), ClassId_CResourceKeyset);
+  EXPECT_EQ(AssertGetCount(), 0u);
+}
+
+TEST_F(ResourcesTest, LibrariesRegisterInAnyOrder) {
+  const ResourceKindEntry libraryA[] = {{kKindA1, &MakeBinaryKind}, {kKindA2, &MakeBinaryKind}};
+  const ResourceKindEntry libraryB[] = {{kKindB1, &MakeKeysetKind}};
+  KindsGuard guard{{kKindA1, kKindA2, kKindB1, kKindC1}};
+  for (bool aFirst : {true, false}) {
+    SCOPED_TRACE(aFirst ? "A first" : "B first");
+    if (aFirst) {
+      ASSERT_TRUE(RegisterResourceKinds(libraryA, 2));
+      ASSERT_TRUE(RegisterResourceKinds(libraryB, 1));
+    } else {
+      ASSERT_TRUE(RegisterResourceKinds(libraryB, 1));
+      ASSERT_TRUE(RegisterResourceKinds(libraryA, 2));
+    }
+    EXPECT_EQ(KindOf(kKindA1), ClassId_CResourceBinary);
+    EXPECT_EQ(KindOf(kKindA2), ClassId_CResourceBinary);
+    EXPECT_EQ(KindOf(kKindB1), ClassId_CResourceKeyset);
+    EXPECT_EQ(AssertGetCount(), 0u);
+    // Taking one library out leaves the other, whichever came first.
+    UnregisterResourceKinds(aFirst ? libraryA : libraryB, aFirst ? 2 : 1);
+    EXPECT_EQ(KindOf(kKindA1), aFirst ? 0u : ClassId_CResourceBinary);
+    EXPECT_EQ(KindOf(kKindB1), aFirst ? ClassId_CResourceKeyset : 0u);
+    AssertReset();
+    UnregisterResourceKinds(aFirst ? libraryB : libraryA, aFirst ? 1 : 2);
+    EXPECT_EQ(KindOf(kKindA2), 0u);
+    EXPECT_EQ(KindOf(kKindB1), 0u);
+    AssertReset();
+  }
+}
+
+TEST_F(ResourcesTest, LibraryRegistrationIsAllOrNothing) {
+  const ResourceKindEntry libraryA[] = {{kKindA1, &MakeBinaryKind}, {kKindA2, &MakeBinaryKind}};
+  // Claims kKindA2 as well.
+  const ResourceKindEntry libraryC[] = {{kKindC1, &MakeKeysetKind}, {kKindA2, &MakeKeysetKind}};
+  KindsGuard guard{{kKindA1, kKindA2, kKindC1}};
+  ASSERT_TRUE(RegisterResourceKinds(libraryA, 2));
+  EXPECT_FALSE(RegisterResourceKinds(libraryC, 2));
+  EXPECT_STREQ(AssertGetLastExpression(), "kind already registered");
+  AssertReset();
+  EXPECT_EQ(KindOf(kKindC1), 0u);  // taken out again
+  AssertReset();
+  EXPECT_EQ(KindOf(kKindA2), ClassId_CResourceBinary);
+  // Unregistering the refused library leaves the kinds it does not own.
+  UnregisterResourceKinds(libraryC, 2);
+  EXPECT_EQ(KindOf(kKindA2), ClassId_CResourceBinary);
+  // Registering a library twice keeps the first registration whole.
+  EXPECT_FALSE(RegisterResourceKinds(libraryA, 2));
+  AssertReset();
+  EXPECT_EQ(KindOf(kKindA1), ClassId_CResourceBinary);
+  EXPECT_EQ(KindOf(kKindA2), ClassId_CResourceBinary);
+  // An id twice in one list is refused too, and nothing of it stays.
+  const ResourceKindEntry twice[] = {{kKindC1, &MakeKeysetKind}, {kKindC1, &MakeKeysetKind}};
+  EXPECT_FALSE(RegisterResourceKinds(twice, 2));
+  AssertReset();
+  EXPECT_EQ(KindOf(kKindC1), 0u);
+  AssertReset();
+  EXPECT_TRUE(RegisterResourceKinds(nullptr, 0));
+  EXPECT_EQ(AssertGetCount(), 0u);
+}
+
+TEST_F(ResourcesTest, ArchiveResourceOfARegisteredKind) {
+  ASSERT_TRUE(Start(MakeArchive()));
+  KindsGuard guard{{kTestRegisteredClass}};
+  CResource* r = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByHandle(kRegistered, &r), 0);
+  EXPECT_EQ(r, nullptr);
+  AssertReset();
+  ASSERT_TRUE(RegisterResourceKind(kTestRegisteredClass, &MakeBinaryKind));
+  ASSERT_EQ(m_manager->GetResourceByHandle(kRegistered, &r), 3);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetClassId(), ClassId_CResourceBinary);
+  CBinary* bin = static_cast<CBinary*>(r->GetObject());
+  ASSERT_NE(bin, nullptr);
+  EXPECT_EQ(bin->GetTag(), kTestRegisteredClass);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bin->GetData()), bin->GetSize()), "registered");
+  EXPECT_EQ(AssertGetCount(), 0u);
+}
+
 TEST_F(ResourcesTest, CreateWithoutStreamIsEmpty) {
   CResourceBinary bin;
   CResourceStrWChar str;
   CResourceKeyset keys;
   CResourceAggregate aggr;
-  CResourceMedia media;
   struct Case {
     CResource* r;
     u32 dataClass;
@@ -988,7 +1169,7 @@ TEST_F(ResourcesTest, CreateWithoutStreamIsEmpty) {
   };
   const Case cases[] = {
       {&bin, ClassId_CBinary, 20}, {&str, MimeKey_Text, 4},    {&keys, MimeKey_Keyset, 12},
-      {&aggr, MimeKey_Aggregate, 60}, {&media, MimeKey_Wave, 20},
+      {&aggr, MimeKey_Aggregate, 60},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.r->Create(0x1234, nullptr, c.dataClass), 1);
@@ -1025,8 +1206,6 @@ TEST_F(ResourcesTest, KindsLoadFromStreams) {
   CInputStream member;
   ASSERT_TRUE(table->ReadMember(40, &member));
   EXPECT_EQ(r->GetMemorySize(), 60u);
-  ASSERT_EQ(m_manager->GetResourceByHandle(kWave, &r), 3);
-  EXPECT_EQ(r->GetMemorySize(), 12u + 20u);
   ASSERT_EQ(m_manager->GetResourceByHandle(kBinary, &r), 3);
   EXPECT_EQ(r->GetMemorySize(), 12u + 20u);
   EXPECT_EQ(AssertGetCount(), 0u);

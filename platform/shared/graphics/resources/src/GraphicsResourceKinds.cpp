@@ -58,54 +58,35 @@ class CGraphicsResourceLink : public ICRenderSurfaceResourceLink {
 
 CGraphicsResourceLink s_link;
 
-// The maker that was installed before this one; ids of other kinds go to it.
-ResourceKindMaker s_previousMaker = nullptr;
+template <class T>
+CResource* MakeKind() {
+  return new (std::nothrow) T();
+}
+
+constexpr ResourceKindEntry kGraphicsKinds[] = {
+    {MimeKey_Image, &MakeKind<CResourceDIB>},
+    {MimeKey_Bmp, &MakeKind<CResourceDIB>},
+    {MimeKey_PngPalette, &MakeKind<CResourcePalette>},
+    {MimeKey_RawPalette, &MakeKind<CResourcePalette>},
+    {ClassId_CPalette, &MakeKind<CResourcePalette>},
+    {MimeKey_Surface1, &MakeKind<CResourceRenderSurface>},
+    {MimeKey_Surface2, &MakeKind<CResourceRenderSurface>},
+    {MimeKey_Surface3, &MakeKind<CResourceRenderSurface>},
+    {MimeKey_Surface4, &MakeKind<CResourceRenderSurface>},
+    {MimeKey_Surface5, &MakeKind<CResourceRenderSurface>},
+    {MimeKey_Surface6, &MakeKind<CResourceRenderSurface>},
+};
+constexpr u32 kGraphicsKindCount = sizeof(kGraphicsKinds) / sizeof(kGraphicsKinds[0]);
 
 }  // namespace
 
-bool MakeGraphicsResourceKind(u32 dataClassId, CResource** out) {
-  CResource* made = nullptr;
-  switch (dataClassId) {
-    case MimeKey_Image:
-    case MimeKey_Bmp:
-      made = new (std::nothrow) CResourceDIB();
-      break;
-    case MimeKey_PngPalette:
-    case MimeKey_RawPalette:
-    case ClassId_CPalette:
-      made = new (std::nothrow) CResourcePalette();
-      break;
-    case MimeKey_Surface1:
-    case MimeKey_Surface2:
-    case MimeKey_Surface3:
-    case MimeKey_Surface4:
-    case MimeKey_Surface5:
-    case MimeKey_Surface6:
-      made = new (std::nothrow) CResourceRenderSurface();
-      break;
-    default:
-      return s_previousMaker != nullptr && s_previousMaker(dataClassId, out);
-  }
-  if (out != nullptr) {
-    *out = made;
-  } else {
-    delete made;
-  }
-  return true;
-}
-
-void RegisterGraphicsResourceKinds() {
-  const ResourceKindMaker previous = SetResourceKindMaker(&MakeGraphicsResourceKind);
-  if (previous != &MakeGraphicsResourceKind) s_previousMaker = previous;
+bool RegisterGraphicsResourceKinds() {
+  if (!RegisterResourceKinds(kGraphicsKinds, kGraphicsKindCount)) return false;
   SetRenderSurfaceResourceLink(&s_link);
+  return true;
 }
 
 void UnregisterGraphicsResourceKinds() {
   if (GetRenderSurfaceResourceLink() == &s_link) SetRenderSurfaceResourceLink(nullptr);
-  const ResourceKindMaker current = SetResourceKindMaker(s_previousMaker);
-  if (current != &MakeGraphicsResourceKind) {
-    SetResourceKindMaker(current);  // another maker was installed after this one: leave it
-    return;
-  }
-  s_previousMaker = nullptr;
+  UnregisterResourceKinds(kGraphicsKinds, kGraphicsKindCount);
 }
