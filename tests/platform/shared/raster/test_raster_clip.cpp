@@ -1,0 +1,500 @@
+// Polygon entry points: clipping, the vertex pool, lines and bad input.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "BlitOpsLine.h"
+#include "Debug.h"
+#include "RasterPolygon.h"
+#include "RasterScan.h"
+#include "RasterSlotLine.h"
+#include "RasterTestRig.h"
+#include "TBitmapManager.h"
+
+using namespace rastertest;
+
+namespace {
+
+constexpr i32 kOne = 0x10000;
+
+u32 Stride(const Rig& rig) { return rig.ctx->GetVertexWords(); }
+
+// ---------------------------------------------------------------------------
+// Clipping
+
+TEST(RasterClip, CaseTable) {
+  struct Case {
+    const char* name;
+    std::vector<double> quad;  // four corners
+    i32 clipLeft, clipRight, clipTop, clipBottom;  // pixels
+    u32 createdVertices;       // clip vertices taken from the pool
+    u32 xCount, yCount;        // vertices of the x and y results (0: pass not run)
+    std::function<bool(u32, u32)> inside;
+  };
+  const Case cases[] = {
+      {"entirely left", {-9, 4, -2, 4, -2, 12, -9, 12}, 0, 32, 0, 32, 0, 0, 0,
+       [](u32, u32) { return false; }},
+      {"entirely below", {4, 33, 12, 33, 12, 40, 4, 40}, 0, 32, 0, 32, 0, 0, 0,
+       [](u32, u32) { return false; }},
+      {"crossing the right bound only", {20, 4, 40, 4, 40, 12, 20, 12}, 0, 32, 0, 32, 2, 4, 0,
+       [](u32 x, u32 y) { return x >= 20 && y >= 4 && y < 12; }},
+      {"crossing the top bound only", {4, -6, 12, -6, 12, 9, 4, 9}, 0, 32, 0, 32, 2, 0, 4,
+       [](u32 x, u32 y) { return x >= 4 && x < 12 && y < 9; }},
+      {"vertex on the right bound counts as outside", {20, 4, 32, 4, 40, 12, 20, 12}, 0, 32, 0, 32, 2, 4, 0,
+       [](u32 x, u32 y) { return x >= 20 && y >= 4 && y < 12; }},
+      {"covering the clip rectangle", {-5, -5, 50, -5, 50, 50, -5, 50}, 6, 20, 3, 9, 8, 4, 4,
+       [](u32 x, u32 y) { return x >= 6 && x < 20 && y >= 3 && y < 9; }},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.ctx->SetClip(c.clipLeft << 16, c.clipRight << 16, c.clipTop << 16, c.clipBottom << 16);
+    std::vector<i32> words;
+    for (double d : c.quad) words.push_back(static_cast<i32>(d * kOne));
+    rig.SetVertices(words);
+    rig.ctx->GetScratchPolygon(0)->count = 0;
+    rig.ctx->GetScratchPolygon(1)->count = 0;
+    RenderPolygon(rig.ctx.get(), 0, 4, 0);
+    EXPECT_EQ(static_cast<u32>(rig.ctx->GetPoolUsed()), (4 + c.createdVertices) * Stride(rig)) << c.name;
+    const RasterPolygon* s0 = rig.ctx->GetScratchPolygon(0);
+    const RasterPolygon* s1 = rig.ctx->GetScratchPolygon(1);
+    if (c.xCount != 0) {
+      EXPECT_EQ(s0->count, c.xCount) << c.name;
+      EXPECT_EQ(s1->count, c.yCount) << c.name;
+    } else {
+      EXPECT_EQ(s0->count, c.yCount) << c.name;
+      EXPECT_EQ(s1->count, 0u) << c.name;
+    }
+    EXPECT_EQ(rig.Colour().Mask(), MaskOf(32, 32, c.inside)) << c.name;
+    EXPECT_TRUE(rig.Intact()) << c.name;
+  }
+}
+
+TEST(RasterClip, CreatedVerticesLieOnTheBound) {
+  Rig rig;
+  rig.ctx->SetI32(RasterOffset::InterpolantCount, 1);
+  rig.SetPoints({20, 4, 40, 4, 40, 12, 20, 12});
+  RenderPolygon(rig.ctx.get(), 0, 4, 0);
+  const RasterPolygon* out = rig.ctx->GetScratchPolygon(0);
+  ASSERT_EQ(out->count, 4u);
+  // The clip parameter comes from the reciprocal table (12 significant
+  // bits), so a created vertex lies on the bound to within that precision.
+  u32 onBound = 0;
+  for (u32 i = 0; i < out->count; ++i) {
+    const RasterVertex* v = rig.ctx->GetVertex(out->vertex[i]);
+    ASSERT_NE(v, nullptr);
+    if (std::abs(v->screenX - 32 * kOne) <= 64) ++onBound;
+    EXPECT_EQ(v->deviceX, v->screenX);
+    EXPECT_EQ(v->deviceY, v->screenY);
+  }
+  EXPECT_EQ(onBound, 2u);
+}
+
+TEST(RasterClip, ClipInterpolatesInterpolantsAndWeights) {
+  Rig rig;
+  rig.ctx->SetI32(RasterOffset::InterpolantCount, 2);
+  const u32 stride = Stride(rig);
+  u32 address = 0;
+  RasterVertex* p = rig.ctx->AllocPoolWords(static_cast<i32>(3 * stride), &address);
+  ASSERT_NE(p, nullptr);
+  auto at = [&](u32 i) { return reinterpret_cast<RasterVertex*>(reinterpret_cast<u32*>(p) + i * stride); };
+  const i32 xs[3] = {0, 40 * kOne, 0};
+  const i32 ys[3] = {0, 0, 10 * kOne};
+  std::memset(static_cast<void*>(p), 0, 3 * stride * 4);
+  for (u32 i = 0; i < 3; ++i) {
+    at(i)->screenX = xs[i];
+    at(i)->screenY = ys[i];
+    at(i)->clipW = kOne;
+    at(i)->objectW = kOne;
+    at(i)->interpolant[0] = xs[i];       // follows x
+    at(i)->interpolant[1] = 100 * kOne;  // constant
+  }
+  RasterPolygon in{3, {address, address + stride * 4, address + 2 * stride * 4}};
+  RasterPolygon out{};
+  ASSERT_TRUE(ClipPolygonToBounds(rig.ctx.get(), &in, &out, RasterAxis_ScreenX, 0, 20 * kOne));
+  ASSERT_EQ(out.count, 4u);
+  for (u32 i = 0; i < out.count; ++i) {
+    const RasterVertex* v = rig.ctx->GetVertex(out.vertex[i]);
+    EXPECT_LE(v->screenX, 20 * kOne);
+    EXPECT_NEAR(v->interpolant[0], v->screenX, 2);
+    EXPECT_NEAR(v->interpolant[1], 100 * kOne, 2);
+    EXPECT_NEAR(v->clipW, kOne, 2);
+  }
+  // Fewer than three input vertices: empty result, success.
+  in.count = 2;
+  EXPECT_TRUE(ClipPolygonToBounds(rig.ctx.get(), &in, &out, RasterAxis_ScreenX, 0, 20 * kOne));
+  EXPECT_EQ(out.count, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The pool
+
+TEST(RasterPool, AFullPoolDrawsNothing) {
+  // Image draw: used + 4 * stride >= capacity draws nothing; one word less
+  // of use draws.
+  for (i32 spare : {0, 1}) {
+    Rig rig;
+    BindTexturedSpan(rig.ctx.get(), 1);
+    std::vector<u32> texture(4 * 4, 0xFFFFFFFFu);
+    TextureUnit* tu = rig.ctx->GetTextureUnit(0);
+    tu->b.format = RSBFormat_A8R8G8B8;
+    tu->b.width = 4;
+    tu->b.height = 4;
+    ASSERT_TRUE(rig.ctx->SetTextureLevel(0, 0, texture.data(), 64));
+    const i32 need = 4 * static_cast<i32>(Stride(rig));
+    rig.ctx->SetPoolUsed(rig.ctx->GetPoolCapacity() - need - spare);
+    const i32 u[4] = {0, 0, 4 * kOne, 4 * kOne};
+    const i32 v[4] = {0, 4 * kOne, 4 * kOne, 0};
+    rig.ctx->GetTransformStack()->Top()->tx = 2 * kOne;
+    RenderTexturedQuad(rig.ctx.get(), 4 * kOne, 4 * kOne, u, v, 0);
+    EXPECT_EQ(rig.Colour().Mask().find('#') != std::string::npos, spare == 1) << spare;
+    // The modes and functions are set either way.
+    EXPECT_EQ(rig.ctx->GetScreenSpaceMode(), 1);
+    EXPECT_EQ(rig.ctx->m_pfnPolygon, &ClipAndDrawPolygon);
+  }
+  // Polygons and rectangles likewise, and nothing at all happens.
+  for (i32 spare : {0, 1}) {
+    Rig rig;
+    rig.SetPoints({2, 2, 9, 2, 9, 9});
+    rig.ctx->SetPoolUsed(rig.ctx->GetPoolCapacity() - 3 * static_cast<i32>(Stride(rig)) - spare);
+    RenderPolygon(rig.ctx.get(), 0, 3, 0);
+    EXPECT_EQ(rig.Colour().Mask().find('#') != std::string::npos, spare == 1) << spare;
+    Rig rect;
+    rect.SetPoints({2, 2, 9, 9});
+    rect.ctx->SetPoolUsed(rect.ctx->GetPoolCapacity() - 4 * static_cast<i32>(Stride(rect)) - spare);
+    RenderRectList(rect.ctx.get(), 0, 2, 0);
+    EXPECT_EQ(rect.Colour().Mask().find('#') != std::string::npos, spare == 1) << spare;
+  }
+}
+
+TEST(RasterPool, NoRoomForAClipVertexDropsThePolygon) {
+  Rig rig;
+  rig.SetPoints({20, 4, 40, 4, 40, 12, 20, 12});
+  // Room for the four records and one clip vertex, not two.
+  rig.ctx->SetPoolUsed(rig.ctx->GetPoolCapacity() - 6 * static_cast<i32>(Stride(rig)));
+  RenderPolygon(rig.ctx.get(), 0, 4, 0);
+  EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos);
+  EXPECT_TRUE(rig.Intact());
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+struct LineCall {
+  i32 x, y;  // pixel of the first end point
+  i32 dx, dy;
+  i16 pitch;
+  u32 colour;
+};
+std::vector<LineCall> g_lines;
+const u8* g_linePixels = nullptr;
+u32 g_linePitch = 0, g_lineBpp = 0;
+
+void RecordLine(const BlitLineDesc* desc) {
+  const std::ptrdiff_t offset = desc->m_pDst - g_linePixels;
+  u32 colour = 0;
+  std::memcpy(&colour, desc->m_pColor, 4);
+  EXPECT_EQ(desc->m_colorFormat, static_cast<u32>(RSBFormat_A8R8G8B8));
+  g_lines.push_back({static_cast<i32>(offset % g_linePitch) / static_cast<i32>(g_lineBpp),
+                     static_cast<i32>(offset / g_linePitch), desc->m_dx, desc->m_dy, desc->m_dstPitch, colour});
+}
+
+std::vector<LineCall> DrawLines(Rig& rig, std::initializer_list<double> points, BlitOpFn op = BlitOpFn(RecordLine)) {
+  rig.SetPoints(points);
+  g_lines.clear();
+  g_linePixels = rig.target.colour ? rig.Colour().Pixels() : nullptr;
+  g_linePitch = rig.target.colour ? rig.Colour().pitch : 1;
+  g_lineBpp = rig.target.colour ? rig.Colour().bpp : 1;
+  RenderLineList(rig.ctx.get(), 0, static_cast<i32>(points.size() / 2), op, 0);
+  return g_lines;
+}
+
+TEST(RasterLines, EndPointRounding) {
+  Rig rig;
+  rig.ctx->SetColor(0x80, 0x11, 0x22, 0x33);
+  auto lines = DrawLines(rig, {2, 10, 8, 10});
+  ASSERT_EQ(lines.size(), 1u);
+  // The first end's row is taken upward and lowered by one; the second's is
+  // truncated: y = 10.0 gives rows 9 and 10.
+  EXPECT_EQ(lines[0].x, 2);
+  EXPECT_EQ(lines[0].y, 9);
+  EXPECT_EQ(lines[0].dx, 6);
+  EXPECT_EQ(lines[0].dy, 1);
+  EXPECT_EQ(lines[0].pitch, 64);
+  EXPECT_EQ(lines[0].colour, 0x80112233u);
+
+  // y = 10.75: rows 10 and 10.
+  lines = DrawLines(rig, {2.75, 10.75, 8.25, 10.75});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].x, 2);
+  EXPECT_EQ(lines[0].y, 10);
+  EXPECT_EQ(lines[0].dx, 6);
+  EXPECT_EQ(lines[0].dy, 0);
+}
+
+TEST(RasterLines, ClampedToClipAndViewport) {
+  Rig rig;
+  // An end exactly at clip right is clamped to column right - 1.
+  auto lines = DrawLines(rig, {4, 5, 32, 5});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].x + lines[0].dx, 31);
+
+  // Crossing the left bound: clipped onto it.
+  lines = DrawLines(rig, {-10, 20, 10, 20});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].x, 0);
+  EXPECT_EQ(lines[0].x + lines[0].dx, 10);
+
+  // Both ends beyond one bound: skipped.
+  EXPECT_TRUE(DrawLines(rig, {40, 2, 50, 30}).empty());
+
+  // A clip rectangle larger than the target: the viewport still holds.
+  rig.ctx->SetClip(-100 * kOne, 200 * kOne, -100 * kOne, 200 * kOne);
+  lines = DrawLines(rig, {-50, -40, 150, 180});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].x, 0);
+  EXPECT_EQ(lines[0].y, 0);
+  EXPECT_EQ(lines[0].x + lines[0].dx, 31);
+  EXPECT_EQ(lines[0].y + lines[0].dy, 31);
+
+  // With a real line operation nothing lands outside the target.
+  rig.ctx->SetColor(255, 255, 255, 255);
+  DrawLines(rig, {-50, -40, 150, 180, 200, -70, -90, 40, 16, -300, 16, 300},
+            BlitOpFn(CBlit_Line_R5G6B5));
+  EXPECT_NE(rig.Colour().Mask().find('#'), std::string::npos);
+  EXPECT_TRUE(rig.Intact());
+}
+
+TEST(RasterLines, MissingOperationIsAnAssertion) {
+  Rig rig;
+  AssertReset();
+  DrawLines(rig, {1, 1, 5, 5}, BlitOpFn());
+  EXPECT_EQ(AssertGetCount(), 1u);
+  EXPECT_STREQ(AssertGetLastExpression(), "blitOp");
+  AssertReset();
+}
+
+// ---------------------------------------------------------------------------
+// Bad input: nothing is drawn outside the target and nothing is read past
+// the caller's vertices (the vertex arrays are sized exactly, so ASan sees a
+// read one vertex too far).
+
+TEST(RasterBadInput, PolygonCountsAreChecked) {
+  for (i32 count : {-1, 0, 1, 2, 12, 15, INT_MAX}) {
+    Rig rig;
+    std::vector<i32> words;
+    for (i32 i = 0; i < (count > 0 && count < 100 ? count : 1); ++i) {
+      words.push_back((4 + i) * kOne);
+      words.push_back((3 + (i * 7) % 20) * kOne);
+    }
+    rig.SetVertices(words);
+    RenderPolygon(rig.ctx.get(), 0, count, 0);
+    EXPECT_EQ(rig.ctx->GetPoolUsed(), 0) << count;
+    EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos) << count;
+  }
+  // Eleven vertices are accepted.
+  Rig rig;
+  std::vector<i32> words;
+  for (i32 i = 0; i < 11; ++i) {
+    const double a = i * 2 * 3.14159265 / 11;
+    words.push_back(static_cast<i32>((16 + 10 * std::cos(a)) * kOne));
+    words.push_back(static_cast<i32>((16 + 10 * std::sin(a)) * kOne));
+  }
+  rig.SetVertices(words);
+  RenderPolygon(rig.ctx.get(), 0, 11, 0);
+  EXPECT_NE(rig.Colour().Mask().find('#'), std::string::npos);
+}
+
+TEST(RasterBadInput, AStarWhoseClipWouldPassFifteenVerticesIsDropped) {
+  // Eleven points alternating far outside and inside: every edge crosses the
+  // bounds, so the clipped outline would need more than 15 vertices.
+  Rig rig;
+  std::vector<i32> words;
+  for (i32 i = 0; i < 11; ++i) {
+    const double a = i * 2 * 3.14159265 / 11;
+    const double r = (i % 2 == 0) ? 60 : 3;
+    words.push_back(static_cast<i32>((16 + r * std::cos(a)) * kOne));
+    words.push_back(static_cast<i32>((16 + r * std::sin(a)) * kOne));
+  }
+  rig.SetVertices(words);
+  rig.ctx->SetClip(8 * kOne, 24 * kOne, 8 * kOne, 24 * kOne);
+  RenderPolygon(rig.ctx.get(), 0, 11, 0);
+  EXPECT_TRUE(rig.Intact());
+  for (u32 i = 0; i < 2; ++i) EXPECT_LE(rig.ctx->GetScratchPolygon(i)->count, kRasterPolygonMaxVertices);
+  EXPECT_LE(rig.ctx->GetClipWorkList()->count, kRasterPolygonMaxVertices);
+}
+
+TEST(RasterBadInput, OddListsIgnoreTheTrailingVertex) {
+  Rig rects;
+  rects.SetPoints({2, 2, 6, 6, 20, 20});  // exactly three vertices
+  RenderRectList(rects.ctx.get(), 0, 3, 0);
+  EXPECT_EQ(rects.Colour().Mask(), MaskOf(32, 32, [](u32 x, u32 y) { return x >= 2 && x < 6 && y >= 2 && y < 6; }));
+  EXPECT_EQ(static_cast<u32>(rects.ctx->GetPoolUsed()), 4 * Stride(rects));
+
+  Rig lines;
+  EXPECT_EQ(DrawLines(lines, {2, 2, 9, 9, 20, 20}).size(), 1u);
+  EXPECT_EQ(static_cast<u32>(lines.ctx->GetPoolUsed()), 2 * Stride(lines));
+
+  // A single vertex is no pair at all.
+  Rig one;
+  one.SetPoints({2, 2});
+  RenderRectList(one.ctx.get(), 0, 1, 0);
+  RenderLineList(one.ctx.get(), 0, 1, BlitOpFn(RecordLine), 0);
+  EXPECT_EQ(one.ctx->GetPoolUsed(), 0);
+}
+
+TEST(RasterBadInput, NegativeAndOverflowingCountsAreRejected) {
+  Rig rig;
+  rig.SetPoints({2, 2, 6, 6});
+  g_lines.clear();
+  RenderLineList(rig.ctx.get(), 0, -2, BlitOpFn(RecordLine), 0);
+  RenderLineList(rig.ctx.get(), 0, INT_MAX, BlitOpFn(RecordLine), 0);
+  RenderRectList(rig.ctx.get(), 0, 0xFFFFFFFFu, 0);
+  RenderRectList(rig.ctx.get(), 0, 0x80000000u, 0);
+  RenderRectList(rig.ctx.get(), -2, 2, 0);
+  RenderRectList(rig.ctx.get(), INT_MAX, 2, 0);
+  RenderLineList(rig.ctx.get(), INT_MAX - 1, 4, BlitOpFn(RecordLine), 0);
+  RenderPolygon(rig.ctx.get(), -1, 3, 0);
+  // A bound interpolant count makes every record bigger: count x stride
+  // would pass 32 bits for large counts.
+  rig.ctx->SetI32(RasterOffset::InterpolantCount, 20);
+  RenderRectList(rig.ctx.get(), 0, 0x7FFFFFFEu, 0);
+  RenderLineList(rig.ctx.get(), 0, 0x7FFFFFFE, BlitOpFn(RecordLine), 0);
+  EXPECT_TRUE(g_lines.empty());
+  EXPECT_EQ(rig.ctx->GetPoolUsed(), 0);
+  EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos);
+}
+
+TEST(RasterBadInput, AFetcherWritingPastTheRecordIsRefused) {
+  Rig rig;
+  rig.SetPoints({2, 2, 9, 2, 9, 9});
+  rig.ctx->GetFetcher()->m_destination = 13;  // words 13 and 14 of a 14-word record
+  RenderPolygon(rig.ctx.get(), 0, 3, 0);
+  EXPECT_EQ(rig.ctx->GetPoolUsed(), 0);
+  EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos);
+}
+
+TEST(RasterBadInput, NoColourPlaneOrNoDepthPlaneSkipsTheDraw) {
+  // A target without a colour plane.
+  Rig noColour(0, RSBFormat_Z32);
+  EXPECT_EQ(noColour.ctx->GetPlaneFirstRow(RasterPlane_Color), 0u);
+  noColour.SetPoints({2, 2, 9, 9});
+  RenderRectList(noColour.ctx.get(), 0, 2, 0);
+  EXPECT_EQ(noColour.ctx->GetPoolUsed(), 0);
+  EXPECT_TRUE(DrawLines(noColour, {1, 1, 5, 5}).empty());
+  const i32 u[4] = {0, 0, kOne, kOne}, v[4] = {0, kOne, kOne, 0};
+  RenderTexturedQuad(noColour.ctx.get(), kOne, kOne, u, v, 0);
+  EXPECT_EQ(noColour.ctx->GetPoolUsed(), 0);
+  EXPECT_TRUE(noColour.Intact());
+
+  // Depth test or write without a depth plane.
+  for (int which = 0; which < 2; ++which) {
+    Rig rig;
+    rig.SetPoints({2, 2, 9, 9});
+    if (which == 0) rig.ctx->SetDepthTest(1);
+    if (which == 1) rig.ctx->SetDepthWrite(1);
+    RenderRectList(rig.ctx.get(), 0, 2, 0);
+    EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos) << which;
+    // Spans refuse as well when called on their own.
+    rig.ctx->SetPlaneRow(RasterPlane_Color, rig.ctx->GetPlaneFirstRow(RasterPlane_Color));
+    FillSpanSolid(rig.ctx.get(), 0, 10 * kOne);
+    EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos) << which;
+  }
+  // Lines need no depth plane.
+  Rig lines;
+  lines.ctx->SetDepthTest(1);
+  EXPECT_EQ(DrawLines(lines, {1, 1, 5, 5}).size(), 1u);
+}
+
+TEST(RasterBadInput, AViewportLargerThanTheTargetStaysInside) {
+  Rig rig;
+  rig.ctx->SetViewport(-100, -100, 300, 300);
+  rig.ctx->SetClip(-200 * kOne, 400 * kOne, -200 * kOne, 400 * kOne);
+  rig.SetPoints({-50, -60, 140, 10, 90, 150, -30, 70});
+  RenderPolygon(rig.ctx.get(), 0, 4, 0);
+  rig.ctx->SetPoolUsed(0);
+  DrawLines(rig, {-50, -40, 150, 180, 31, -300, 31, 300}, BlitOpFn(CBlit_Line_R5G6B5));
+  EXPECT_TRUE(rig.Intact());
+}
+
+TEST(RasterBadInput, ExtremeCoordinatesStayDefined) {
+  Rig rig;
+  rig.SetVertices({-0x7FFF0000, -0x7FFF0000, 0x7FFF0000, -0x7FFF0000, 0x7FFF0000, 0x7FFF0000, -0x7FFF0000,
+                   0x7FFF0000});
+  RenderPolygon(rig.ctx.get(), 0, 4, 0);
+  EXPECT_NE(rig.Colour().Mask().find('#'), std::string::npos);
+  EXPECT_TRUE(rig.Intact());
+  // Nothing to clip: the scan converter walks the huge polygon itself.
+  std::memset(rig.Colour().Pixels(), 0, 32 * 32 * 2);
+  rig.ctx->SetPoolUsed(0);
+  rig.ctx->SetClip(INT_MIN, INT_MAX, INT_MIN, INT_MAX);
+  rig.ctx->GetFetcher()->Setup(rig.vertices.data(), 2, 4, 0, 0, 8);
+  RenderPolygon(rig.ctx.get(), 0, 4, 0);
+  EXPECT_EQ(rig.Colour().Mask(), MaskOf(32, 32, [](u32, u32) { return true; }));
+  rig.ctx->SetPoolUsed(0);
+  DrawLines(rig, {-30000, -30000, 30000, 30000}, BlitOpFn(CBlit_Line_R5G6B5));
+  EXPECT_TRUE(rig.Intact());
+}
+
+TEST(RasterBadInput, TexturedQuadWithoutCoordinateInterpolants) {
+  // The bound count has no room for u and v: they are not written.
+  Rig rig;
+  rig.ctx->SetI32(RasterOffset::InterpolantCount, 0);
+  const i32 u[4] = {0, 0, kOne, kOne}, v[4] = {0, kOne, kOne, 0};
+  RenderTexturedQuad(rig.ctx.get(), 8 * kOne, 8 * kOne, u, v, 0);
+  EXPECT_EQ(static_cast<u32>(rig.ctx->GetPoolUsed()), 4 * Stride(rig));
+  AssertReset();
+  RenderTexturedQuad(rig.ctx.get(), 8 * kOne, 8 * kOne, nullptr, v, 0);
+  EXPECT_EQ(AssertGetCount(), 1u);
+  AssertReset();
+  EXPECT_TRUE(rig.Intact());
+}
+
+TEST(RasterBadInput, CorruptPolygonRecordsAreRefused) {
+  Rig rig;
+  rig.SetPoints({2, 2, 9, 2, 9, 9});
+  RenderPolygon(rig.ctx.get(), 0, 3, 0);
+  RasterPolygon* p = rig.ctx->GetCurrentPolygon();
+  RasterPolygon bad = *p;
+  bad.count = 16;
+  ClipAndDrawPolygon(rig.ctx.get(), &bad);
+  ScanConvertPolygon(rig.ctx.get(), &bad);
+  DrawTriangleGradients(rig.ctx.get(), &bad);
+  bad = *p;
+  bad.vertex[1] = 12345;  // no pool record
+  ClipAndDrawPolygon(rig.ctx.get(), &bad);
+  DrawTriangleFan(rig.ctx.get(), &bad);
+  DrawPolygonOutline(rig.ctx.get(), &bad);
+  bad.vertex[1] = rig.ctx->GetAddressMap().GetBase(RasterRegion_VertexPool) + 4 * (2000 - 3);  // runs past the pool
+  ScanConvertPolygon(rig.ctx.get(), &bad);
+  EXPECT_TRUE(rig.Intact());
+}
+
+// ---------------------------------------------------------------------------
+// The outline primitive
+
+TEST(RasterOutline, DrawsTheClosedOutlineIntoTheOwnColourSlot) {
+  Rig rig;
+  TBitmapManager* manager = rig.ctx->GetBitmapManager();
+  ASSERT_NE(manager, nullptr);
+  const i32 slot = manager->AddBitmap(16, 16, RSBFormat_R5G6B5, 0);
+  ASSERT_EQ(slot, 0);
+  rig.ctx->SetU32(RasterOffset::OwnPlaneSlots, static_cast<u32>(slot));
+  rig.ctx->SetU32(RasterOffset::OutlineFlag, 1);
+  rig.SetPoints({2, 3, 10, 3, 10, 12, 2, 12});
+  RenderPolygon(rig.ctx.get(), 0, 4, 0);
+  const u16* pixels = reinterpret_cast<const u16*>(manager->GetSlotLevel(slot, 0));
+  std::string mask;
+  for (u32 y = 0; y < 16; ++y) {
+    for (u32 x = 0; x < 16; ++x) mask += pixels[y * 16 + x] == 0xFFFF ? '#' : '.';
+    mask += '\n';
+  }
+  EXPECT_EQ(mask, MaskOf(16, 16, [](u32 x, u32 y) {
+              return ((y == 3 || y == 12) && x >= 2 && x <= 10) || ((x == 2 || x == 10) && y >= 3 && y <= 12);
+            }));
+  EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos);  // nothing in the target
+}
+
+}  // namespace
