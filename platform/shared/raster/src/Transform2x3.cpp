@@ -52,9 +52,18 @@ Transform3x4* Transform3x4Stack::Top() {
   return &m_entries[m_depth - 1];
 }
 
+namespace {
+// Sums of 16.16 products wrap at 32 bits, as the 32-bit arithmetic the
+// transforms were designed for does; computed unsigned so that overflow is
+// defined.
+inline i32 WrapSum(i32 a, i32 b, i32 c = 0) {
+  return static_cast<i32>(static_cast<u32>(a) + static_cast<u32>(b) + static_cast<u32>(c));
+}
+}  // namespace
+
 void TransformPoint2x3(const Transform2x3* m, i32 x, i32 y, i32* outX, i32* outY) {
-  const i32 px = FixedMul16(x, m->a) + FixedMul16(y, m->b) + m->tx;
-  const i32 py = FixedMul16(x, m->c) + FixedMul16(y, m->d) + m->ty;
+  const i32 px = WrapSum(FixedMul16(x, m->a), FixedMul16(y, m->b), m->tx);
+  const i32 py = WrapSum(FixedMul16(x, m->c), FixedMul16(y, m->d), m->ty);
   *outX = px;
   *outY = py;
 }
@@ -65,10 +74,10 @@ void TransformPointVec2x3(const Transform2x3* m, const i32 v[2], i32* outX, i32*
 
 void ConcatMatrix2x2(Transform2x3* m, const i32 mat[4]) {
   // Entry (r, j) = mat[j] * M[r][0] + mat[j + 2] * M[r][1], into temporaries.
-  const i32 a = FixedMul16(mat[0], m->a) + FixedMul16(mat[2], m->b);
-  const i32 b = FixedMul16(mat[1], m->a) + FixedMul16(mat[3], m->b);
-  const i32 c = FixedMul16(mat[0], m->c) + FixedMul16(mat[2], m->d);
-  const i32 d = FixedMul16(mat[1], m->c) + FixedMul16(mat[3], m->d);
+  const i32 a = WrapSum(FixedMul16(mat[0], m->a), FixedMul16(mat[2], m->b));
+  const i32 b = WrapSum(FixedMul16(mat[1], m->a), FixedMul16(mat[3], m->b));
+  const i32 c = WrapSum(FixedMul16(mat[0], m->c), FixedMul16(mat[2], m->d));
+  const i32 d = WrapSum(FixedMul16(mat[1], m->c), FixedMul16(mat[3], m->d));
   m->a = a;
   m->b = b;
   m->c = c;
@@ -92,7 +101,7 @@ void ScaleTransform2x3(Transform2x3* m, i32 sx, i32 sy) {
 void TransformVertex2x3(const Transform2x3* m, RasterVertex* v) {
   const i32 x = v->objectX;
   const i32 y = v->objectY;
-  v->screenX = FixedMul16(x, m->a) + FixedMul16(y, m->b) + m->tx;
-  v->screenY = FixedMul16(x, m->c) + FixedMul16(y, m->d) + m->ty;
+  v->screenX = WrapSum(FixedMul16(x, m->a), FixedMul16(y, m->b), m->tx);
+  v->screenY = WrapSum(FixedMul16(x, m->c), FixedMul16(y, m->d), m->ty);
   v->clipW = 0x10000;
 }

@@ -3,6 +3,7 @@
 // (translate, rotate through the cosine table, scale, concatenate).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Debug.h"
@@ -140,6 +141,26 @@ TEST(TransformArithmetic, TransformVertex) {
   TransformVertex2x3(&m, &v);
   EXPECT_EQ(v.screenX, 294914);
   EXPECT_EQ(v.screenY, -49158);
+}
+
+TEST(TransformArithmetic, SumsWrapAt32BitsWithoutOverflow) {
+  // A far coordinate plus a translation passes the 32-bit range: the sum
+  // wraps as 32-bit arithmetic does (and is defined behaviour here).
+  Transform2x3 m;
+  m.SetIdentity();
+  m.tx = 0x7FFF0000;
+  m.ty = INT32_MIN;
+  i32 x = 0;
+  i32 y = 0;
+  TransformPoint2x3(&m, 0x00020000, -0x00010000, &x, &y);
+  EXPECT_EQ(static_cast<u32>(x), 0x7FFF0000u + 0x00020000u);
+  EXPECT_EQ(static_cast<u32>(y), 0x80000000u - 0x00010000u);
+  RasterVertex v{};
+  v.objectX = 0x00020000;
+  v.objectY = -0x00010000;
+  TransformVertex2x3(&m, &v);
+  EXPECT_EQ(v.screenX, x);
+  EXPECT_EQ(v.screenY, y);
 }
 
 TEST_F(Transforms, TranslateIdentity) {
