@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libvorbisidec-dev
   libvorbis-dev
+  binutils-arm-linux-gnueabi
 )
 
 install_missing() {
