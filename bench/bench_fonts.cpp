@@ -1,7 +1,8 @@
 // Text on the memory graphics device (240 x 320, r5g6b5) through the
 // software 2-D renderer: a 40-glyph DrawText line next to the same 40 glyph
 // blits made straight on the renderer (the font's own cost is the
-// difference), measuring the line, and breaking a paragraph into lines.
+// difference), measuring the line, breaking a paragraph into lines, and a
+// whole synthetic frame.
 // "tick_percent" is the wall time of one iteration in percent of the 50 ms
 // tick.
 #include <benchmark/benchmark.h>
@@ -184,5 +185,37 @@ void BM_ParseParagraph(benchmark::State& state) {
   timer.Report(state);
 }
 BENCHMARK(BM_ParseParagraph);
+
+// A synthetic frame at 240 x 320: clear, 50 16x16 sprites (keyed copies from
+// the glyph sheet), 200 glyphs in five 40-glyph lines, then present to the
+// memory device. "tick_percent" is the frame's share of the 50 ms tick.
+void BM_SyntheticFrame(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Ready()) {
+    state.SkipWithError("no graphics");
+    return;
+  }
+  scene.g2d->EndRendering();
+  const CRect sprite = {0, 0, 16, 16};
+  const TickTimer timer;
+  for (auto _ : state) {
+    scene.graphics->Clear(GraphicsClear_Color);
+    scene.g2d->BeginRendering();
+    for (int i = 0; i < 50; ++i) {
+      scene.g2d->PushTransform();
+      scene.g2d->Translate(((i * 37) % 224) << 16, ((i * 53) % 304) << 16);
+      scene.g2d->Blit(scene.sheet.get(), 0, &sprite);
+      scene.g2d->PopTransform();
+    }
+    for (int line = 0; line < 5; ++line) scene.font.DrawText(kLine, -1, 2, 40 + line * 12, -1, -1);
+    scene.g2d->EndRendering();
+    scene.graphics->Present();
+    benchmark::ClobberMemory();
+  }
+  scene.g2d->BeginRendering();
+  state.counters["presents"] = static_cast<double>(scene.graphics->GetPresentCount());
+  timer.Report(state);
+}
+BENCHMARK(BM_SyntheticFrame);
 
 }  // namespace
