@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "HostFrames.h"
 #include "HostWin32.h"
 #include "SvTypes.h"
 
@@ -40,6 +41,12 @@ struct HostConfig {
   std::string urlOpener = "xdg-open";
   // Headless: a script file loaded at start (see HostScriptLoad).
   std::string scriptPath;
+  // The display's pixel format (DirectDraw's display mode, HostDDraw.h).
+  HostPixelFormat displayFormat = HostPixelFormat::R5G6B5;
+  // Presented frames written as PNG files (HostFrames.h): the folder ("" for
+  // none) and the ticks whose frames are written (none listed: every tick).
+  std::string captureDir;
+  std::vector<u32> captureTicks;
 };
 
 // The configuration the environment asks for:
@@ -47,6 +54,9 @@ struct HostConfig {
 //   STRUMVALE_SCREEN=WxH          screen size (1..4096 each)
 //   STRUMVALE_SCALE=N             sdl window scale (1..8)
 //   STRUMVALE_SCRIPT=path         headless script file
+//   STRUMVALE_PIXEL_FORMAT=r5g6b5|x8r8g8b8   display pixel format
+//   STRUMVALE_CAPTURE_DIR=folder, STRUMVALE_CAPTURE_TICKS=n,n,...|all
+//                                 frame capture (HostFrames.h)
 // Values that do not parse are reported on standard error and left at their
 // defaults.
 HostConfig HostConfigFromEnvironment();

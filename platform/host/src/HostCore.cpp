@@ -180,6 +180,7 @@ HostConfig HostConfigFromEnvironment() {
     }
   }
   if (const char* p = std::getenv("STRUMVALE_SCRIPT"); p != nullptr) c.scriptPath = p;
+  DisplayConfigFromEnvironment(c);
   return c;
 }
 

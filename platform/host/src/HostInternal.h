@@ -38,6 +38,12 @@ struct WindowRec {
   // Sdl backend.
   void* sdlWindow = nullptr;
   u32 sdlWindowId = 0;
+  // Sdl backend: what shows the display's frames in the window (HostDDrawSdl.cpp).
+  void* sdlRenderer = nullptr;
+  void* sdlTexture = nullptr;
+  u32 textureWidth = 0;
+  u32 textureHeight = 0;
+  u32 textureFormat = 0;
 };
 
 struct ClassRec {
@@ -122,6 +128,13 @@ struct Fields {
 
   std::vector<HostMessageBox> messageBoxes;
   u32 raiseRequests = 0;
+
+  // Presented frames (HostCapture.cpp).
+  u32 frameCount = 0;
+  HostFrame lastFrame;
+  HostFrameCallback frameCallback = nullptr;
+  void* frameCallbackUser = nullptr;
+  bool captureFailed = false;  // a capture file could not be written (reported once)
 };
 
 struct State : Fields {
@@ -185,6 +198,30 @@ void PushPowerRecord(DWORD message, DWORD flags);
 void SetRegistryDword(HKEY root, const char16_t* key, const char16_t* value, DWORD data);
 void ClearNotifications();
 
+// The display (HostDDraw.cpp, HostCapture.cpp). A frame's pixels as the
+// primary surface holds them.
+struct FrameView {
+  HostPixelFormat format = HostPixelFormat::R5G6B5;
+  u32 width = 0;
+  u32 height = 0;
+  u32 pitch = 0;
+  const u8* pixels = nullptr;
+};
+// Counts and keeps the frame, writes its capture file when due and calls the
+// frame callback. Caller must not hold the mutex.
+void RecordFrame(const FrameView& frame);
+// The display and capture settings of the environment (HostConfigFromEnvironment).
+void DisplayConfigFromEnvironment(HostConfig& config);
+// The capture file of a tick inside dir.
+std::string CapturePath(const std::string& dir, u32 tick);
+// Where a frame of frameW x frameH goes in an output of outW x outH: scaled
+// by the largest whole factor that fits and centred (scaled down keeping its
+// shape when even 1 does not fit). {0, 0, 0, 0} for an empty size.
+struct ShowRect {
+  i32 x = 0, y = 0, w = 0, h = 0;
+};
+ShowRect LetterboxRect(i32 outW, i32 outH, i32 frameW, i32 frameH);
+
 // Sdl backend (HostSdl.cpp).
 namespace sdl {
 bool Init();
@@ -200,6 +237,13 @@ void Pump();
 void Wait(u32 ms);
 // Wakes a Wait of the message loop (any thread).
 void Wake();
+// The display in a window (HostDDrawSdl.cpp): makes the window's renderer
+// (false when it cannot), shows a frame in it (false without a desktop
+// window), and frees renderer and texture (called with the mutex held, from
+// DestroyWindow). Callers of the first two must not hold the mutex.
+bool PreparePresenter(HWND hwnd);
+bool PresentFrame(HWND hwnd, const FrameView& frame);
+void DestroyPresenter(WindowRec& w);
 }  // namespace sdl
 
 // Pure translations of the sdl backend, kept apart for tests.

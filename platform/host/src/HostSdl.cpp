@@ -277,6 +277,7 @@ bool CreateWindow(WindowRec& w, i32 scale) {
 }
 
 void DestroyWindow(WindowRec& w) {
+  DestroyPresenter(w);
   if (w.sdlWindow != nullptr) SDL_DestroyWindow(static_cast<SDL_Window*>(w.sdlWindow));
   w.sdlWindow = nullptr;
   w.sdlWindowId = 0;
