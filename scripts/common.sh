@@ -4,6 +4,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
+  xvfb xauth
   zlib1g-dev
   libpng-dev
   libpixman-1-dev

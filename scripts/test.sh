@@ -12,6 +12,9 @@ cmake --build build/asan -j "$(build_jobs)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$(build_jobs)"
+# The SDL backend's window tests skip without a display; run them again on a
+# virtual X server so the real window path is exercised too.
+xvfb-run -a ctest --test-dir build/asan --output-on-failure -R 'Sdl'
 
 # The fuzz targets (archive reader, BMP and PNG loaders), built with clang
 # and libFuzzer and run for a bounded time each on the seed corpora the build
