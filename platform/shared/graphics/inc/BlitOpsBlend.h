@@ -48,6 +48,17 @@ void CBlit_BufferSrcPal_P256X8R8G8B8_X8R8G8B8(const BlitDesc* desc);
 void CBlit_BufferSrcPal_P256X8R8G8B8_X8R8G8B8_ColorKey(const BlitDesc* desc);
 void CBlit_BufferSrcPalBlend_P256X8R8G8B8_X8R8G8B8_ColorKey_ConstAlphaBlend(const BlitDesc* desc);
 
+// Row kernels of the source-alpha blend of a8r8g8b8 onto x8r8g8b8: they blend
+// the first (count / 8) * 8 pixels of a row from src onto dst (the source read
+// backwards from src when reversed) and return how many they did. The
+// portable form runs everywhere; the AVX2 form only where CpuHasAvx2() (it
+// does nothing and returns 0 elsewhere). Both give the same pixels.
+namespace svblit {
+i32 SrcAlphaRow_A8R8G8B8_X8R8G8B8(const u8* src, u8* dst, i32 count, bool reversed);
+i32 SrcAlphaRow_A8R8G8B8_X8R8G8B8_Avx2(const u8* src, u8* dst, i32 count, bool reversed);
+bool CpuHasAvx2();
+}  // namespace svblit
+
 // Pixel arithmetic shared by the blend, line and fill operations.
 //
 // The formats are written once over a lane type L: u32 for one pixel, U16x8

@@ -10,11 +10,21 @@
 // unpack, pack and store. For x8r8g8b8 destinations, whose sources are all
 // 0xAARRGGBB words (x8r8g8b8, a8r8g8b8, palette entries), the blend runs on
 // the bytes of the words directly, four pixels at a time.
+//
+// The source-alpha blend of a8r8g8b8 onto x8r8g8b8 has, on x86 CPUs with
+// AVX2, a second row kernel that takes eight pixels a step in 256-bit
+// registers; the member picks it at run time. Its arithmetic gives the same
+// sums (see SrcAlphaRowAvx2).
 #include "BlitOpsBlend.h"
 
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define SV_BLIT_HAVE_AVX2_KERNELS 1
+#include <immintrin.h>
+#endif
 
 #include "BlitOpsBuffer.h"
 #include "Debug.h"
@@ -31,11 +41,15 @@ enum class Op {
   SrcAlpha,    // blend with the source pixel's own alpha
 };
 
+// Blends the leading whole blocks of a row; returns how many pixels it did.
+using RowKernel = i32 (*)(const u8* src, u8* dst, i32 count, bool reversed);
+
 // What a member reads from its descriptor besides the pixels.
 struct Params {
   U16x8 alpha;           // constant alpha in every lane
   const u32* palette;    // entries of a palette source
   u32 paletteCount;      // 1..256 entries
+  RowKernel rowKernel;   // when set, runs each row's whole blocks
 };
 
 // Eight source pixels as the blend sees them.
@@ -209,7 +223,7 @@ void Rows(const BlitDesc& desc, const Params& prm) {
   for (i32 y = 0; y < desc.m_height; ++y) {
     const u8* srcRow = desc.m_pSrc + first + static_cast<ptrdiff_t>(y) * rowStep;
     u8* dstRow = desc.m_pDst + static_cast<ptrdiff_t>(y) * desc.m_dstPitch;
-    i32 x = 0;
+    i32 x = prm.rowKernel != nullptr ? prm.rowKernel(srcRow, dstRow, width, kFlipH) : 0;
     for (; x <= width - kBlock; x += kBlock) {
       Block<Src, Dst, kOp, kFlipH>(srcRow + static_cast<ptrdiff_t>(x) * columnStep, dstRow + x * Dst::kBytes, prm);
     }
@@ -245,6 +259,9 @@ void Member(const BlitDesc* desc) {
     prm.palette = desc->m_pPalette;
     prm.paletteCount = desc->m_paletteCount < 256 ? desc->m_paletteCount : 256;
   }
+  if constexpr (std::is_same_v<Src, SrcA8R8G8B8_AlphaTested> && std::is_same_v<Dst, PixelX8R8G8B8>) {
+    if (CpuHasAvx2()) prm.rowKernel = SrcAlphaRow_A8R8G8B8_X8R8G8B8_Avx2;
+  }
   if (desc->m_flipH) {
     Rows<Src, Dst, kOp, true>(*desc, prm);
   } else {
@@ -252,7 +269,104 @@ void Member(const BlitDesc* desc) {
   }
 }
 
+template <bool kReversed>
+i32 SrcAlphaRowPortable(const u8* src, u8* dst, i32 count) {
+  const Params prm{};
+  i32 x = 0;
+  for (; x <= count - kBlock; x += kBlock) {
+    Block<SrcA8R8G8B8_AlphaTested, PixelX8R8G8B8, Op::SrcAlpha, kReversed>(
+        kReversed ? src - x * 4 : src + x * 4, dst + x * 4, prm);
+  }
+  return x;
+}
+
+#if defined(SV_BLIT_HAVE_AVX2_KERNELS)
+// Eight pixels a step. The channel sums s * a + d * (255 - a) come from
+// pmaddubsw, which multiplies unsigned bytes by signed ones and adds pairs:
+// with the weights (a, 255 - a) as the unsigned bytes and the channels biased
+// to s - 128 and d - 128 as the signed ones it yields
+//   a * (s - 128) + (255 - a) * (d - 128) = s * a + d * (255 - a) - 32640,
+// which lies in -32640..32385 and so never saturates; adding 32640 back gives
+// the sum exactly, and its high byte is the blended channel.
+template <bool kReversed>
+__attribute__((target("avx2"))) i32 SrcAlphaRowAvx2(const u8* src, u8* dst, i32 count) {
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<i32>(0xFF000000u));
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i complement = _mm256_set1_epi16(static_cast<i16>(0xFF00));  // a -> (a, 255 - a)
+  const __m256i unbias = _mm256_set1_epi16(32640);
+  const __m256i one = _mm256_set1_epi8(1);
+  // Each pixel's alpha (byte 3) in all eight bytes of its weights, for the
+  // first two and the last two pixels of each 128-bit half.
+  const __m256i alphaFirst = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7,  //
+                                              3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7);
+  const __m256i alphaLast = _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15,  //
+                                             11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15);
+  const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  i32 x = 0;
+  for (; x <= count - kBlock; x += kBlock) {
+    __m256i s;
+    if constexpr (kReversed) {
+      s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src - x * 4 - 28));
+      s = _mm256_permutevar8x32_epi32(s, backwards);
+    } else {
+      s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x * 4));
+    }
+    u8* const out = dst + x * 4;
+    if (_mm256_testz_si256(s, alphaBytes)) continue;  // all eight transparent
+    if (_mm256_testc_si256(s, alphaBytes)) {
+      // All opaque: (s * 255) >> 8 is s - 1 for s >= 1 and 0 for s = 0.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(_mm256_subs_epu8(s, one), alphaBytes));
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i sb = _mm256_xor_si256(s, bias), db = _mm256_xor_si256(d, bias);
+    // Channel pairs (s, d) and weights (a, 255 - a), two pixels to 128 bits.
+    const __m256i pairsFirst = _mm256_unpacklo_epi8(sb, db), pairsLast = _mm256_unpackhi_epi8(sb, db);
+    const __m256i weightsFirst = _mm256_xor_si256(_mm256_shuffle_epi8(s, alphaFirst), complement);
+    const __m256i weightsLast = _mm256_xor_si256(_mm256_shuffle_epi8(s, alphaLast), complement);
+    const __m256i sumFirst = _mm256_add_epi16(_mm256_maddubs_epi16(weightsFirst, pairsFirst), unbias);
+    const __m256i sumLast = _mm256_add_epi16(_mm256_maddubs_epi16(weightsLast, pairsLast), unbias);
+    const __m256i blended = _mm256_or_si256(
+        _mm256_packus_epi16(_mm256_srli_epi16(sumFirst, 8), _mm256_srli_epi16(sumLast, 8)), alphaBytes);
+    // Pixels of alpha 0 keep their destination.
+    const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBytes), _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(blended, d, transparent));
+  }
+  return x;
+}
+#endif
+
 }  // namespace
+
+namespace svblit {
+
+i32 SrcAlphaRow_A8R8G8B8_X8R8G8B8(const u8* src, u8* dst, i32 count, bool reversed) {
+  return reversed ? SrcAlphaRowPortable<true>(src, dst, count) : SrcAlphaRowPortable<false>(src, dst, count);
+}
+
+i32 SrcAlphaRow_A8R8G8B8_X8R8G8B8_Avx2(const u8* src, u8* dst, i32 count, bool reversed) {
+#if defined(SV_BLIT_HAVE_AVX2_KERNELS)
+  if (CpuHasAvx2()) {
+    return reversed ? SrcAlphaRowAvx2<true>(src, dst, count) : SrcAlphaRowAvx2<false>(src, dst, count);
+  }
+#endif
+  (void)src;
+  (void)dst;
+  (void)count;
+  (void)reversed;
+  return 0;
+}
+
+bool CpuHasAvx2() {
+#if defined(SV_BLIT_HAVE_AVX2_KERNELS)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+}  // namespace svblit
 
 void CBlit_BufferBlend_R5G6B5_R5G6B5_ColorKey_ConstAlphaBlend(const BlitDesc* desc) {
   Member<SrcR5G6B5_Keyed, PixelR5G6B5, Op::ConstAlpha>(desc);

@@ -9,6 +9,7 @@
 // operation runs, so a read outside the rectangle stops the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -524,6 +525,90 @@ TEST(BlitBlendValues, FlipHReadsThePaletteRowFromItsLastByte) {
   EXPECT_EQ(dst[0], 0xFF1E1E1Eu);
   EXPECT_EQ(dst[1], 0xFF141414u);
   EXPECT_EQ(dst[2], 0xFF0A0A0Au);
+}
+
+// Every channel pair (s, d) under every alpha through a row kernel of the
+// a8r8g8b8 -> x8r8g8b8 source-alpha blend, each pixel carrying three pairs.
+// `sameAlphaBlocks` gives all eight pixels of a block one alpha (the blocks of
+// alpha 0 and 255 take whole-block shortcuts); otherwise alphas change from
+// pixel to pixel, so blocks mix 0, 255 and everything between.
+using SrcAlphaRowFn = i32 (*)(const u8*, u8*, i32, bool);
+void CheckEveryChannelPair(SrcAlphaRowFn fn, bool reversed, bool sameAlphaBlocks) {
+  constexpr u32 kPairs = 256 * 256, kPixelsPerAlpha = (kPairs + 2) / 3;
+  constexpr u32 kPixelsPerAlphaRounded = (kPixelsPerAlpha + 7) / 8 * 8;
+  constexpr u32 kTotal = kPixelsPerAlphaRounded * 256, kChunk = 1 << 16;
+  std::vector<u32> src(kChunk), dst(kChunk), before(kChunk);
+  u32 failures = 0;
+  for (u32 start = 0; start < kTotal; start += kChunk) {
+    for (u32 k = 0; k < kChunk; ++k) {
+      const u32 p = start + k;
+      const u32 alpha = sameAlphaBlocks ? (p >> 3) & 0xFF : p & 0xFF;
+      const u32 pixel = sameAlphaBlocks ? (p >> 11) * 8 + (p & 7) : p >> 8;  // which three pairs
+      u32 s = alpha << 24, d = (pixel * 37) << 24;  // byte 3 of the destination is rewritten
+      for (u32 c = 0; c < 3; ++c) {
+        const u32 pair = (pixel * 3 + c) % kPairs;
+        s |= (pair >> 8) << (8 * c);
+        d |= (pair & 0xFF) << (8 * c);
+      }
+      // Reading backwards, destination pixel k comes from source pixel kChunk - 1 - k.
+      src[reversed ? kChunk - 1 - k : k] = s;
+      dst[k] = before[k] = d;
+    }
+    const u8* first = reinterpret_cast<const u8*>(src.data() + (reversed ? kChunk - 1 : 0));
+    ASSERT_EQ(fn(first, reinterpret_cast<u8*>(dst.data()), static_cast<i32>(kChunk), reversed),
+              static_cast<i32>(kChunk));
+    for (u32 k = 0; k < kChunk; ++k) {
+      const u32 s = src[reversed ? kChunk - 1 - k : k], d = before[k], a = s >> 24;
+      u32 want = d;
+      if (a != 0) {
+        want = 0xFF000000;
+        for (u32 shift = 0; shift < 24; shift += 8) {
+          const u32 sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+          want |= ((sc * a + dc * (255 - a)) >> 8) << shift;
+        }
+      }
+      if (dst[k] != want && ++failures <= 5) {
+        ADD_FAILURE() << std::hex << "source " << s << " over " << d << " gave " << dst[k] << ", want " << want;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0u);
+}
+
+TEST(BlitBlendSourceAlphaRows, PortableKernelIsExactForEveryChannelPair) {
+  for (const bool reversed : {false, true}) {
+    for (const bool same : {false, true}) {
+      SCOPED_TRACE(std::string(reversed ? "reversed" : "forward") + (same ? ", one alpha a block" : ", mixed alphas"));
+      CheckEveryChannelPair(svblit::SrcAlphaRow_A8R8G8B8_X8R8G8B8, reversed, same);
+    }
+  }
+}
+
+TEST(BlitBlendSourceAlphaRows, Avx2KernelIsExactForEveryChannelPair) {
+  if (!svblit::CpuHasAvx2()) GTEST_SKIP() << "the CPU has no AVX2";
+  for (const bool reversed : {false, true}) {
+    for (const bool same : {false, true}) {
+      SCOPED_TRACE(std::string(reversed ? "reversed" : "forward") + (same ? ", one alpha a block" : ", mixed alphas"));
+      CheckEveryChannelPair(svblit::SrcAlphaRow_A8R8G8B8_X8R8G8B8_Avx2, reversed, same);
+    }
+  }
+}
+
+TEST(BlitBlendSourceAlphaRows, KernelsLeaveTheRowsLastPartialBlock) {
+  std::vector<u32> src(13, 0x80FFFFFF), dst(13, 0x12345678);
+  EXPECT_EQ(svblit::SrcAlphaRow_A8R8G8B8_X8R8G8B8(reinterpret_cast<const u8*>(src.data()),
+                                                    reinterpret_cast<u8*>(dst.data()), 13, false),
+            8);
+  EXPECT_EQ(dst[7], 0xFF99AABBu);  // (255 * 128 + d * 127) >> 8 for d = 0x34, 0x56, 0x78
+  for (u32 k = 8; k < 13; ++k) EXPECT_EQ(dst[k], 0x12345678u);
+  if (svblit::CpuHasAvx2()) {
+    std::fill(dst.begin(), dst.end(), 0x12345678u);
+    EXPECT_EQ(svblit::SrcAlphaRow_A8R8G8B8_X8R8G8B8_Avx2(reinterpret_cast<const u8*>(src.data()),
+                                                           reinterpret_cast<u8*>(dst.data()), 13, false),
+              8);
+    EXPECT_EQ(dst[7], 0xFF99AABBu);
+    for (u32 k = 8; k < 13; ++k) EXPECT_EQ(dst[k], 0x12345678u);
+  }
 }
 
 }  // namespace
