@@ -18,10 +18,10 @@
 
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <random>
 #include <vector>
 
+#include "BlitBenchUtil.h"
 #include "BlitOpsBlend.h"
 #include "BlitOpsLine.h"
 #include "BlitUtil.h"
@@ -30,33 +30,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Nanoseconds memcpy needs for `bytes` bytes: the best of a few batches of at
-// least 20 ms each, measured once per size.
-double MemcpyNanoseconds(size_t bytes) {
-  static std::map<size_t, double> cache;
-  auto it = cache.find(bytes);
-  if (it != cache.end()) return it->second;
-  std::vector<u8> src(bytes, 0x5A), dst(bytes);
-  double best = 1e300;
-  for (int batch = 0; batch < 5; ++batch) {
-    u64 calls = 0;
-    const auto t0 = Clock::now();
-    auto t1 = t0;
-    do {
-      for (int i = 0; i < 16; ++i) {
-        std::memcpy(dst.data(), src.data(), bytes);
-        benchmark::ClobberMemory();
-      }
-      calls += 16;
-      t1 = Clock::now();
-    } while (t1 - t0 < std::chrono::milliseconds(20));
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(calls);
-    if (ns < best) best = ns;
-  }
-  cache[bytes] = best;
-  return best;
-}
 
 // Runs `body` as the benchmark loop and reports pixels per second and the
 // speed relative to memcpy of `bytes` bytes.

@@ -2,13 +2,12 @@
 // A headless host per test, with its own folder for lock files, and a window
 // procedure that records what it is sent.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../../support/HeadlessHostTest.h"
 #include "Debug.h"
 #include "HostScript.h"
 #include "HostWin32.h"
@@ -40,33 +39,23 @@ inline std::vector<UINT> CalledMessages() {
   return out;
 }
 
-class HostTest : public ::testing::Test {
+class HostTest : public HeadlessHostTest {
  protected:
+  HostTest() : HeadlessHostTest("/tmp/sv-host-test-XXXXXX") {}
+
   void SetUp() override {
-    char pattern[] = "/tmp/sv-host-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    m_dir = made;
-    HostConfig config;
-    config.backend = HostBackend::Headless;
-    config.runtimeDir = m_dir;
-    Configure(config);
-    ASSERT_TRUE(HostInit(config));
+    HeadlessHostTest::SetUp();
+    if (HasFatalFailure()) return;
     g_calls.clear();
     g_handler = nullptr;
     AssertReset();
   }
 
   void TearDown() override {
-    HostShutdown();
+    HeadlessHostTest::TearDown();
     g_calls.clear();
     g_handler = nullptr;
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
   }
-
-  // Lets a test change the configuration before the host starts.
-  virtual void Configure(HostConfig& config) { (void)config; }
 
   ATOM Register(const char16_t* name = u"Test Class", WNDPROC proc = TestProc, UINT style = 0) {
     WNDCLASSW wc{};
@@ -91,35 +80,4 @@ class HostTest : public ::testing::Test {
     }
     return static_cast<int>(msg.wParam);
   }
-
-  std::string m_dir;
-};
-
-// Sets or clears an environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (m_had) {
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name;
-  std::string m_old;
-  bool m_had = false;
 };

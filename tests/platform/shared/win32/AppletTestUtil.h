@@ -3,14 +3,13 @@
 // application factory wired to a test application whose log the test reads
 // after the run.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "CAppPlatformData.h"
 #include "Debug.h"
+#include "HeadlessHostTest.h"
 #include "HostScript.h"
 #include "HostWin32.h"
 #include "ShellTestApp.h"
@@ -26,47 +25,16 @@ struct AppletFactory {
 };
 inline AppletFactory* g_factory = nullptr;
 
-// Sets or clears an environment variable for the length of a scope.
-class ScopedEnvVar {
- public:
-  ScopedEnvVar(const char* name, const char* value) : m_name(name) {
-    const char* old = getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvVar() {
-    if (m_had) {
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-  ScopedEnvVar(const ScopedEnvVar&) = delete;
-  ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
+// The environment helper under the name these tests use.
+using ScopedEnvVar = ScopedEnv;
 
- private:
-  std::string m_name;
-  std::string m_old;
-  bool m_had = false;
-};
-
-class AppletTest : public ::testing::Test {
+class AppletTest : public HeadlessHostTest {
  protected:
+  AppletTest() : HeadlessHostTest("/tmp/sv-applet-test-XXXXXX") {}
+
   void SetUp() override {
-    char pattern[] = "/tmp/sv-applet-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    m_dir = made;
-    HostConfig config;
-    config.backend = HostBackend::Headless;
-    config.runtimeDir = m_dir;
-    Configure(config);
-    ASSERT_TRUE(HostInit(config));
+    HeadlessHostTest::SetUp();
+    if (HasFatalFailure()) return;
     // A run that a broken test would never end is stopped.
     HostStopAfterTicks(20000);
     AssertReset();
@@ -75,12 +43,8 @@ class AppletTest : public ::testing::Test {
 
   void TearDown() override {
     g_factory = nullptr;
-    HostShutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
+    HeadlessHostTest::TearDown();
   }
-
-  virtual void Configure(HostConfig& config) { (void)config; }
 
   static int RunProgram() {
     WCHAR commandLine[1] = {0};
@@ -101,5 +65,4 @@ class AppletTest : public ::testing::Test {
   const ShellTestLog& Log() const { return m_factory.log; }
 
   AppletFactory m_factory;
-  std::string m_dir;
 };

@@ -111,6 +111,40 @@ VertexFetch DescribeVertices(u32 components, u32 typeKey, u32 stride, const void
   return f;
 }
 
+// The same for the renderer's vertex source.
+template <class Source>
+VertexFetch DescribeVertices(const Source& source) {
+  return DescribeVertices(source.m_components, source.m_typeKey, source.m_stride, source.m_data);
+}
+
+// Calls pair(a, b) with the fetched (x, y) of each whole pair of vertices
+// from first on; an odd trailing vertex is not read.
+template <class Pair>
+void ForEachVertexPair(const void* data, const VertexFetch& fetch, i32 first, i32 count, Pair pair) {
+  CInterpolantFetcher fetcher;
+  fetcher.Setup(data, 2, fetch.m_type, fetch.m_shift, 0, fetch.m_stride);
+  const i64 end = static_cast<i64>(first) + count;
+  for (i64 i = first; i + 1 < end; i += 2) {
+    u32 a[2] = {};
+    u32 b[2] = {};
+    fetcher.FetchVertex(a, static_cast<u32>(i), nullptr);
+    fetcher.FetchVertex(b, static_cast<u32>(i + 1), nullptr);
+    pair(a, b);
+  }
+}
+
+// Reads the target's size and sets the rasteriser up for a flat draw over
+// all of it: the viewport at that size, no perspective, no depth test or
+// write. False when the size cannot be read.
+bool BeginFlatDraw(RasterContext* ctx, CRenderSurface* target, u32* width, u32* height) {
+  if (!target->GetSize(width, height)) return false;
+  ctx->SetViewport(0, 0, static_cast<i32>(*width), static_cast<i32>(*height));
+  ctx->SetPerspectiveFlag(0);
+  ctx->SetDepthTest(0);
+  ctx->SetDepthWrite(0);
+  return true;
+}
+
 // Holds the lock of a surface for one scope.
 class SurfaceLock {
  public:
@@ -126,6 +160,8 @@ class SurfaceLock {
 
   u8* Bits() const { return static_cast<u8*>(m_bits); }
   i32 Pitch() const { return m_pitch; }
+  // The locked pixel (x, y) of a format with bpp bytes a pixel.
+  u8* At(i32 x, i32 y, u32 bpp) const { return Bits() + static_cast<i64>(x) * bpp + static_cast<i64>(y) * m_pitch; }
 
  private:
   ICRenderSurface* m_surface;
@@ -294,7 +330,7 @@ void CGraphics2d_Lite::Blit(ICRenderSurface* source, u32 flip, const CRect* sour
 
     BlitDesc desc;
     desc.m_dstPitch = static_cast<i16>(targetLock.Pitch());
-    desc.m_pDst = targetLock.Bits() + static_cast<i64>(x) * bpp + static_cast<i64>(y) * targetLock.Pitch();
+    desc.m_pDst = targetLock.At(x, y, bpp);
     desc.m_srcPitch = static_cast<i16>(sourceLock.Pitch());
     desc.m_pSrc = sourceLock.Bits();
     desc.m_pPalette = src->GetPalette();
@@ -426,15 +462,10 @@ void CGraphics2d_Lite::DrawLineList(CRenderSurface* target, i32 first, i32 count
   const SurfaceLock targetLock(target, 0, nullptr);
   if (targetLock.Bits() == nullptr) return;
   u32 targetWidth = 0, targetHeight = 0;
-  if (!target->GetSize(&targetWidth, &targetHeight)) return;
-  ctx->SetViewport(0, 0, static_cast<i32>(targetWidth), static_cast<i32>(targetHeight));
-  ctx->SetPerspectiveFlag(0);
-  ctx->SetDepthTest(0);
-  ctx->SetDepthWrite(0);
+  if (!BeginFlatDraw(ctx, target, &targetWidth, &targetHeight)) return;
   const Transform2x3 top = *ctx->GetTransformStack()->Top();
   const bool pure = IsPureTranslation(top);
-  const VertexFetch fetch = DescribeVertices(m_vertexSource.m_components, m_vertexSource.m_typeKey,
-                                             m_vertexSource.m_stride, m_vertexSource.m_data);
+  const VertexFetch fetch = DescribeVertices(m_vertexSource);
   const u32 dstFormat = target->GetFormat();
   G2dDrawStates states;
   if (!ValidateState(true, &states)) return;
@@ -448,31 +479,23 @@ void CGraphics2d_Lite::DrawLineList(CRenderSurface* target, i32 first, i32 count
   if (pure) {
     const u32 bpp = RSBFormat_GetBytesPerPixel(dstFormat);
     if (bpp == 0) return;
-    CInterpolantFetcher fetcher;
-    fetcher.Setup(m_vertexSource.m_data, 2, fetch.m_type, fetch.m_shift, 0, fetch.m_stride);
     const i32 dx = top.tx >> 16;
     const i32 dy = top.ty >> 16;
-    // Whole pairs only: an odd trailing vertex is not read.
-    const i64 end = static_cast<i64>(first) + count;
-    for (i64 i = first; i + 1 < end; i += 2) {
-      u32 a[2] = {};
-      u32 b[2] = {};
-      fetcher.FetchVertex(a, static_cast<u32>(i), nullptr);
-      fetcher.FetchVertex(b, static_cast<u32>(i + 1), nullptr);
+    ForEachVertexPair(m_vertexSource.m_data, fetch, first, count, [&](const u32* a, const u32* b) {
       i32 x = dx + (static_cast<i32>(a[0]) >> 16);
       i32 y = dy + (static_cast<i32>(a[1]) >> 16);
       i32 ex = dx + (static_cast<i32>(b[0]) >> 16) - x;
       i32 ey = dy + (static_cast<i32>(b[1]) >> 16) - y;
-      if ((ClipLine(&x, &y, clip.x, clip.y, clip.w, clip.h, &ex, &ey) & BlitClip_Draw) == 0) continue;
+      if ((ClipLine(&x, &y, clip.x, clip.y, clip.w, clip.h, &ex, &ey) & BlitClip_Draw) == 0) return;
       BlitLineDesc desc;
       desc.m_dstPitch = static_cast<i16>(targetLock.Pitch());
-      desc.m_pDst = targetLock.Bits() + static_cast<i64>(x) * bpp + static_cast<i64>(y) * targetLock.Pitch();
+      desc.m_pDst = targetLock.At(x, y, bpp);
       desc.m_colorFormat = RSBFormat_A8R8G8B8;
       desc.m_pColor = colour;
       desc.m_dx = ex;
       desc.m_dy = ey;
       op(&desc);
-    }
+    });
     return;
   }
 
@@ -491,13 +514,8 @@ void CGraphics2d_Lite::DrawPolygonOrRects(CRenderSurface* target, u32 type, i32 
   const SurfaceLock targetLock(target, 0, nullptr);
   if (targetLock.Bits() == nullptr) return;
   u32 targetWidth = 0, targetHeight = 0;
-  if (!target->GetSize(&targetWidth, &targetHeight)) return;
-  ctx->SetViewport(0, 0, static_cast<i32>(targetWidth), static_cast<i32>(targetHeight));
-  ctx->SetPerspectiveFlag(0);
-  ctx->SetDepthTest(0);
-  ctx->SetDepthWrite(0);
-  const VertexFetch fetch = DescribeVertices(m_vertexSource.m_components, m_vertexSource.m_typeKey,
-                                             m_vertexSource.m_stride, m_vertexSource.m_data);
+  if (!BeginFlatDraw(ctx, target, &targetWidth, &targetHeight)) return;
+  const VertexFetch fetch = DescribeVertices(m_vertexSource);
   G2dDrawStates states;
   if (!ValidateState(true, &states)) return;
   const G2dColorEntry* colour = m_as.m_color.Top();
@@ -526,14 +544,9 @@ void CGraphics2d_Lite::DrawRectListDirect(CRenderSurface* target, i32 first, i32
   const SurfaceLock targetLock(target, 0, nullptr);
   if (targetLock.Bits() == nullptr) return;
   u32 targetWidth = 0, targetHeight = 0;
-  if (!target->GetSize(&targetWidth, &targetHeight)) return;
-  ctx->SetViewport(0, 0, static_cast<i32>(targetWidth), static_cast<i32>(targetHeight));
-  ctx->SetPerspectiveFlag(0);
-  ctx->SetDepthTest(0);
-  ctx->SetDepthWrite(0);
+  if (!BeginFlatDraw(ctx, target, &targetWidth, &targetHeight)) return;
   const Transform2x3 top = *ctx->GetTransformStack()->Top();
-  const VertexFetch fetch = DescribeVertices(m_vertexSource.m_components, m_vertexSource.m_typeKey,
-                                             m_vertexSource.m_stride, m_vertexSource.m_data);
+  const VertexFetch fetch = DescribeVertices(m_vertexSource);
   const u32 dstFormat = target->GetFormat();
   G2dDrawStates states;
   if (!ValidateState(true, &states)) return;
@@ -544,16 +557,9 @@ void CGraphics2d_Lite::DrawRectListDirect(CRenderSurface* target, i32 first, i32
   const CRect clip = DrawClip(targetWidth, targetHeight);
   const BlitOpFn op = LookupBlitOp(RSBFormat_A8R8G8B8, dstFormat, states, BlitKind_FillRect);
 
-  CInterpolantFetcher fetcher;
-  fetcher.Setup(m_vertexSource.m_data, 2, fetch.m_type, fetch.m_shift, 0, fetch.m_stride);
   const i32 dx = top.tx >> 16;
   const i32 dy = top.ty >> 16;
-  const i64 end = static_cast<i64>(first) + count;
-  for (i64 i = first; i + 1 < end; i += 2) {
-    u32 a[2] = {};
-    u32 b[2] = {};
-    fetcher.FetchVertex(a, static_cast<u32>(i), nullptr);
-    fetcher.FetchVertex(b, static_cast<u32>(i + 1), nullptr);
+  ForEachVertexPair(m_vertexSource.m_data, fetch, first, count, [&](const u32* a, const u32* b) {
     const i32 x1 = static_cast<i32>(a[0]) >> 16;
     const i32 y1 = static_cast<i32>(a[1]) >> 16;
     i32 w = (static_cast<i32>(b[0]) >> 16) - x1;
@@ -561,15 +567,15 @@ void CGraphics2d_Lite::DrawRectListDirect(CRenderSurface* target, i32 first, i32
     i32 x = dx + x1;
     i32 y = dy + y1;
     i32 sx = 0, sy = 0;
-    if ((ClipBlitRect(&x, &y, clip.x, clip.y, clip.w, clip.h, &sx, &sy, &w, &h, 0, 0) & BlitClip_Draw) == 0) continue;
-    if (!op) continue;
+    if ((ClipBlitRect(&x, &y, clip.x, clip.y, clip.w, clip.h, &sx, &sy, &w, &h, 0, 0) & BlitClip_Draw) == 0) return;
+    if (!op) return;
     BlitFillDesc desc;
     desc.m_dstPitch = static_cast<i16>(targetLock.Pitch());
-    desc.m_pDst = targetLock.Bits() + static_cast<i64>(x) * bpp + static_cast<i64>(y) * targetLock.Pitch();
+    desc.m_pDst = targetLock.At(x, y, bpp);
     desc.m_colorFormat = RSBFormat_A8R8G8B8;
     desc.m_pColor = colour;
     desc.m_width = w;
     desc.m_height = h;
     op(&desc);
-  }
+  });
 }
