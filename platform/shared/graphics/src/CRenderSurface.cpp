@@ -205,9 +205,20 @@ void CRenderSurface::Clear(u32 flags, const CColor* colour, u32 depth, u32 stenc
     u32 height = 0;
     bool locked = false;
     if (plane.kind == ICRenderSurface::Color) {
+      // A lock held already (the 2-D renderer's, in the middle of a frame)
+      // is kept: the plane it laid out is cleared as it is.
+      const CRenderSurfaceBuffer* held = IsLocked() || (GetRefImage() != nullptr && GetRefImage()->IsLocked())
+                                             ? GetPixelBuffer(ICRenderSurface::Color)
+                                             : nullptr;
       void* bits = nullptr;
-      if (!Lock(&bits, &pitch, 0, nullptr) || bits == nullptr) continue;
-      locked = true;
+      if (held != nullptr) {
+        bits = held->m_pFirstRow;
+        pitch = held->m_pitch;
+        if (bits == nullptr) continue;
+      } else {
+        if (!Lock(&bits, &pitch, 0, nullptr) || bits == nullptr) continue;
+        locked = true;
+      }
       pixels = static_cast<u8*>(bits);
       format = GetFormat();
       if (!GetSize(&width, &height)) width = height = 0;

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "CRenderSurface.h"
+#include "CRenderSurface_DDraw_Window_WinMobile.h"
 #include "ICGraphicsResource.h"
 
 ICRenderSurface* CreateRenderSurface(u32 abstraction, u32 type, u32 targetability) {
@@ -10,8 +11,10 @@ ICRenderSurface* CreateRenderSurface(u32 abstraction, u32 type, u32 targetabilit
     if (type == 0 && targetability <= 1) return new (std::nothrow) CRenderSurface_SW_OffScreen();
     return nullptr;
   }
-  // The hardware device makes window surfaces only (with the DirectDraw
-  // binding); no hardware surface is made without it, and never an
-  // off-screen one.
+  // Any other abstraction needs the DirectDraw device (the front's hardware
+  // device answering to "DirectDraw"), which makes window surfaces only,
+  // never an off-screen one.
+  if (!CRenderSurface_DDraw_Window_WinMobile::IsDeviceUp()) return nullptr;
+  if (type == 1) return new (std::nothrow) CRenderSurface_DDraw_Window_WinMobile();
   return nullptr;
 }

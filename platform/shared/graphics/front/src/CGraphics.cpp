@@ -14,6 +14,7 @@
 #include "Debug.h"
 #include "ICGraphics.h"
 #include "RasterContext.h"
+#include "ShaderInterpreter.h"
 
 namespace {
 
@@ -262,6 +263,8 @@ bool CGraphics::InitSoftware() {
     return false;
   }
   m_pRasterContext = ctx;
+  // The compiled span code of the shaders runs through the interpreter.
+  InstallShaderInterpreter();
 
   m_deviceName = kSoftwareDeviceName;
   m_caps.Fill(GraphicsAbstraction_Software, kSoftwareDeviceName);
