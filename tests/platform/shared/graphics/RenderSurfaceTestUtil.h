@@ -28,7 +28,7 @@ inline void Put32BE(std::vector<u8>* v, u32 x) {
 
 // What a BMP file says about itself; the pixel rows follow from width,
 // height, bit count and pixels.
-struct BmpSpec {
+struct BmpLayout {
   i32 width = 1;
   i32 height = 1;  // > 0: bottom-up rows as stored; the writer stores |height| rows
   u16 bitCount = 24;
@@ -47,7 +47,7 @@ struct BmpSpec {
   bool writeRows = true;  // false: the header and palette only
 };
 
-inline std::vector<u8> MakeBmp(const BmpSpec& s) {
+inline std::vector<u8> MakeBmp(const BmpLayout& s) {
   const u32 rows = static_cast<u32>(s.height < 0 ? -s.height : s.height);
   const u32 width = static_cast<u32>(s.width > 0 ? s.width : 0);
   const u64 rowBytes = ((static_cast<u64>(width) * s.bitCount + 31) >> 5) * 4;
@@ -128,7 +128,7 @@ inline std::vector<u8> MakeBmp(const BmpSpec& s) {
 // A PNG through libpng's write API. colorType: PNG_COLOR_TYPE_RGB (pixels
 // 0xRRGGBB), PNG_COLOR_TYPE_RGB_ALPHA (0xAARRGGBB) or PNG_COLOR_TYPE_PALETTE
 // (indices into palette, 0x00RRGGBB, with optional tRNS alphas).
-struct PngSpec {
+struct PngLayout {
   u32 width = 1;
   u32 height = 1;
   int colorType = PNG_COLOR_TYPE_RGB;
@@ -145,7 +145,7 @@ inline void PngWriteToVector(png_structp png, png_bytep data, png_size_t n) {
 
 inline void PngFlushNothing(png_structp) {}
 
-inline std::vector<u8> MakePng(const PngSpec& s) {
+inline std::vector<u8> MakePng(const PngLayout& s) {
   std::vector<u8> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);

@@ -21,7 +21,7 @@
 #include "ResourceIds.h"
 #include "TBitmapManager.h"
 
-using rstest::BmpSpec;
+using rstest::BmpLayout;
 using rstest::CByteStream;
 using rstest::MakeBmp;
 
@@ -70,7 +70,7 @@ TEST_F(DibTest, HeaderDerivesPitchAndPaletteSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "bits " << c.bitCount << " width " << c.width);
-    BmpSpec s;
+    BmpLayout s;
     s.width = c.width;
     s.height = 2;
     s.bitCount = c.bitCount;
@@ -96,14 +96,14 @@ TEST_F(DibTest, HeaderDerivesPitchAndPaletteSize) {
 
 TEST_F(DibTest, HeaderRefusals) {
   {
-    BmpSpec s;
+    BmpLayout s;
     s.magic1 = 'A';  // "BA"
     CByteStream stream(MakeBmp(s));
     BmpHeader h;
     EXPECT_FALSE(CDIB::ReadHeader(stream, h));
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.zeroFileSize = true;
     CByteStream stream(MakeBmp(s));
     BmpHeader h;
@@ -111,7 +111,7 @@ TEST_F(DibTest, HeaderRefusals) {
   }
   {
     // Cut inside the info header: the stream fails.
-    BmpSpec s;
+    BmpLayout s;
     s.truncateTo = 30;
     CByteStream stream(MakeBmp(s));
     BmpHeader h;
@@ -131,7 +131,7 @@ TEST_F(DibTest, HeaderRefusals) {
 // Load
 
 TEST_F(DibTest, TopRowIsTheLastStoredRow) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 2;
   s.bitCount = 24;
@@ -150,7 +150,7 @@ TEST_F(DibTest, TopRowIsTheLastStoredRow) {
 }
 
 TEST_F(DibTest, PaletteIsKeptAsStored) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 1;
   s.bitCount = 8;
@@ -168,7 +168,7 @@ TEST_F(DibTest, PaletteIsKeptAsStored) {
 }
 
 TEST_F(DibTest, LongerInfoHeaderPlacesThePaletteAfterIt) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.bitCount = 8;
@@ -186,7 +186,7 @@ TEST_F(DibTest, LongerInfoHeaderPlacesThePaletteAfterIt) {
 }
 
 TEST_F(DibTest, LongerInfoHeaderWithoutPalette) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = 2;
   s.bitCount = 24;
@@ -200,7 +200,7 @@ TEST_F(DibTest, LongerInfoHeaderWithoutPalette) {
 }
 
 TEST_F(DibTest, GapBeforeThePixelsIsSkipped) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = 1;
   s.bitCount = 24;
@@ -214,7 +214,7 @@ TEST_F(DibTest, GapBeforeThePixelsIsSkipped) {
 }
 
 TEST_F(DibTest, BackwardDataOffsetIsAnAssertion) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = 1;
   s.bitCount = 24;
@@ -232,10 +232,10 @@ TEST_F(DibTest, BackwardDataOffsetIsAnAssertion) {
 TEST_F(DibTest, LoadRefusesWhatItCannotHold) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout shape;
   };
-  auto spec = [](i32 w, i32 h, u16 bits) {
-    BmpSpec s;
+  auto shape = [](i32 w, i32 h, u16 bits) {
+    BmpLayout s;
     s.width = w;
     s.height = h;
     s.bitCount = bits;
@@ -243,69 +243,69 @@ TEST_F(DibTest, LoadRefusesWhatItCannotHold) {
     return s;
   };
   std::vector<Case> cases;
-  cases.push_back({"width 0", spec(0, 2, 24)});
-  cases.push_back({"negative width", spec(-3, 2, 24)});
-  cases.push_back({"height 0", spec(2, 0, 24)});
-  cases.push_back({"top-down", spec(2, -2, 24)});
-  cases.push_back({"bit count 3", spec(2, 2, 3)});
+  cases.push_back({"width 0", shape(0, 2, 24)});
+  cases.push_back({"negative width", shape(-3, 2, 24)});
+  cases.push_back({"height 0", shape(2, 0, 24)});
+  cases.push_back({"top-down", shape(2, -2, 24)});
+  cases.push_back({"bit count 3", shape(2, 2, 3)});
   {
-    BmpSpec s = spec(0x7FFFFFFF, 0x7FFFFFFF, 32);  // rows far beyond the stream
+    BmpLayout s = shape(0x7FFFFFFF, 0x7FFFFFFF, 32);  // rows far beyond the stream
     s.writeRows = false;
     cases.push_back({"huge size", s});
   }
   {
-    BmpSpec s = spec(0x10000, 0x10000, 24);  // 12 GiB claimed, a few bytes given
+    BmpLayout s = shape(0x10000, 0x10000, 24);  // 12 GiB claimed, a few bytes given
     s.writeRows = false;
     cases.push_back({"large size", s});
   }
   {
-    BmpSpec s = spec(2, 2, 8);
+    BmpLayout s = shape(2, 2, 8);
     s.compression = 1;  // run-length rows are not stored rows
     cases.push_back({"run-length compression", s});
   }
   {
-    BmpSpec s = spec(2, 2, 24);
+    BmpLayout s = shape(2, 2, 24);
     s.compression = 3;  // bit fields only at 16 and 32 bits
     cases.push_back({"bit fields at 24 bits", s});
   }
   {
-    BmpSpec s = spec(2, 2, 8);
+    BmpLayout s = shape(2, 2, 8);
     s.colorsUsed = -1;
     cases.push_back({"negative colours used", s});
   }
   {
-    BmpSpec s = spec(2, 2, 8);
+    BmpLayout s = shape(2, 2, 8);
     s.colorsUsed = 300;
     cases.push_back({"colours used above 256", s});
   }
   {
-    BmpSpec s = spec(2, 2, 4);
+    BmpLayout s = shape(2, 2, 4);
     s.colorsUsed = 17;
     cases.push_back({"colours used above 16 at 4 bits", s});
   }
   {
-    BmpSpec s = spec(2, 2, 8);
+    BmpLayout s = shape(2, 2, 8);
     s.colorsUsed = 0x40000000;  // 4 * entries wraps in 32 bits
     cases.push_back({"wrapping palette size", s});
   }
   {
-    BmpSpec s = spec(2, 2, 24);
+    BmpLayout s = shape(2, 2, 24);
     s.infoSize = 12;
     cases.push_back({"short info header", s});
   }
   {
-    BmpSpec s = spec(4, 4, 24);
+    BmpLayout s = shape(4, 4, 24);
     s.truncateTo = 54 + 20;  // two and a half rows of four
     cases.push_back({"truncated pixels", s});
   }
   {
-    BmpSpec s = spec(4, 4, 8);
+    BmpLayout s = shape(4, 4, 8);
     s.truncateTo = 54 + 100;  // inside the palette
     cases.push_back({"truncated palette", s});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CByteStream stream(MakeBmp(c.spec));
+    CByteStream stream(MakeBmp(c.shape));
     CDIB dib;
     EXPECT_FALSE(dib.Load(stream));
     ExpectEmpty(dib);
@@ -313,12 +313,12 @@ TEST_F(DibTest, LoadRefusesWhatItCannotHold) {
 }
 
 TEST_F(DibTest, LoadAgainReplacesTheImage) {
-  BmpSpec a;
+  BmpLayout a;
   a.width = 2;
   a.height = 2;
   a.bitCount = 8;
   a.palette.assign(256, 0x00FFFFFF);
-  BmpSpec b;
+  BmpLayout b;
   b.width = 3;
   b.height = 1;
   b.bitCount = 24;
@@ -429,7 +429,7 @@ TEST_F(DibTest, BitmapManagerRefusalsAndBounds) {
 // Image and palette resource kinds
 
 TEST_F(DibTest, ImageKind) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 2;
   {

@@ -30,11 +30,11 @@
 #include "RenderSurfaceTestUtil.h"
 #include "ResourceIds.h"
 
-using rstest::BmpSpec;
+using rstest::BmpLayout;
 using rstest::CByteStream;
 using rstest::MakeBmp;
 using rstest::MakePng;
-using rstest::PngSpec;
+using rstest::PngLayout;
 
 namespace {
 
@@ -217,7 +217,7 @@ TEST_F(RenderSurfaceTest, ParameterChecks) {
   CRenderSurface_SW_OffScreen reference;
   ASSERT_TRUE(
       Make(reference, {P(ParamId_Width, 8), P(ParamId_Height, 4), P(ParamId_ColorBufferFormat, RSBFormat_R5G6B5)}));
-  CByteStream image(MakeBmp(BmpSpec()));
+  CByteStream image(MakeBmp(BmpLayout()));
   const P size[] = {P(ParamId_Width, 8), P(ParamId_Height, 4), P(ParamId_ColorBufferFormat, RSBFormat_R5G6B5)};
   const P ref(ParamId_PointerToReferenceImage, &reference);
   const P refKey(ParamId_MimeKeyOfReferenceImage, ClassId_ICRenderSurface);
@@ -442,23 +442,23 @@ TEST_F(RenderSurfaceTest, FormatTablesByDisplayFamily) {
 }
 
 TEST_F(RenderSurfaceTest, PlaneFormatOfSourceImages) {
-  BmpSpec bmp24;
+  BmpLayout bmp24;
   bmp24.width = 3;
   bmp24.height = 2;
   bmp24.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0, 0x808080};
-  BmpSpec bmp8 = bmp24;
+  BmpLayout bmp8 = bmp24;
   bmp8.bitCount = 8;
   bmp8.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
   bmp8.colorsUsed = 4;
   bmp8.pixels = {1, 2, 3, 0, 1, 2};
-  BmpSpec bmp4 = bmp8;
+  BmpLayout bmp4 = bmp8;
   bmp4.bitCount = 4;
-  PngSpec rgba;
+  PngLayout rgba;
   rgba.width = 2;
   rgba.height = 2;
   rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
   rgba.pixels = {0x80FF0000, 0xFF00FF00, 0x000000FF, 0xFFFFFFFF};
-  PngSpec pal;
+  PngLayout pal;
   pal.width = 2;
   pal.height = 1;
   pal.colorType = PNG_COLOR_TYPE_PALETTE;
@@ -520,7 +520,7 @@ TEST_F(RenderSurfaceTest, PlaneFormatOfSourceImages) {
 }
 
 TEST_F(RenderSurfaceTest, SourceImagePixelsTransformAndKey) {
-  BmpSpec bmp;
+  BmpLayout bmp;
   bmp.width = 3;
   bmp.height = 2;
   bmp.pixels = {0xFF0000, 0x00FF00, 0xFF00FF, 0x0000FF, 0xFFFFFF, 0x000000};
@@ -568,7 +568,7 @@ TEST_F(RenderSurfaceTest, SourceImagePixelsTransformAndKey) {
   }
   {
     // A broken image fails the creation and leaves the surface empty.
-    BmpSpec broken = bmp;
+    BmpLayout broken = bmp;
     broken.truncateTo = 60;
     CByteStream stream(MakeBmp(broken));
     CRenderSurface_SW_OffScreen s;
@@ -580,7 +580,7 @@ TEST_F(RenderSurfaceTest, SourceImagePixelsTransformAndKey) {
 }
 
 TEST_F(RenderSurfaceTest, PaletteGivenOrMadeByTheLoader) {
-  BmpSpec bmp;
+  BmpLayout bmp;
   bmp.width = 2;
   bmp.height = 1;
   bmp.bitCount = 8;
@@ -660,7 +660,7 @@ TEST_F(RenderSurfaceTest, ResourceFormLimits) {
 }
 
 TEST_F(RenderSurfaceTest, ResourceFormRewritesPairs) {
-  const std::vector<u8> bmp = MakeBmp(BmpSpec());
+  const std::vector<u8> bmp = MakeBmp(BmpLayout());
   m_resources.m_archive.push_back({0x300, MimeKey_Bmp, bmp});
   m_resources.m_paletteHandle = 0x400;
   m_resources.m_palette = {0xFF000000, 0xFFFF0000};
@@ -971,7 +971,7 @@ TEST_F(RenderSurfaceTest, PlaceholderPlanesHaveNoMemoryAndAreSkipped) {
   EXPECT_EQ(bits, nullptr);
 
   // A source together with pixels or a pitch is refused.
-  CByteStream stream(MakeBmp(BmpSpec()));
+  CByteStream stream(MakeBmp(BmpLayout()));
   ImageSourceDesc source;
   source.m_stream = &stream;
   source.m_mimeKey = MimeKey_Bmp;
@@ -1255,11 +1255,11 @@ class SurfaceArchiveTest : public RenderSurfaceTest {
 
 TEST_F(SurfaceArchiveTest, SurfaceResourcesFromABigpackArchive) {
   m_graphics.m_format = RSBFormat_R5G6B5;
-  BmpSpec bmp;
+  BmpLayout bmp;
   bmp.width = 3;
   bmp.height = 2;
   bmp.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFF0000};
-  PngSpec png;
+  PngLayout png;
   png.width = 2;
   png.height = 2;
   png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;

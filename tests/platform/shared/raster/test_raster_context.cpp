@@ -445,7 +445,7 @@ TEST(RasterPlanes, BindsTheGraphicsFrontsCurrentTarget) {
 // ---------------------------------------------------------------------------
 // Shader binding
 
-struct RecordSpec {
+struct RecordShape {
   i32 n = 3;
   i32 m = 1;
   i32 mode = 3;
@@ -453,14 +453,14 @@ struct RecordSpec {
   i32 depthRegister = 0;
 };
 
-std::unique_ptr<CompiledShader> MakeRecord(const RecordSpec& spec) {
+std::unique_ptr<CompiledShader> MakeRecord(const RecordShape& shape) {
   auto r = std::make_unique<CompiledShader>();
   r->m_code[0] = 0xE12FFF1E;  // BX lr
-  r->m_attributes[ShaderAttr_InterpolantCount] = static_cast<u32>(spec.n);
-  r->m_attributes[ShaderAttr_SecondCount] = static_cast<u32>(spec.m);
-  r->m_attributes[ShaderAttr_PrimitiveMode] = static_cast<u32>(spec.mode);
-  r->m_attributes[ShaderAttr_DepthSlot] = static_cast<u32>(spec.depthSlot);
-  r->m_attributes[ShaderAttr_DepthRegister] = static_cast<u32>(spec.depthRegister);
+  r->m_attributes[ShaderAttr_InterpolantCount] = static_cast<u32>(shape.n);
+  r->m_attributes[ShaderAttr_SecondCount] = static_cast<u32>(shape.m);
+  r->m_attributes[ShaderAttr_PrimitiveMode] = static_cast<u32>(shape.mode);
+  r->m_attributes[ShaderAttr_DepthSlot] = static_cast<u32>(shape.depthSlot);
+  r->m_attributes[ShaderAttr_DepthRegister] = static_cast<u32>(shape.depthRegister);
   r->m_attributes[ShaderAttr_PerspectiveMask] = 0x5;
   r->m_attributes[ShaderAttr_Word28] = 0x1234;
   return r;
@@ -519,7 +519,7 @@ TEST(RasterShaderBinding, GoodRecordIsBoundForTheInterpreter) {
 
 TEST(RasterShaderBinding, RecordsTheRasteriserCannotCarryAreRefused) {
   auto ctx = MakeContext();
-  const RecordSpec refused[] = {
+  const RecordShape refused[] = {
       {.n = 1, .m = 0, .mode = 0},                   // mode below 1
       {.n = 1, .m = 0, .mode = 5},                   // mode above 4
       {.n = 7, .m = 0, .mode = 1},                   // edge records hold 6 interpolants
@@ -532,18 +532,18 @@ TEST(RasterShaderBinding, RecordsTheRasteriserCannotCarryAreRefused) {
       {.n = 2, .m = 0, .mode = 3, .depthSlot = 0, .depthRegister = 127},
   };
   auto good = MakeRecord({});
-  for (const RecordSpec& spec : refused) {
+  for (const RecordShape& shape : refused) {
     ASSERT_TRUE(BindCompiledShader(ctx.get(), good.get()));
-    auto rec = MakeRecord(spec);
-    EXPECT_FALSE(BindCompiledShader(ctx.get(), rec.get())) << spec.n << " " << spec.m << " " << spec.mode;
+    auto rec = MakeRecord(shape);
+    EXPECT_FALSE(BindCompiledShader(ctx.get(), rec.get())) << shape.n << " " << shape.m << " " << shape.mode;
     ExpectNullBinding(*ctx);
   }
   // The limits themselves are accepted.
-  const RecordSpec accepted[] = {
+  const RecordShape accepted[] = {
       {.n = 6, .m = 40, .mode = 2}, {.n = 14, .m = 6, .mode = 4}, {.n = 0, .m = 0, .mode = 1}};
-  for (const RecordSpec& spec : accepted) {
-    auto rec = MakeRecord(spec);
-    EXPECT_TRUE(BindCompiledShader(ctx.get(), rec.get())) << spec.n << " " << spec.m << " " << spec.mode;
+  for (const RecordShape& shape : accepted) {
+    auto rec = MakeRecord(shape);
+    EXPECT_TRUE(BindCompiledShader(ctx.get(), rec.get())) << shape.n << " " << shape.m << " " << shape.mode;
   }
 }
 
