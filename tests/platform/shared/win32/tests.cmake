@@ -1,0 +1,54 @@
+# Tests of the platform binding: files, the program shell, sockets, the graphics binding.
+# Included from tests/CMakeLists.txt: paths are relative to tests/.
+sv_test(test_files
+  SOURCES
+    platform/shared/win32/test_files.cpp
+  DEPS sv_win32
+)
+# The program shell of the platform binding and the device services, run on
+# the headless host with a test application; shell_app is the same shell as
+# a program (see tests/support/shell_app/ShellApp.cpp).
+add_executable(shell_app
+  support/shell_app/ShellApp.cpp
+  support/ShellTestApp.cpp
+  support/TestApp.cpp
+)
+target_include_directories(shell_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_link_libraries(shell_app PRIVATE sv_host_main sv_win32 sv_framework sv_systems)
+sv_test(test_applet
+  SOURCES
+    platform/shared/win32/test_applet.cpp
+    platform/shared/win32/test_applet_input.cpp
+    platform/shared/win32/test_core.cpp
+    platform/shared/win32/AppletFactory.cpp
+    support/ShellTestApp.cpp
+    support/TestApp.cpp
+  DEPS sv_win32 sv_framework sv_host sv_systems
+)
+target_include_directories(test_applet PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_compile_definitions(test_applet PRIVATE SV_SHELL_APP_PATH="$<TARGET_FILE:shell_app>")
+add_dependencies(test_applet shell_app)
+add_test(NAME test_applet.shell_app_headless COMMAND shell_app)
+set_tests_properties(test_applet.shell_app_headless PROPERTIES
+  ENVIRONMENT "STRUMVALE_HOST=headless;STRUMVALE_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/support/shell_app/end_key.script"
+  PASS_REGULAR_EXPRESSION "tick 3 action 0x2074d009 key 11"
+  TIMEOUT 60)
+# Sockets: the binding's socket and the host's Winsock calls under it,
+# against listeners on 127.0.0.1 that the test makes (LoopbackServer).
+sv_test(test_socket
+  SOURCES
+    platform/shared/win32/test_socket.cpp
+    platform/shared/win32/LoopbackServer.cpp
+  DEPS sv_win32 sv_host
+)
+# The graphics binding on the headless host: the platform factories, the
+# Windows Mobile graphics front, the DirectDraw device and window surface.
+# It links the binding's own graphics factories (sv_win32_graphics), never the
+# memory device's.
+sv_test(test_graphics_binding
+  SOURCES
+    platform/shared/win32/test_graphics_binding.cpp
+    support/TestApp.cpp
+  DEPS sv_win32_graphics sv_win32 sv_graphics_front sv_host sv_systems
+)
+target_include_directories(test_graphics_binding PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
