@@ -49,13 +49,11 @@ Fixed CMathFixed::ASin(Fixed x) {
 
 Fixed CMathFixed::ACos(Fixed x) { return CMathFixed_Angle90 - ASin(x); }
 
-Fixed CMathFixed::ATan2(Fixed y, Fixed x) {
-  if (x == 0 && y == 0) return 0;
-
-  // The angle does not change when the vector is scaled, so bring the larger
-  // component to [2^28, 2^29) first: short vectors keep their direction (a
-  // length computed from the raw components would round to 0 or lose most of
-  // its digits) and long ones cannot overflow the sum of squares.
+namespace {
+// The angle of (x, y) from an exact length: the vector is first scaled so that
+// its larger component lies in [2^28, 2^29) (the angle does not change), so
+// short vectors keep their direction and long ones cannot overflow.
+Fixed ExactCosineArg(Fixed y, Fixed x) {
   i64 vx = x;
   i64 vy = y;
   i64 m = vx < 0 ? -vx : vx;
@@ -73,7 +71,28 @@ Fixed CMathFixed::ATan2(Fixed y, Fixed x) {
   }
   const u64 len = MathInternal::ISqrt64(static_cast<u64>(vx * vx + vy * vy));
   // len >= |vx|, so the cosine lies in [-1.0, 1.0].
-  Fixed a = ACos(Div(static_cast<Fixed>(vx), static_cast<Fixed>(len)));
+  return CMathFixed::Div(static_cast<Fixed>(vx), static_cast<Fixed>(len));
+}
+}  // namespace
+
+Fixed CMathFixed::ATan2(Fixed y, Fixed x) {
+  if (x == 0 && y == 0) return 0;
+
+  // len = Sqrt(Mul(x, x) + Mul(y, y)), as the angle is defined. That length
+  // has 8 fractional bits: below a length of 1.0 it loses more and more of
+  // the direction (and is 0 below about 1/256, a division by zero), and
+  // beyond about 181.0 the sum of squares overflows 32 bits. Those vectors
+  // take the exact length instead; the rest get the defined result.
+  const i64 sum = ((static_cast<i64>(x) * x) >> 16) + ((static_cast<i64>(y) * y) >> 16);
+  Fixed cosine = 0;
+  bool exact = true;
+  if (sum >= CMathFixed_One && sum <= INT32_MAX) {
+    const Fixed len = Sqrt(static_cast<Fixed>(sum));
+    cosine = Div(x, len);
+    exact = Abs(cosine) >= ClampToUnitError;
+  }
+  if (exact) cosine = ExactCosineArg(y, x);
+  Fixed a = ACos(cosine);
   if (y < 0 && a != 0) a = CMathFixed_Angle360 - a;
   return a > CMathFixed_Angle180 ? a - CMathFixed_Angle360 : a;
 }

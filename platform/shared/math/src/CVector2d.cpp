@@ -17,7 +17,13 @@ Fixed CVector2d::Dot(const CVector2d& other) const {
 }
 
 Fixed CVector2d::Length() const {
-  // In raw units the length is sqrt(i^2 + j^2); the sum is at most 2^63.
+  // Sqrt(Dot(self)) as defined, for lengths from 1.0 while the dot product
+  // fits 32 bits. Shorter vectors would lose their length to the square
+  // root's 8 fractional bits (down to 0 below about 1/256, so Normalise could
+  // not normalise them) and beyond about 181.0 the dot product would wrap:
+  // those take the exact length, in raw units sqrt(i^2 + j^2) (at most 2^63).
+  const i64 dot = ((static_cast<i64>(m_i) * m_i) >> 16) + ((static_cast<i64>(m_j) * m_j) >> 16);
+  if (dot >= CMathFixed_One && dot <= INT32_MAX) return CMathFixed::Sqrt(static_cast<Fixed>(dot));
   const u64 sum = static_cast<u64>(static_cast<i64>(m_i) * m_i) + static_cast<u64>(static_cast<i64>(m_j) * m_j);
   const u64 len = MathInternal::ISqrt64(sum);
   return len > static_cast<u64>(INT32_MAX) ? INT32_MAX : static_cast<Fixed>(len);

@@ -349,6 +349,21 @@ TEST_F(MathTest, SinCosSweepIncludingExtremeAngles) {
 // ---------------------------------------------------------------------------
 // Vectors
 
+TEST_F(MathTest, OrdinaryVectorsKeepTheDefinedSquareRoot) {
+  // From a length of 1.0 up to the overflow of the 32-bit sum, lengths and
+  // angles come from Sqrt of the 16.16 sum of squares (8 fractional bits).
+  EXPECT_EQ(CVector2d(kOne, kOne).Length(), 0x16A00);  // Sqrt(2.0)
+  EXPECT_EQ(CVector2d(3 * kOne, 4 * kOne).Length(), CMathFixed::Sqrt(25 * kOne));
+  // Angle of (-4.5, -9.0): ACos(Div(x, Sqrt(Mul(x, x) + Mul(y, y)))) mirrored
+  // below the axis.
+  const Fixed x = -4 * kOne - kOne / 2;
+  const Fixed y = -9 * kOne;
+  const Fixed len = CMathFixed::Sqrt(CMathFixed::Mul(x, x) + CMathFixed::Mul(y, y));
+  const Fixed defined = -CMathFixed::ACos(CMathFixed::Div(x, len));
+  EXPECT_EQ(CMathFixed::ATan2(y, x), defined);
+  EXPECT_EQ(defined, -7641259);
+}
+
 TEST_F(MathTest, Vector2d) {
   CVector2d v;
   EXPECT_EQ(v.m_i, 0);
@@ -513,14 +528,17 @@ TEST_F(MathTest, MatrixOrthonormalise) {
   m.Rotate(Deg(10));
   never.Rotate(Deg(10));
   EXPECT_EQ(m.GetOperationCount(), 0);
-  EXPECT_NEAR(ColumnLength(m, 0), 1.0, 0.0001);
-  EXPECT_NEAR(ColumnLength(m, 1), 1.0, 0.0001);
+  // Lengths from 1.0 come from the square root with 8 fractional bits, so a
+  // normalised column is unit length to within about 1/256.
+  constexpr double kLengthTol = 1.0 / 256;
+  EXPECT_NEAR(ColumnLength(m, 0), 1.0, kLengthTol);
+  EXPECT_NEAR(ColumnLength(m, 1), 1.0, kLengthTol);
   EXPECT_NEAR(ToDouble(m.GetAt(0)) * ToDouble(m.GetAt(1)) + ToDouble(m.GetAt(2)) * ToDouble(m.GetAt(3)), 0.0, 0.0001);
   // Column 0 keeps the direction of the unnormalised matrix's column 0 (the
   // table sine loses up to 0.09 degrees a step, so it is near 100 degrees).
   const double len0 = ColumnLength(never, 0);
-  EXPECT_NEAR(ToDouble(m.GetAt(0)), ToDouble(never.GetAt(0)) / len0, 0.0001);
-  EXPECT_NEAR(ToDouble(m.GetAt(2)), ToDouble(never.GetAt(2)) / len0, 0.0001);
+  EXPECT_NEAR(ToDouble(m.GetAt(0)), ToDouble(never.GetAt(0)) / len0, kLengthTol);
+  EXPECT_NEAR(ToDouble(m.GetAt(2)), ToDouble(never.GetAt(2)) / len0, kLengthTol);
   EXPECT_NEAR(ToDouble(m.GetAt(0)), std::cos(100.0 * kPi / 180.0), 0.02);
   EXPECT_NEAR(ToDouble(m.GetAt(1)), std::sin(100.0 * kPi / 180.0), 0.02);
   EXPECT_EQ(never.GetOperationCount(), 10);
