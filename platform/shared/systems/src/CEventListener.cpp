@@ -33,9 +33,12 @@ void DeleteIdleOrphans() {
   }
 }
 
-// Removes every listening of listener from the per-id registry held by
-// idElement; the per-id registry goes with its last listener.
-void RemoveFromIdRegistry(CRegistry* eventRegistry, CRegistryElement* idElement, CEventListener* listener) {
+// Removes listener from the per-id registry held by idElement: its first
+// listening, or every one when all is set (a listener that goes away must
+// leave no element behind, even when it listened to the id twice). The
+// per-id registry goes with its last listener.
+void RemoveFromIdRegistry(CRegistry* eventRegistry, CRegistryElement* idElement, CEventListener* listener,
+                          bool all = true) {
   CRegistry* idRegistry = static_cast<CRegistry*>(idElement->GetObject());
   if (idRegistry == nullptr) return;
   for (CRegistryElement* e = idRegistry->GetHead(); e != nullptr;) {
@@ -43,6 +46,7 @@ void RemoveFromIdRegistry(CRegistry* eventRegistry, CRegistryElement* idElement,
     if (e->GetObject() == listener) {
       idRegistry->Unregister(e);
       delete e;
+      if (!all) break;
     }
     e = next;
   }
@@ -185,7 +189,9 @@ void CEventListener::Unlisten(u32 eventId) {
   CRegistry* eventRegistry = GetEventRegistry();
   CRegistryElement* idElement = nullptr;
   if (eventRegistry == nullptr || eventId == 0 || !eventRegistry->Query(0, eventId, &idElement) || idElement == nullptr) return;
-  RemoveFromIdRegistry(eventRegistry, idElement, this);
+  // One listening goes: a listener that listened twice to the id still
+  // listens once.
+  RemoveFromIdRegistry(eventRegistry, idElement, this, false);
 }
 
 void CEventListener::UnlistenList(const u32* eventIds) {

@@ -163,13 +163,19 @@ TEST_F(EventsTest, PostedMessageToAnAbsentTargetIsDroppedSilently) {
   EXPECT_EQ(Executor()->GetRegistry()->GetCount(), before);
 }
 
-TEST_F(EventsTest, ListeningTwiceDeliversTwiceAndUnlistenRemovesBoth) {
-  TestListener l("L", &m_log);
-  l.listener.Listen(kEventA);
-  l.listener.Listen(kEventA);
-  Send(kEventA);
-  EXPECT_EQ(m_log.size(), 2u);
-  l.listener.Unlisten(kEventA);
+TEST_F(EventsTest, ListeningTwiceDeliversTwiceUnlistenRemovesOneAndTheDestructorTheRest) {
+  {
+    TestListener l("L", &m_log);
+    l.listener.Listen(kEventA);
+    l.listener.Listen(kEventA);
+    Send(kEventA);
+    EXPECT_EQ(m_log.size(), 2u);
+    l.listener.Unlisten(kEventA);  // one listening goes
+    m_log.clear();
+    Send(kEventA);
+    EXPECT_EQ(m_log.size(), 1u);
+    l.listener.Listen(kEventA);
+  }  // the destructor leaves no element of the listener behind
   EXPECT_FALSE(HasIdRegistry(kEventA));
   m_log.clear();
   Send(kEventA);
