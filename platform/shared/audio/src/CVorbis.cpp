@@ -77,17 +77,18 @@ bool CVorbis::Decode(const u8* data, u32 length, u8** outData, u32* outSize, boo
 
   // The play time in milliseconds sizes the output. A negative time (the
   // decoder's error codes) or one that asks for more than the limit is
-  // refused rather than trusted.
+  // refused rather than trusted; a play time under a millisecond gives an
+  // empty sound.
   const i64 ms = ov_time_total(&file, -1);
   const u64 channels = static_cast<u64>(info->channels);
   const u64 rate = static_cast<u64>(info->rate);
   const u64 frameBytes = 2 * channels;
-  u64 pcmBytes = 0;
-  if (ms > 0 && static_cast<u64>(ms) <= static_cast<u64>(kMaxPcmBytes) * 500u / (channels * rate) + 1) {
+  u64 pcmBytes = kMaxPcmBytes + u64(1);
+  if (ms >= 0 && static_cast<u64>(ms) <= static_cast<u64>(kMaxPcmBytes) * 500u / (channels * rate) + 1) {
     pcmBytes = static_cast<u64>(ms) * channels * rate / 500u;
     pcmBytes -= pcmBytes % frameBytes;
   }
-  if (pcmBytes == 0 || pcmBytes > kMaxPcmBytes) {
+  if (pcmBytes > kMaxPcmBytes) {
     ov_clear(&file);
     return false;
   }

@@ -145,6 +145,20 @@ TEST_F(VorbisFixture, GarbageAndTruncatedInputAreRefused) {
   EXPECT_EQ(media.GetData(), nullptr);
 }
 
+TEST_F(VorbisFixture, ASoundWithoutSamplesDecodesToAnEmptyBlock) {
+  const std::vector<u8> ogg = MakeOgg(1, 8000, 0);
+  ASSERT_FALSE(ogg.empty());
+  u8* pcm = nullptr;
+  u32 size = 1;
+  ASSERT_TRUE(CVorbis::Decode(ogg.data(), static_cast<u32>(ogg.size()), &pcm, &size, true));
+  EXPECT_EQ(size, 0u);
+  delete[] pcm;
+  // With a WAVE header: the header alone, announcing no data.
+  ASSERT_TRUE(CVorbis::Decode(ogg.data(), static_cast<u32>(ogg.size()), &pcm, &size, false));
+  EXPECT_EQ(size, 44u);
+  delete[] pcm;
+}
+
 TEST_F(VorbisFixture, DamagedPageEndsTheDecodeWithSilenceAfterIt) {
   const std::vector<u8> ogg = MakeOgg(1, 8000, 3000, true);
   ASSERT_FALSE(ogg.empty());
