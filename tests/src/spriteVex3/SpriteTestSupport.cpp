@@ -1,0 +1,116 @@
+#include "SpriteTestSupport.h"
+
+#include "BlitUtil.h"
+#include "ImageFixtures.h"
+#include "RSBFormat.h"
+
+namespace sgtest {
+
+std::vector<u8> Bmp(u32 w, u32 h) { return fixtures::WriteBmp(fixtures::Pattern(w, h), fixtures::BmpParams()); }
+
+void SpriteTest::SetUp() {
+  AssertReset();
+  CBlitUtil::DestroyInstance();
+  m_clock.Install();
+  m_app = std::make_unique<SpriteApp>();
+  m_graphics = std::make_unique<CGraphics_Memory>(64, 64, RSBFormat_R5G6B5);
+  ASSERT_TRUE(m_graphics->Init(nullptr));
+  m_g2d = std::make_unique<CGraphics2d_Lite>();
+  ASSERT_TRUE(m_g2d->Init());
+}
+
+void SpriteTest::Stop() {
+  delete SG_Home::GetInstance();
+  if (m_manager != nullptr) {
+    m_manager->Shutdown();
+    delete m_manager;
+    m_manager = nullptr;
+    m_app->m_pResourceManager = nullptr;
+  }
+  if (m_element != nullptr) {
+    m_app->m_pRegistry->Unregister(m_element);
+    delete m_element;
+    m_element = nullptr;
+  }
+  delete m_reader;
+  m_reader = nullptr;
+}
+
+void SpriteTest::TearDown() {
+  Stop();
+  if (m_g2d) {
+    m_g2d->Shutdown();
+    m_g2d.reset();
+  }
+  if (m_graphics) {
+    m_graphics->Shutdown();
+    m_graphics.reset();
+  }
+  m_app.reset();
+  CBlitUtil::DestroyInstance();
+  AssertReset();
+}
+
+bool SpriteTest::Start(const Content& c) {
+  bigpack::Archive a;
+  a.hasMetadata = true;
+  auto add = [&a](u32 id, u32 attribute, std::vector<u8> data) {
+    bigpack::Resource r;
+    r.id = id;
+    r.attribute = attribute;
+    r.data = std::move(data);
+    a.resources.push_back(std::move(r));
+  };
+  std::string error;
+  if (c.withKeyset) {
+    add(RES_SPRITE_KEYSET, spritedb::kKeysetAttribute, spritedb::WriteKeyset({kDatabaseHandle, kArchetypeBase, kImageBase}));
+  }
+  if (c.withDatabase) {
+    std::vector<u8> db = c.rawDatabase;
+    if (db.empty() && !spritedb::WriteDatabase(c.db, &db, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    add(kDatabaseHandle, spritedb::kDatabaseAttribute, db);
+  }
+  for (const auto& [id, arch] : c.archetypes) {
+    std::vector<u8> bytes;
+    if (!spritedb::WriteArchetype(arch, static_cast<u32>(c.db.imageSprites.size()), &bytes, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    add(kArchetypeBase + id, spritedb::kArchetypeAttribute, bytes);
+  }
+  for (const auto& [id, raw] : c.rawArchetypes) add(kArchetypeBase + id, spritedb::kArchetypeAttribute, raw);
+  for (const auto& [index, bmp] : c.images) add(kImageBase + index, MimeKey_Bmp, bmp);
+
+  std::vector<u8> bytes;
+  if (!bigpack::WriteArchive(a, &bytes, &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  m_reader = new CBigFileReader();
+  if (!m_reader->Open(new CMemoryFile(std::move(bytes)))) return false;
+  m_element = m_app->m_pRegistry->CreateElement(Handle_BigFileReader, m_reader, ClassId_CBigFileReader, 0);
+  if (m_element == nullptr) return false;
+  m_app->m_pRegistry->Register(m_element);
+  m_manager = new CResourceManager_v1();
+  m_app->m_pResourceManager = m_manager;
+  return m_manager->Init(m_reader, 50, 10, true);
+}
+
+u32 SpriteTest::Pump(u32 budget, bool* allOk) {
+  u32 calls = 0;
+  bool all = true;
+  for (u32 guard = 0; guard < 10000; ++guard) {
+    bool ok = true;
+    const bool more = Home()->ProcessQueue(budget, &ok);
+    all = all && ok;
+    if (!more) break;
+    ++calls;
+  }
+  if (allOk != nullptr) *allOk = all;
+  return calls;
+}
+
+}  // namespace sgtest
