@@ -1,0 +1,500 @@
+#include "CHttpTransport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "CWUtil.h"
+#include "Debug.h"
+#include "ICSocket.h"
+#include "ICStdUtil.h"
+
+namespace {
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// A decimal length header value: optional blanks then digits only up to the
+// end or a blank. False for a sign, no digits, or a value above the reply cap.
+bool ParseLength(const char* text, u32* out) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text < '0' || *text > '9') return false;
+  u64 v = 0;
+  while (*text >= '0' && *text <= '9') {
+    v = v * 10 + static_cast<u64>(*text - '0');
+    if (v > kWNetMaxReplyBytes) return false;
+    ++text;
+  }
+  *out = static_cast<u32>(v);
+  return true;
+}
+
+// The leading hexadecimal digits of a chunk-size line (anything after them,
+// such as an extension, is ignored). False when the value exceeds 32 bits.
+bool ParseChunkHex(const u8* line, u32 length, u32* out) {
+  u64 v = 0;
+  for (u32 i = 0; i < length; ++i) {
+    const u8 c = line[i];
+    u32 d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    v = (v << 4) | d;
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  *out = static_cast<u32>(v);
+  return true;
+}
+
+}  // namespace
+
+CHttpTransport::CHttpTransport()
+    : m_socket(CreateSocket()),
+      m_port(0),
+      m_ioTimeout(0),
+      m_connectTimeout(0),
+      m_body(nullptr),
+      m_bodyLength(0),
+      m_keepConnection(0),
+      m_reply(nullptr),
+      m_contentLength(0),
+      m_status(0),
+      m_chunked(0),
+      m_chunkTotal(0),
+      m_byteCount(0),
+      m_state(State_Idle),
+      m_result(WNET_OK),
+      m_systemError(0) {
+  m_recvBuffer[0] = 0;
+}
+
+CHttpTransport::~CHttpTransport() {
+  Reset();
+  delete m_socket;
+}
+
+i32 CHttpTransport::Send(const WNetConfig* config, const char* url, const u8* body, u32 bodyLength,
+                         u8 keepConnection, const char* userAgent, const char* contentType) {
+  if (IsBusy()) return WNET_BUSY;
+  if (url == nullptr) return WNET_BAD_ARGUMENT;
+  Reset();
+  const i32 split = CWUtil::SplitUrl(url, &m_host, &m_port, &m_path);
+  if (split != WNET_OK) return split;
+  m_body = body;
+  m_bodyLength = body != nullptr ? bodyLength : 0;
+  m_ioTimeout = config != nullptr ? config->ioTimeoutMs : 0;
+  m_connectTimeout = config != nullptr ? config->connectTimeoutMs : 0;
+  m_keepConnection = keepConnection;
+
+  char number[16];
+  m_requestText = body != nullptr ? "POST " : "GET ";
+  m_requestText += m_path.GetBuffer();
+  m_requestText += " HTTP/1.1\r\nHost: ";
+  m_requestText += m_host.GetBuffer();
+  std::snprintf(number, sizeof(number), ":%u\r\n", static_cast<unsigned>(m_port));
+  m_requestText += number;
+  m_requestText += "User-Agent: ";
+  m_requestText += userAgent != nullptr ? userAgent : "Vex Native";
+  m_requestText += "\r\n";
+  if (body != nullptr) {
+    m_requestText += "Content-Type: ";
+    m_requestText += contentType != nullptr ? contentType : "application/octet-stream";
+    m_requestText += "\r\nContent-Length: ";
+    std::snprintf(number, sizeof(number), "%u", static_cast<unsigned>(m_bodyLength));
+    m_requestText += number;
+    m_requestText += "\r\n";
+  }
+  m_requestText += "\r\n";
+  m_state = State_Started;
+  return WNET_OK;
+}
+
+i32 CHttpTransport::Get(const WNetConfig* config, const char* url, u8 keepConnection, const char* userAgent) {
+  return Send(config, url, nullptr, 0, keepConnection, userAgent, nullptr);
+}
+
+i32 CHttpTransport::Post(const WNetConfig* config, const char* url, const u8* body, u32 bodyLength,
+                         u8 keepConnection, const char* userAgent, const char* contentType) {
+  if (body == nullptr || bodyLength == 0) return WNET_BAD_ARGUMENT;
+  return Send(config, url, body, bodyLength, keepConnection, userAgent, contentType);
+}
+
+void CHttpTransport::DetachReply() {
+  m_reply = nullptr;
+  m_contentLength = 0;
+}
+
+void CHttpTransport::FreeReply() {
+  delete[] m_reply;
+  m_reply = nullptr;
+  m_contentLength = 0;
+}
+
+void CHttpTransport::DeleteChunks() {
+  while (CLinkListNode* node = m_chunks.GetHead()) {
+    m_chunks.Remove(node);
+    delete static_cast<CHttpChunk*>(node);
+  }
+}
+
+void CHttpTransport::Cancel() {
+  if (m_socket != nullptr) m_socket->Close();
+  Reset();
+}
+
+void CHttpTransport::Reset() {
+  m_host.Clear();
+  m_port = 0;
+  m_path.Clear();
+  m_requestText.Clear();
+  m_ioTimeout = 0;
+  m_connectTimeout = 0;
+  m_body = nullptr;
+  m_bodyLength = 0;
+  m_keepConnection = 0;
+  FreeReply();
+  m_status = 0;
+  m_chunked = 0;
+  DeleteChunks();
+  m_chunkTotal = 0;
+  m_byteCount = 0;
+  m_recvBuffer[0] = 0;
+  m_state = State_Idle;
+  m_result = WNET_OK;
+  m_systemError = 0;
+}
+
+void CHttpTransport::Fail(i32 code) {
+  if (code == WNET_OK || m_state == State_Finishing || m_state == State_Done) return;
+  m_result = code;
+  m_systemError = m_socket != nullptr ? static_cast<i32>(m_socket->GetSystemError()) : 0;
+  if (m_socket != nullptr) m_socket->Close();
+  m_state = State_Finishing;
+}
+
+void CHttpTransport::RecvMore() {
+  // A full buffer leaves no room to receive into: the line cannot fit.
+  if (m_byteCount >= RECV_BUFFER_SIZE) {
+    Fail(WNET_BAD_DATA);
+    return;
+  }
+  Fail(m_socket->Recv(m_recvBuffer + m_byteCount, RECV_BUFFER_SIZE - m_byteCount, m_ioTimeout));
+}
+
+void CHttpTransport::Consume(u32 n) {
+  if (n > m_byteCount) n = m_byteCount;
+  std::memmove(m_recvBuffer, m_recvBuffer + n, m_byteCount - n);
+  m_byteCount -= n;
+  m_recvBuffer[m_byteCount] = 0;
+}
+
+i32 CHttpTransport::FindLineEnd(u32 start) const {
+  for (u32 i = start; i + 1 < m_byteCount; ++i)
+    if (m_recvBuffer[i] == '\r' && m_recvBuffer[i + 1] == '\n') return static_cast<i32>(i);
+  return -1;
+}
+
+void CHttpTransport::Tick(u32 elapsedMs) {
+  if (m_socket != nullptr) m_socket->Tick(elapsedMs);
+  if (m_state == State_Idle || m_state == State_Done) return;
+  if (m_socket == nullptr) {
+    // No socket object could be made.
+    m_result = 244;
+    m_state = State_Done;
+    return;
+  }
+  if (m_state >= State_Connecting && m_state <= State_Trailers) {
+    if (m_socket->IsBusy()) return;
+    Fail(m_socket->GetResult());
+    if (m_state == State_Finishing) return;
+  }
+  switch (m_state) {
+    case State_Started:
+      m_state = State_Connecting;
+      Fail(m_socket->Connect(0, m_host.GetBuffer() != nullptr ? m_host.GetBuffer() : "", m_port, m_connectTimeout));
+      break;
+    case State_Connecting:
+      m_state = State_RequestSent;
+      Fail(m_socket->Send(reinterpret_cast<const u8*>(m_requestText.GetBuffer()),
+                          static_cast<u32>(m_requestText.GetLength()), m_ioTimeout));
+      break;
+    case State_RequestSent:
+      if (m_body != nullptr && m_bodyLength > 0) {
+        m_state = State_BodySent;
+        Fail(m_socket->Send(m_body, m_bodyLength, m_ioTimeout));
+        break;
+      }
+      [[fallthrough]];
+    case State_BodySent:
+      m_state = State_FirstRecv;
+      RecvMore();
+      break;
+    case State_FirstRecv:
+      m_state = State_Head;
+      [[fallthrough]];
+    case State_Head:
+    case State_Trailers:
+      m_byteCount += m_socket->BytesDone();
+      if (m_byteCount > RECV_BUFFER_SIZE) m_byteCount = RECV_BUFFER_SIZE;
+      ParseHeadLines();
+      break;
+    case State_Body:
+      m_byteCount += m_socket->BytesDone();
+      CheckBody();
+      break;
+    case State_ChunkSize:
+      m_byteCount += m_socket->BytesDone();
+      ParseChunkSize();
+      break;
+    case State_ChunkData:
+      m_byteCount += m_socket->BytesDone();
+      CopyChunkData();
+      break;
+    case State_ChunkEnd:
+      m_byteCount += m_socket->BytesDone();
+      CheckChunkEnd();
+      break;
+    case State_Finishing:
+      if (m_keepConnection && m_result == WNET_OK) {
+        m_state = State_Done;
+      } else {
+        m_socket->Close();
+        m_state = State_Done;
+      }
+      break;
+    default:
+      ASSERT_NOT_REACHED();
+      break;
+  }
+}
+
+void CHttpTransport::ParseHeadLines() {
+  m_recvBuffer[m_byteCount] = 0;
+  u32 pos = 0;
+  bool foundLine = false;
+  for (;;) {
+    const i32 end = FindLineEnd(pos);
+    if (end < 0) break;
+    foundLine = true;
+    const u32 lineEnd = static_cast<u32>(end);
+    m_recvBuffer[lineEnd] = 0;  // cut the line at its "\r\n"
+    if (lineEnd == pos) {
+      // The empty line ends the head (or the trailers).
+      const u32 headEnd = lineEnd + 2;
+      if (m_state == State_Trailers) {
+        Consume(headEnd);
+        m_state = State_Finishing;
+        return;
+      }
+      if (m_chunked) {
+        Consume(headEnd);
+        m_state = State_ChunkSize;
+        if (m_status != 200) {
+          Fail(WNET_HTTP_STATUS);
+          return;
+        }
+        if (m_byteCount > 0) ParseChunkSize();
+        else RecvMore();
+        return;
+      }
+      if (m_contentLength > 0) {
+        m_reply = new (std::nothrow) u8[m_contentLength];
+        if (m_reply == nullptr) {
+          Fail(WNET_OUT_OF_MEMORY);
+          return;
+        }
+        u32 held = m_byteCount - headEnd;
+        if (held > m_contentLength) held = m_contentLength;
+        std::memcpy(m_reply, m_recvBuffer + headEnd, held);
+        Consume(m_byteCount);
+        // From here the byte count counts the body bytes in the reply.
+        m_byteCount = held;
+      } else {
+        Consume(m_byteCount);
+      }
+      CheckBody();
+      return;
+    }
+    // A head line; trailer lines are read and ignored.
+    if (m_state == State_Head && !ParseHeaderLine(reinterpret_cast<const char*>(m_recvBuffer + pos))) {
+      Fail(WNET_BAD_DATA);
+      return;
+    }
+    pos = lineEnd + 2;
+  }
+  if (m_byteCount >= RECV_BUFFER_SIZE && !foundLine) {
+    Fail(WNET_BAD_DATA);
+    return;
+  }
+  Consume(pos);
+  RecvMore();
+}
+
+bool CHttpTransport::ParseHeaderLine(const char* line) {
+  ASSERT_TEXT(line != nullptr, "szLine != NULL");
+  if (line == nullptr) return false;
+  if (m_status == 0) {
+    if (!StartsWith(line, "HTTP/")) return false;
+    const char* first = std::strchr(line + 5, ' ');
+    if (first == nullptr) return false;
+    const char* second = std::strchr(first + 1, ' ');
+    if (second == nullptr) return false;
+    const i32 status = ICStdUtil::Atoi(first + 1);
+    if (status <= 0) return false;
+    m_status = static_cast<u32>(status);
+    return true;
+  }
+  if (m_contentLength != 0 || m_chunked) return true;
+  if (StartsWith(line, "Content-Length: ")) {
+    // The length comes from the network: a negative, non-numeric or
+    // oversized value is malformed, never a huge allocation.
+    u32 length = 0;
+    if (!ParseLength(line + 16, &length)) return false;
+    m_contentLength = length;
+  } else if (StartsWith(line, "Transfer-Encoding: ")) {
+    if (std::strcmp(line + 19, "chunked") == 0) m_chunked = 1;
+  }
+  return true;
+}
+
+void CHttpTransport::CheckBody() {
+  if (m_status != 200) {
+    Fail(WNET_HTTP_STATUS);
+    return;
+  }
+  if (m_contentLength != 0 && m_byteCount < m_contentLength) {
+    m_state = State_Body;
+    Fail(m_socket->Recv(m_reply + m_byteCount, m_contentLength - m_byteCount, m_ioTimeout));
+    return;
+  }
+  m_state = State_Finishing;
+}
+
+void CHttpTransport::ParseChunkSize() {
+  const i32 end = FindLineEnd(0);
+  if (end < 0) {
+    RecvMore();  // fails with 5 when the buffer is full
+    return;
+  }
+  if (end == 0) {
+    Fail(WNET_BAD_DATA);
+    return;
+  }
+  u32 size = 0;
+  if (!ParseChunkHex(m_recvBuffer, static_cast<u32>(end), &size)) {
+    Fail(WNET_BAD_DATA);
+    return;
+  }
+  if (size != 0) {
+    // The sizes come from the network: their sum is capped before anything
+    // is allocated for them.
+    if (size > kWNetMaxReplyBytes - m_chunkTotal) {
+      Fail(WNET_BAD_DATA);
+      return;
+    }
+    CHttpChunk* chunk = new (std::nothrow) CHttpChunk();
+    u8* data = chunk != nullptr ? new (std::nothrow) u8[size] : nullptr;
+    if (data == nullptr) {
+      delete chunk;
+      Fail(WNET_OUT_OF_MEMORY);
+      return;
+    }
+    chunk->data = data;
+    chunk->size = size;
+    m_chunks.AddTail(chunk);
+    m_chunkTotal += size;
+    Consume(static_cast<u32>(end) + 2);
+    m_state = State_ChunkData;
+    if (m_byteCount > 0) CopyChunkData();
+    else RecvMore();
+    return;
+  }
+  // The last chunk: join the chunks into the reply.
+  Consume(static_cast<u32>(end) + 2);
+  if (m_chunkTotal > 0) {
+    m_reply = new (std::nothrow) u8[m_chunkTotal];
+    if (m_reply == nullptr) {
+      Fail(WNET_OUT_OF_MEMORY);
+      return;
+    }
+    u32 at = 0;
+    for (CLinkListNode* node = m_chunks.GetHead(); node != nullptr; node = node->GetNext()) {
+      const CHttpChunk* chunk = static_cast<const CHttpChunk*>(node);
+      std::memcpy(m_reply + at, chunk->data, chunk->filled);
+      at += chunk->filled;
+    }
+    DeleteChunks();
+  }
+  m_contentLength = m_chunkTotal;
+  m_state = State_Trailers;
+  if (m_byteCount > 0) ParseHeadLines();
+  else RecvMore();
+}
+
+void CHttpTransport::CopyChunkData() {
+  CHttpChunk* chunk = static_cast<CHttpChunk*>(m_chunks.GetTail());
+  if (chunk == nullptr) {
+    Fail(WNET_BAD_DATA);
+    return;
+  }
+  u32 n = chunk->size - chunk->filled;
+  if (n > m_byteCount) n = m_byteCount;
+  std::memcpy(chunk->data + chunk->filled, m_recvBuffer, n);
+  chunk->filled += n;
+  Consume(n);
+  if (chunk->filled == chunk->size) {
+    m_state = State_ChunkEnd;
+    if (m_byteCount > 0) CheckChunkEnd();
+    else RecvMore();
+    return;
+  }
+  RecvMore();
+}
+
+void CHttpTransport::CheckChunkEnd() {
+  if (m_byteCount < 2) {
+    RecvMore();
+    return;
+  }
+  if (m_recvBuffer[0] != '\r' || m_recvBuffer[1] != '\n') {
+    Fail(WNET_BAD_DATA);
+    return;
+  }
+  Consume(2);
+  m_state = State_ChunkSize;
+  if (m_byteCount > 0) ParseChunkSize();
+  else RecvMore();
+}
+
+i32 CHttpTransport::GetProgress(u32* percent) const {
+  i32 phase = WNetPhase_Idle;
+  u64 pct = 0;
+  switch (m_state) {
+    case State_Idle: phase = WNetPhase_Idle; break;
+    case State_Started: phase = WNetPhase_Starting; break;
+    case State_Connecting: phase = WNetPhase_Connecting; break;
+    case State_RequestSent: phase = WNetPhase_Sending; break;
+    case State_BodySent:
+      phase = WNetPhase_Sending;
+      if (m_bodyLength != 0) pct = static_cast<u64>(m_byteCount) * 100 / m_bodyLength;
+      break;
+    case State_FirstRecv:
+    case State_Head: phase = WNetPhase_Receiving; break;
+    case State_Body:
+      phase = WNetPhase_Receiving;
+      if (m_contentLength != 0) pct = static_cast<u64>(m_byteCount) * 100 / m_contentLength;
+      break;
+    case State_ChunkSize:
+    case State_ChunkData:
+    case State_ChunkEnd:
+      phase = WNetPhase_Receiving;
+      if (m_contentLength != 0) pct = static_cast<u64>(m_chunkTotal) * 100 / m_contentLength;
+      break;
+    case State_Trailers: phase = WNetPhase_Receiving; pct = 100; break;
+    case State_Finishing: phase = WNetPhase_Finishing; pct = 100; break;
+    case State_Done: phase = WNetPhase_Done; pct = 100; break;
+    default: ASSERT_NOT_REACHED(); break;
+  }
+  if (percent != nullptr) *percent = static_cast<u32>(pct > 100 ? 100 : pct);
+  return phase;
+}
