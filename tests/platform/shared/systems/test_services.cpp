@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "CApp.h"
 #include "CArrayInputStream.h"
@@ -128,6 +130,62 @@ TEST_F(ServicesTest, SingletonsLiveInTheTable) {
   EXPECT_EQ(CRandGen::GetInstance(), nullptr);
   EXPECT_EQ(CCrc32::GetInstance(), nullptr);
   CApp::SetInstance(&m_app);
+}
+
+// A singleton whose destructor deletes another one (its victim), when that
+// one still lives.
+class ChainedSingleton : public CSingleton {
+ public:
+  ChainedSingleton(u32 key, std::vector<ChainedSingleton*>* live, std::vector<u32>* destroyed)
+      : CSingleton(key), m_live(live), m_destroyed(destroyed) {}
+  ~ChainedSingleton() override {
+    m_destroyed->push_back(GetClassId());
+    for (ChainedSingleton*& s : *m_live) {
+      if (s == this) s = nullptr;
+    }
+    if (m_victim >= 0 && (*m_live)[static_cast<size_t>(m_victim)] != nullptr) {
+      delete (*m_live)[static_cast<size_t>(m_victim)];
+    }
+  }
+  int m_victim = -1;
+
+ private:
+  std::vector<ChainedSingleton*>* m_live;
+  std::vector<u32>* m_destroyed;
+};
+
+TEST(AppTeardown, SingletonsThatDeleteOtherSingletonsAreEachDeletedOnce) {
+  const struct {
+    const char* name;
+    u32 tableSize;
+    std::vector<int> victims;  // per singleton: the one its destructor deletes (-1: none)
+  } cases[] = {
+      // One bucket: the neighbour in the chain is the one deleted.
+      {"each deletes the one made before it", 1, {-1, 0, 1, 2}},
+      {"each deletes the one made after it", 1, {1, 2, 3, -1}},
+      {"pairs deleting each other", 1, {1, 0, 3, 2}},
+      {"pairs across buckets", 17, {3, 2, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    AssertReset();
+    std::vector<ChainedSingleton*> live;
+    std::vector<u32> destroyed;
+    auto* app = new TestApp();
+    CHash* table = new CHash();
+    ASSERT_TRUE(table->Init(c.tableSize, 4, true));
+    app->m_singletonTable = table;
+    CApp::SetInstance(app);
+    live.reserve(c.victims.size());
+    for (size_t i = 0; i < c.victims.size(); ++i) {
+      live.push_back(new ChainedSingleton(0x5100 + static_cast<u32>(i), &live, &destroyed));
+      live.back()->m_victim = c.victims[i];
+    }
+    delete app;
+    EXPECT_EQ(CApp::GetInstance(), nullptr) << c.name;
+    std::sort(destroyed.begin(), destroyed.end());
+    EXPECT_EQ(destroyed, (std::vector<u32>{0x5100, 0x5101, 0x5102, 0x5103})) << c.name;
+    EXPECT_EQ(AssertGetCount(), 0u) << c.name;
+  }
 }
 
 // ---- CRC-32 -----------------------------------------------------------------
