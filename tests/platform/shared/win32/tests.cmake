@@ -28,10 +28,18 @@ sv_test(test_applet
 target_include_directories(test_applet PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_compile_definitions(test_applet PRIVATE SV_SHELL_APP_PATH="$<TARGET_FILE:shell_app>")
 add_dependencies(test_applet shell_app)
-add_test(NAME test_applet.shell_app_headless COMMAND shell_app)
+# The scripted run: Return becomes an action in the frame step of its tick,
+# the End key ends the program after AppExit, with exit code 0 (a pass
+# expression makes CTest ignore the exit code, so the shell reports it). Its
+# single-instance lock lies in a folder of its own, so that other programs of
+# the shell may run at the same time.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/shell_app_run)
+add_test(NAME test_applet.shell_app_headless
+  COMMAND sh -c "\"$1\" && echo 'shell_app exited with 0'" shell_app $<TARGET_FILE:shell_app>)
 set_tests_properties(test_applet.shell_app_headless PROPERTIES
-  ENVIRONMENT "STRUMVALE_HOST=headless;STRUMVALE_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/support/shell_app/end_key.script"
-  PASS_REGULAR_EXPRESSION "tick 3 action 0x2074d009 key 11"
+  ENVIRONMENT "STRUMVALE_HOST=headless;XDG_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/shell_app_run;STRUMVALE_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/support/shell_app/end_key.script"
+  PASS_REGULAR_EXPRESSION "tick 1 record 0x67542658 0 0.*tick 3 action 0x2074d009 key 11.*exit requested.*record 0x36754280 0 0.*shell_app exited with 0"
+  FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
   TIMEOUT 60)
 # Sockets: the binding's socket and the host's Winsock calls under it,
 # against listeners on 127.0.0.1 that the test makes (LoopbackServer).
