@@ -17,6 +17,41 @@
 #define SV_PRINTF_FORMAT(fmtIndex, firstArg)
 #endif
 
+// One argument of a format text that is not part of the program (a text
+// from the archive, say): the print engine takes only the arguments it was
+// given, and each only for the conversions of its kind (see SNPrintfArgs).
+struct CPrintArg {
+  enum Kind : u8 {
+    KIND_INT,      // d i c o u x X and '*': a signed integer
+    KIND_UINT,     // the same, unsigned
+    KIND_POINTER,  // p
+    KIND_TEXT,     // s U of the narrow engine (NULL prints "<NULL>")
+    KIND_WTEXT,    // s U of the wide engine
+    KIND_COUNT,    // n: where the count of characters written is stored
+  };
+
+  CPrintArg(int v) : kind(KIND_INT), i(v) {}
+  CPrintArg(long v) : kind(KIND_INT), i(v) {}
+  CPrintArg(long long v) : kind(KIND_INT), i(v) {}
+  CPrintArg(unsigned v) : kind(KIND_UINT), u(v) {}
+  CPrintArg(unsigned long v) : kind(KIND_UINT), u(v) {}
+  CPrintArg(unsigned long long v) : kind(KIND_UINT), u(v) {}
+  CPrintArg(const void* p) : kind(KIND_POINTER), ptr(p) {}
+  CPrintArg(const char* s) : kind(KIND_TEXT), text(s) {}
+  CPrintArg(const char16_t* s) : kind(KIND_WTEXT), wtext(s) {}
+  CPrintArg(int* n) : kind(KIND_COUNT), count(n) {}
+
+  Kind kind;
+  union {
+    i64 i;
+    u64 u;
+    const void* ptr;
+    const char* text;
+    const char16_t* wtext;
+    int* count;
+  };
+};
+
 class ICStdUtil {
  public:
   // Lengths in characters; a NULL text has length 0.
@@ -69,6 +104,13 @@ class ICStdUtil {
   static i32 SNPrintf(char* buf, std::size_t size, const char* fmt, ...) SV_PRINTF_FORMAT(3, 4);
   static i32 VSNWPrintf(char16_t* buf, std::size_t size, const char16_t* fmt, va_list args);
   static i32 SNWPrintf(char16_t* buf, std::size_t size, const char16_t* fmt, ...);
+
+  // The bounded forms for format texts that do not come from the program:
+  // the arguments are the count given, each with its kind. A directive whose
+  // argument is missing or of another kind (a '*' width or precision
+  // included) is written as it stands in the format and reads nothing.
+  static i32 SNPrintfArgs(char* buf, std::size_t size, const char* fmt, const CPrintArg* args, u32 count);
+  static i32 SNWPrintfArgs(char16_t* buf, std::size_t size, const char16_t* fmt, const CPrintArg* args, u32 count);
 
   static i32 VSPrintf(char* buf, const char* fmt, va_list args);
   static i32 SPrintf(char* buf, const char* fmt, ...) SV_PRINTF_FORMAT(2, 3);

@@ -10,11 +10,17 @@
 //              read an int (nothing is truncated)
 //   conversion s U c d i u o x X p n %; anything else is written as it
 //              stands, preceded by '%', and consumes no argument.
+// The arguments come from a va_list (formats of the program itself) or from
+// a counted array of typed arguments (formats from data): there a directive
+// whose argument is missing or of another kind is written as it stands and
+// takes no argument, so a damaged text never reads what was not passed.
 // Widths and the zero runs of number precisions are clamped to kMaxField, so
 // a hostile format never makes a field of unbounded size (a string precision
 // only ever shortens its text).
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
+#include <type_traits>
 
 #include "ICStdUtil.h"
 
@@ -150,8 +156,108 @@ void PutNumber(Out<C>& out, Directive dir, u64 magnitude, bool negative, bool is
   if (dir.left) out.Repeat(C(' '), width);
 }
 
-template <typename C>
-i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
+// Arguments of the program's own formats: taken from the va_list as the
+// directive says, trusted like the C library's printf trusts them.
+class VaArgs {
+ public:
+  explicit VaArgs(va_list args) { va_copy(m_args, args); }
+  ~VaArgs() { va_end(m_args); }
+  VaArgs(const VaArgs&) = delete;
+  VaArgs& operator=(const VaArgs&) = delete;
+
+  u32 Mark() const { return 0; }
+  void Rewind(u32) {}
+  bool Int(bool isLong, i64& v) {
+    v = isLong ? static_cast<i64>(va_arg(m_args, long)) : static_cast<i64>(va_arg(m_args, int));
+    return true;
+  }
+  bool UInt(bool isLong, u64& v) {
+    v = isLong ? static_cast<u64>(va_arg(m_args, unsigned long)) : static_cast<u64>(va_arg(m_args, unsigned int));
+    return true;
+  }
+  bool Pointer(u64& v) {
+    v = static_cast<u64>(reinterpret_cast<std::uintptr_t>(va_arg(m_args, void*)));
+    return true;
+  }
+  template <typename C>
+  bool Text(const C*& s) {
+    s = va_arg(m_args, const C*);
+    return true;
+  }
+  bool Count(int*& target) {
+    target = va_arg(m_args, int*);
+    return true;
+  }
+
+ private:
+  va_list m_args;
+};
+
+// Arguments of formats from data: only the given ones, each only for the
+// conversions of its kind. A refused directive gives its arguments back
+// (Rewind to the directive's Mark).
+class ArrayArgs {
+ public:
+  ArrayArgs(const CPrintArg* args, u32 count) : m_args(args), m_count(args != nullptr ? count : 0), m_next(0) {}
+
+  u32 Mark() const { return m_next; }
+  void Rewind(u32 mark) { m_next = mark; }
+  bool Int(bool isLong, i64& v) {
+    const CPrintArg* a = Take(CPrintArg::KIND_INT, CPrintArg::KIND_UINT);
+    if (a == nullptr) return false;
+    const u64 raw = a->kind == CPrintArg::KIND_INT ? static_cast<u64>(a->i) : a->u;
+    // Without 'l' the value is read as an int would be.
+    v = isLong ? static_cast<i64>(raw) : static_cast<i64>(static_cast<i32>(static_cast<u32>(raw)));
+    return true;
+  }
+  bool UInt(bool isLong, u64& v) {
+    const CPrintArg* a = Take(CPrintArg::KIND_INT, CPrintArg::KIND_UINT);
+    if (a == nullptr) return false;
+    const u64 raw = a->kind == CPrintArg::KIND_INT ? static_cast<u64>(a->i) : a->u;
+    v = isLong ? raw : static_cast<u64>(static_cast<u32>(raw));
+    return true;
+  }
+  bool Pointer(u64& v) {
+    const CPrintArg* a = Take(CPrintArg::KIND_POINTER, CPrintArg::KIND_POINTER);
+    if (a == nullptr) return false;
+    v = static_cast<u64>(reinterpret_cast<std::uintptr_t>(a->ptr));
+    return true;
+  }
+  template <typename C>
+  bool Text(const C*& s) {
+    constexpr CPrintArg::Kind kind = std::is_same_v<C, char> ? CPrintArg::KIND_TEXT : CPrintArg::KIND_WTEXT;
+    const CPrintArg* a = Take(kind, kind);
+    if (a == nullptr) return false;
+    if constexpr (std::is_same_v<C, char>) {
+      s = a->text;
+    } else {
+      s = a->wtext;
+    }
+    return true;
+  }
+  bool Count(int*& target) {
+    const CPrintArg* a = Take(CPrintArg::KIND_COUNT, CPrintArg::KIND_COUNT);
+    if (a == nullptr) return false;
+    target = a->count;
+    return true;
+  }
+
+ private:
+  const CPrintArg* Take(CPrintArg::Kind k1, CPrintArg::Kind k2) {
+    if (m_next >= m_count) return nullptr;
+    const CPrintArg* a = &m_args[m_next];
+    if (a->kind != k1 && a->kind != k2) return nullptr;
+    ++m_next;
+    return a;
+  }
+
+  const CPrintArg* m_args;
+  u32 m_count;
+  u32 m_next;
+};
+
+template <typename C, typename Args>
+i32 Format(C* buf, std::size_t size, const C* fmt, Args& args) {
   if (buf == nullptr || size == 0) return 0;
   Out<C> out{buf, size - 1, 0};
   if (fmt == nullptr) {
@@ -165,6 +271,11 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
       out.Put(*p++);
       continue;
     }
+    // Where the directive starts, and the arguments before it, for a
+    // directive whose arguments are refused.
+    const C* const start = p;
+    const u32 mark = args.Mark();
+    bool refused = false;
     ++p;
     Directive dir;
     for (;; ++p) {
@@ -184,7 +295,9 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
     }
     if (*p == C('*')) {
       ++p;
-      const i32 w = va_arg(args, int);
+      i64 wide = 0;
+      refused = !args.Int(false, wide);
+      const i32 w = static_cast<i32>(wide);
       if (w < 0) {
         dir.left = true;
         dir.width = w == INT_MIN ? kMaxField : ClampField(-w);
@@ -198,7 +311,9 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
       ++p;
       if (*p == C('*')) {
         ++p;
-        const i32 v = va_arg(args, int);
+        i64 wide = 0;
+        if (!refused) refused = !args.Int(false, wide);
+        const i32 v = static_cast<i32>(wide);
         dir.precision = v < 0 ? 0 : v;
       } else {
         dir.precision = ReadNumber(p);
@@ -217,22 +332,40 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
       break;
     }
     ++p;
+    if (refused) {
+      args.Rewind(mark);
+      out.Write(start, static_cast<i32>(p - start));
+      continue;
+    }
     switch (conv) {
       case C('s'):
       case C('U'): {
-        const C* s = va_arg(args, const C*);
+        const C* s = nullptr;
+        if (!args.Text(s)) {
+          refused = true;
+          break;
+        }
         if (s == nullptr) s = Digits<C>::kNull;
         PutPadded(out, dir, s, TextLength(s, dir.precision));
         break;
       }
       case C('c'): {
-        const C ch = static_cast<C>(static_cast<unsigned char>(va_arg(args, int)));
+        i64 v = 0;
+        if (!args.Int(false, v)) {
+          refused = true;
+          break;
+        }
+        const C ch = static_cast<C>(static_cast<unsigned char>(v));
         PutPadded(out, dir, &ch, 1);
         break;
       }
       case C('d'):
       case C('i'): {
-        const i64 v = isLong ? static_cast<i64>(va_arg(args, long)) : static_cast<i64>(va_arg(args, int));
+        i64 v = 0;
+        if (!args.Int(isLong, v)) {
+          refused = true;
+          break;
+        }
         // Negation through unsigned arithmetic: the most negative value has
         // no positive twin.
         const u64 magnitude = v < 0 ? u64(0) - static_cast<u64>(v) : static_cast<u64>(v);
@@ -243,14 +376,21 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
       case C('o'):
       case C('x'):
       case C('X'): {
-        const u64 v = isLong ? static_cast<u64>(va_arg(args, unsigned long))
-                             : static_cast<u64>(va_arg(args, unsigned int));
+        u64 v = 0;
+        if (!args.UInt(isLong, v)) {
+          refused = true;
+          break;
+        }
         const u32 base = conv == C('u') ? 10 : conv == C('o') ? 8 : 16;
         PutNumber(out, dir, v, false, false, base, conv == C('X'));
         break;
       }
       case C('p'): {
-        const u64 v = static_cast<u64>(reinterpret_cast<std::uintptr_t>(va_arg(args, void*)));
+        u64 v = 0;
+        if (!args.Pointer(v)) {
+          refused = true;
+          break;
+        }
         if (dir.width < 0) {
           dir.width = 8;
           dir.zero = true;
@@ -259,7 +399,11 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
         break;
       }
       case C('n'): {
-        int* target = va_arg(args, int*);
+        int* target = nullptr;
+        if (!args.Count(target)) {
+          refused = true;
+          break;
+        }
         if (target != nullptr) *target = out.count > INT_MAX ? INT_MAX : static_cast<int>(out.count);
         break;
       }
@@ -271,6 +415,10 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
         out.Put(conv);
         break;
     }
+    if (refused) {
+      args.Rewind(mark);
+      out.Write(start, static_cast<i32>(p - start));
+    }
   }
   buf[out.count] = 0;
   return out.count > INT_MAX ? INT_MAX : static_cast<i32>(out.count);
@@ -279,50 +427,67 @@ i32 Format(C* buf, std::size_t size, const C* fmt, va_list args) {
 // The unbounded forms: room for as many characters as memory could hold.
 constexpr std::size_t kUnbounded = SIZE_MAX / 4;
 
+template <typename C>
+i32 FormatVa(C* buf, std::size_t size, const C* fmt, va_list args) {
+  VaArgs source(args);
+  return Format<C>(buf, size, fmt, source);
+}
+
 }  // namespace
 
 i32 ICStdUtil::VSNPrintf(char* buf, std::size_t size, const char* fmt, va_list args) {
-  return Format<char>(buf, size, fmt, args);
+  return FormatVa<char>(buf, size, fmt, args);
 }
 
 i32 ICStdUtil::SNPrintf(char* buf, std::size_t size, const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  const i32 n = Format<char>(buf, size, fmt, args);
+  const i32 n = FormatVa<char>(buf, size, fmt, args);
   va_end(args);
   return n;
 }
 
 i32 ICStdUtil::VSNWPrintf(char16_t* buf, std::size_t size, const char16_t* fmt, va_list args) {
-  return Format<char16_t>(buf, size, fmt, args);
+  return FormatVa<char16_t>(buf, size, fmt, args);
 }
 
 i32 ICStdUtil::SNWPrintf(char16_t* buf, std::size_t size, const char16_t* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  const i32 n = Format<char16_t>(buf, size, fmt, args);
+  const i32 n = FormatVa<char16_t>(buf, size, fmt, args);
   va_end(args);
   return n;
 }
 
-i32 ICStdUtil::VSPrintf(char* buf, const char* fmt, va_list args) { return Format<char>(buf, kUnbounded, fmt, args); }
+i32 ICStdUtil::VSPrintf(char* buf, const char* fmt, va_list args) { return FormatVa<char>(buf, kUnbounded, fmt, args); }
 
 i32 ICStdUtil::SPrintf(char* buf, const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  const i32 n = Format<char>(buf, kUnbounded, fmt, args);
+  const i32 n = FormatVa<char>(buf, kUnbounded, fmt, args);
   va_end(args);
   return n;
 }
 
 i32 ICStdUtil::VSWPrintf(char16_t* buf, const char16_t* fmt, va_list args) {
-  return Format<char16_t>(buf, kUnbounded, fmt, args);
+  return FormatVa<char16_t>(buf, kUnbounded, fmt, args);
 }
 
 i32 ICStdUtil::SWPrintf(char16_t* buf, const char16_t* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  const i32 n = Format<char16_t>(buf, kUnbounded, fmt, args);
+  const i32 n = FormatVa<char16_t>(buf, kUnbounded, fmt, args);
   va_end(args);
   return n;
+}
+
+i32 ICStdUtil::SNPrintfArgs(char* buf, std::size_t size, const char* fmt, const CPrintArg* args, u32 count) {
+  ArrayArgs source(args, count);
+  return Format<char>(buf, size, fmt, source);
+}
+
+i32 ICStdUtil::SNWPrintfArgs(char16_t* buf, std::size_t size, const char16_t* fmt, const CPrintArg* args,
+                             u32 count) {
+  ArrayArgs source(args, count);
+  return Format<char16_t>(buf, size, fmt, source);
 }

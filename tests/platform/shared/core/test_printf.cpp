@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdarg>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -214,6 +215,76 @@ TEST(Printf, HugeWidthIntoSmallBufferIsSafe) {
   char buf[16];
   EXPECT_EQ(ICStdUtil::SNPrintf(buf, sizeof buf, "%*s", INT_MAX, "x"), 15);
   EXPECT_EQ(std::string(buf), std::string(15, ' '));
+}
+
+// Formats that come from data: the counted forms take only the arguments
+// given, each only for conversions of its kind; a directive they cannot feed
+// is written as it stands and takes nothing. Both engines run the table.
+TEST(Printf, CountedArgumentsNeverReadWhatWasNotPassed) {
+  const char* text = "abc";
+  const char16_t* wtext = u"abc";
+  int stored = -1;
+  struct Case {
+    const char* fmt;
+    std::vector<CPrintArg> args;
+    const char* expected;
+  };
+  // Text arguments are listed narrow; the wide run swaps in the wide twin.
+  const Case cases[] = {
+      {"%d|%5u|%-4x|%c", {42, 7u, 255, 'Q'}, "42|    7|ff  |Q"},
+      {"%s=%d", {text, -3}, "abc=-3"},
+      {"%d %d %s", {1}, "1 %d %s"},                      // missing arguments
+      {"%s: %d", {5}, "%s: 5"},                         // wrong kind: left for the next directive
+      {"%p|%d", {42}, "%p|42"},                         // an integer is not a pointer
+      {"%5.2s|%%|%q", {text}, "   ab|%|%q"},
+      {"%*d|%.*d", {4, 1}, "   1|%.*d"},              // '*' needs its own argument
+      {"%*d|", {text, 9}, "%*d|"},                      // a refused '*' gives its argument back
+      {"%ld %d %lu", {0x123456789LL, 0x123456789LL, 10000000000ULL}, "4886718345 591751049 10000000000"},
+      {"%hd|%u", {0x12345, -1}, "74565|4294967295"},
+      {"ab%ncd", {&stored}, "abcd"},
+      {"ab%ncd", {7}, "ab%ncd"},                        // %n stores only through a count argument
+      {"%s%", {text}, "abc%"},
+      {"%#08x|%+d|% d", {0xBEEF, 3, 4}, "0x00beef|+3| 4"},
+  };
+  for (const Case& c : cases) {
+    stored = -1;
+    char buf[128];
+    const i32 n = ICStdUtil::SNPrintfArgs(buf, sizeof buf, c.fmt, c.args.data(), static_cast<u32>(c.args.size()));
+    EXPECT_EQ(std::string(buf), c.expected) << "narrow " << c.fmt;
+    EXPECT_EQ(static_cast<size_t>(n), std::strlen(c.expected)) << "narrow " << c.fmt;
+
+    std::vector<CPrintArg> wargs = c.args;
+    for (CPrintArg& a : wargs) {
+      if (a.kind == CPrintArg::KIND_TEXT) a = CPrintArg(wtext);
+    }
+    const std::u16string wfmt = Widen(c.fmt);
+    char16_t wbuf[128];
+    const i32 wn = ICStdUtil::SNWPrintfArgs(wbuf, 128, wfmt.c_str(), wargs.data(), static_cast<u32>(wargs.size()));
+    EXPECT_EQ(NarrowBack(wbuf, wn), c.expected) << "wide " << c.fmt;
+  }
+  stored = -1;
+  char buf[16];
+  const CPrintArg count[] = {&stored};
+  ICStdUtil::SNPrintfArgs(buf, sizeof buf, "abc%n", count, 1);
+  EXPECT_EQ(stored, 3);
+
+  // A text of the other width is the wrong kind; NULL texts and arrays.
+  const CPrintArg wide[] = {wtext};
+  EXPECT_EQ(ICStdUtil::SNPrintfArgs(buf, sizeof buf, "[%s]", wide, 1), 4);
+  EXPECT_STREQ(buf, "[%s]");
+  const CPrintArg nullText[] = {static_cast<const char*>(nullptr)};
+  ICStdUtil::SNPrintfArgs(buf, sizeof buf, "%s", nullText, 1);
+  EXPECT_STREQ(buf, "<NULL>");
+  EXPECT_EQ(ICStdUtil::SNPrintfArgs(buf, sizeof buf, "%d%d", nullptr, 5), 4);
+  EXPECT_STREQ(buf, "%d%d");
+}
+
+TEST(Printf, CountedFormsAreBoundedToo) {
+  const std::string full = "[7|abcdef|%s]";
+  const CPrintArg args[] = {7, "abcdef"};
+  CheckBounded<char>(full, [&](char* buf, size_t size) {
+    return ICStdUtil::SNPrintfArgs(buf, size, "[%d|%s|%s]", args, 2);
+  });
 }
 
 }  // namespace
