@@ -21,7 +21,8 @@ class CProperties : public CClass {
   // feed or at the end of the stream; NUL bytes are dropped. Empty lines and
   // lines whose first byte is '#' or '!' are skipped. The key is the text
   // before the first '=' (or, without one, the first ':'), the value the
-  // text after it; both are trimmed of blanks, tabs, CR, LF and FF. Lines
+  // text after it; both are trimmed of blanks, tabs, CR, LF and FF. A line
+  // that starts with its separator has that character as its key. Lines
   // whose key or value comes out empty are ignored. A stream that fails
   // ends the load; the records read so far are kept.
   void Load(CInputStream* stream);

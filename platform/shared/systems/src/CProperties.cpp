@@ -132,11 +132,13 @@ void CProperties::ParseLine(char* line, u32 length) {
   // Without a separator the whole line is the key and the value is empty,
   // so the line is ignored.
   if (sep == length) return;
+  // The key runs up to the character before the separator; a line that
+  // starts with its separator has that character as its key ("=x" stores x
+  // under "=").
+  const char first[2] = {line[0], 0};
   line[sep] = 0;
-  const CStrChar key = CStrChar(line).Trim();
+  const CStrChar key = sep == 0 ? CStrChar(first) : CStrChar(line).Trim();
   const CStrChar value = CStrChar(line + sep + 1).Trim();
-  // A separator at the very start leaves the key empty: ignored like an
-  // empty value.
   if (key.GetLength() > 0 && value.GetLength() > 0) Add(key.GetBuffer(), value.GetBuffer());
 }
 

@@ -260,8 +260,8 @@ TEST_F(PropertiesTest, LoadsConfigurationText) {
     const char* value;  // NULL: absent
   } const cases[] = {
       {"a", "1"},      {"b", nullptr}, {"#b", nullptr}, {"e", nullptr},
-      {"!e", nullptr}, {"c", "x"},     {"d", nullptr},  {"=", nullptr},
-      {"", nullptr},   {"f", nullptr}, {"#g", "5"},     {"num", "42"},
+      {"!e", nullptr}, {"c", "x"},     {"d", nullptr},  {"=", "lead"},
+      {":", "colon"},  {"", nullptr},  {"f", nullptr},  {"#g", "5"},     {"num", "42"},
       {"url", "http://host:80/a=b"},   {"last", "end"}, {"A", nullptr},
   };
   for (const Case& c : cases) {
@@ -273,7 +273,7 @@ TEST_F(PropertiesTest, LoadsConfigurationText) {
       EXPECT_STREQ(m_props.GetString(c.key), c.value) << c.key;
     }
   }
-  EXPECT_EQ(m_props.GetCount(), 8);
+  EXPECT_EQ(m_props.GetCount(), 10);
   EXPECT_EQ(m_props.GetInt("a"), 1);
   EXPECT_EQ(m_props.GetInt("num"), 42);
   EXPECT_EQ(m_props.GetInt("big"), INT_MAX);
@@ -310,8 +310,13 @@ TEST_F(PropertiesTest, AddAndNullKeys) {
 TEST_F(PropertiesTest, OddInputNeverBreaksTheTable) {
   // Only NULs, only separators, a long line, and a line split by NULs at its end.
   Load(std::string(300, '\0'));
-  Load("=\n:\n=:\n:=\n====\n");
   EXPECT_EQ(m_props.GetCount(), 0);
+  // Of the lines of separators only "=:" has both a key ("=") and a value;
+  // "====" comes later with the same key.
+  Load("=\n:\n=:\n:=\n====\n");
+  EXPECT_EQ(m_props.GetCount(), 1);
+  EXPECT_STREQ(m_props.GetString("="), ":");
+  m_props.RemoveAll();
   std::string longLine = "long=" + std::string(5000, 'v');
   Load(longLine + "\nafter=1" + std::string(3, '\0'));
   EXPECT_EQ(m_props.GetString("long") ? std::strlen(m_props.GetString("long")) : 0u, 5000u);
