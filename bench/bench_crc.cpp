@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "CApp.h"
 #include "CCrc32.h"
 #include "CHash.h"
@@ -70,18 +70,9 @@ void BM_Ratio(benchmark::State& state) {
   AppScope scope;
   CCrc32* crc = CCrc32::GetInstance();
   const std::vector<u8>& b = Block();
-  using Clock = std::chrono::steady_clock;
-  Clock::duration ours{}, theirs{};
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(crc->Compute(b.data(), kBlock));
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(crc32(0, b.data(), kBlock));
-    const auto t2 = Clock::now();
-    ours += t1 - t0;
-    theirs += t2 - t1;
-  }
-  state.counters["ratio"] = theirs.count() > 0 ? static_cast<double>(ours.count()) / static_cast<double>(theirs.count()) : 0.0;
+  RunRatio(
+      state, [&] { benchmark::DoNotOptimize(crc->Compute(b.data(), kBlock)); },
+      [&] { benchmark::DoNotOptimize(crc32(0, b.data(), kBlock)); });
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The system's own narrow engine next to the C library's snprintf on the same
 // formats and arguments, registered in pairs so that a run lists them side by
-// side.
+// side; Printf/Ratio/mixed times both in turn and reports ours over theirs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
+#include "BenchRatio.h"
 #include "ICStdUtil.h"
 
 namespace {
@@ -56,6 +57,21 @@ void BM_snprintf_Mixed(benchmark::State& state) {
     benchmark::ClobberMemory();
     ++v;
   }
+}
+
+void BM_Ratio_Mixed(benchmark::State& state) {
+  unsigned v = 0xBEEF;
+  RunRatio(
+      state,
+      [&] {
+        benchmark::DoNotOptimize(ICStdUtil::SNPrintf(g_buf, sizeof g_buf, kMixed, "score", v, 12, 7, "name", 'x'));
+        benchmark::ClobberMemory();
+        ++v;
+      },
+      [&] {
+        benchmark::DoNotOptimize(std::snprintf(g_buf, sizeof g_buf, kMixed, "score", v, 12, 7, "name", 'x'));
+        benchmark::ClobberMemory();
+      });
 }
 
 constexpr const char* kVersion = "%u.%u.%u";
@@ -113,6 +129,7 @@ int RegisterPairs() {
   }
   benchmark::RegisterBenchmark("Printf/SvSNPrintf/mixed", BM_SNPrintf_Mixed);
   benchmark::RegisterBenchmark("Printf/snprintf/mixed", BM_snprintf_Mixed);
+  benchmark::RegisterBenchmark("Printf/Ratio/mixed", BM_Ratio_Mixed);
   benchmark::RegisterBenchmark("Printf/SvSNPrintf/version", BM_SNPrintf_Version);
   benchmark::RegisterBenchmark("Printf/snprintf/version", BM_snprintf_Version);
   benchmark::RegisterBenchmark("Printf/SvSNPrintf/truncated", BM_SNPrintf_Truncated);

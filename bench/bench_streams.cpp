@@ -12,6 +12,7 @@
 #include <chrono>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "CArrayInputStream.h"
 #include "CZipInputStream.h"
 
@@ -82,18 +83,7 @@ void BM_Uncompress(benchmark::State& state) {
 
 void BM_InflateRatio(benchmark::State& state) {
   std::vector<u8> out(kPlain);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration stream{}, oneShot{};
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    InflateWithStream(out);
-    const auto t1 = Clock::now();
-    InflateOneShot(out);
-    const auto t2 = Clock::now();
-    stream += t1 - t0;
-    oneShot += t2 - t1;
-  }
-  state.counters["ratio"] = oneShot.count() > 0 ? static_cast<double>(stream.count()) / static_cast<double>(oneShot.count()) : 0.0;
+  RunRatio(state, [&] { InflateWithStream(out); }, [&] { InflateOneShot(out); });
 }
 
 u32 TypedU8(CArrayInputStream& in) {
