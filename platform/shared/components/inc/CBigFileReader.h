@@ -24,9 +24,9 @@
 // member, bits 16-23 name the aggregate (255: the current locale's bundle,
 // else the aggregate whose own key is that number).
 //
-// The reader is portable: it reads the archive through a file object of the
-// file manager (ICFile) that the caller opens and hands in, e.g.
-//   reader.Open(ICFileMgr::GetInstance()->Open(path, ICFileMgr::MODE_READ));
+// The reader reads the archive through a file object of the file manager
+// (ICFile): Open(path) opens it through the file manager, and Open(file)
+// takes one the caller opened (an archive in memory, for instance).
 //
 // A damaged archive gives clean failures: the tables must lie inside the
 // file, the entry offsets must ascend inside the file, entry headers must fit
@@ -114,6 +114,11 @@ class CBigFileReader : public CClass {
   // offsets that go backwards or beyond the file. After a false result the
   // reader is closed.
   bool Open(ICFile* file);
+  // Opens the archive at path through the file manager (read mode), then as
+  // Open(file). False when there is no file manager or the file cannot be
+  // opened. Defined beside the file manager (sv_framework), which callers of
+  // this form link.
+  bool Open(const char16_t* path);
   // Closes both streams, drops the loaded aggregate, deletes the file object,
   // frees the tables and zeroes both counts.
   void Close();

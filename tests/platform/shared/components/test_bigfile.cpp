@@ -200,7 +200,7 @@ TEST_F(BigFileTest, WithoutAnOpenArchiveEverythingFails) {
   CInputStream window;
   EXPECT_FALSE(reader.IsOpen());
   EXPECT_FALSE(reader.Load(0, &window));
-  EXPECT_FALSE(reader.Open(nullptr));
+  EXPECT_FALSE(reader.Open(static_cast<ICFile*>(nullptr)));
   EXPECT_EQ(reader.GetResourceAttribute(0), 0u);
   EXPECT_EQ(reader.GetResourceSize(0), 0u);
 

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "BigPack.h"
 #include "CApp.h"
+#include "CBigFileReader.h"
 #include "CFileInputStream.h"
 #include "CFileMgr_Win32.h"
 #include "CHash.h"
@@ -573,6 +575,49 @@ TEST_F(FilesTest, WindowOnAFileStream) {
   EXPECT_EQ(std::string(buf), "PAYLOAD");
   EXPECT_EQ(part.Available(), 0u);
   EXPECT_EQ(file.Available(), 4u);
+}
+
+// ---- the resource archive by path ------------------------------------------------
+
+TEST_F(FilesTest, ArchiveOpensByPathThroughTheFileManager) {
+  bigpack::Archive a;
+  bigpack::Resource r;
+  r.id = 7;
+  r.compressed = true;
+  r.data = {'p', 'i', 'c', 't', 'u', 'r', 'e'};
+  a.resources.push_back(r);
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(bigpack::WriteArchive(a, &bytes, &error)) << error;
+  WriteAll(m_dir / "strumvale5.big", std::string(bytes.begin(), bytes.end()));
+
+  CStrWChar path;
+  MakeReadOnlyPath(path, u"strumvale5.big");
+  CBigFileReader reader;
+  ASSERT_TRUE(reader.Open(path.GetBuffer()));
+  CInputStream window;
+  ASSERT_TRUE(reader.Load(7, &window));
+  char text[8] = {};
+  window.Read(text, 7);
+  EXPECT_FALSE(window.GetFail());
+  EXPECT_EQ(std::string(text), "picture");
+
+  // A missing file, no path, a file that is no archive, and no file manager
+  // all give false and leave the reader closed.
+  EXPECT_FALSE(reader.Open(P("missing.big").c_str()));
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_FALSE(reader.Open(static_cast<const char16_t*>(nullptr)));
+  WriteAll(m_dir / "short.big", "BIG");
+  EXPECT_FALSE(reader.Open(P("short.big").c_str()));
+  EXPECT_FALSE(reader.IsOpen());
+  CApp::SetInstance(nullptr);
+  EXPECT_FALSE(reader.Open(path.GetBuffer()));
+  CApp::SetInstance(&m_app);
+  EXPECT_TRUE(reader.Open(path.GetBuffer()));
+  // The reader let go of every file it held: they can all be deleted.
+  reader.Close();
+  EXPECT_TRUE(m_mgr->Delete(path.GetBuffer()));
+  EXPECT_TRUE(m_mgr->Delete(P("short.big").c_str()));
 }
 
 // ---- the host's file calls -----------------------------------------------------

@@ -3,7 +3,7 @@
 sv_test(test_files
   SOURCES
     platform/shared/win32/test_files.cpp
-  DEPS sv_win32
+  DEPS sv_win32 bigpack_lib
 )
 # The program shell of the platform binding and the device services, run on
 # the headless host with a test application; shell_app is the same shell as
