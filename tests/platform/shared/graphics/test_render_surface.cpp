@@ -15,12 +15,14 @@
 #include "CApp.h"
 #include "CBigFileReader.h"
 #include "CColor.h"
+#include "CDIB.h"
 #include "CHash.h"
 #include "CMemoryFile.h"
 #include "CPalette.h"
 #include "CRegistry.h"
 #include "CRenderSurface.h"
 #include "CRenderSurfaceLinks.h"
+#include "CResourceDIB.h"
 #include "CResourceManager.h"
 #include "CResourcePalette.h"
 #include "CResourceRenderSurface.h"
@@ -1293,6 +1295,24 @@ TEST_F(SurfaceArchiveTest, SurfaceResourcesFromABigpackArchive) {
   a.resources.push_back(Entry(kHardware, MimeKey_Surface4, Pairs({{ParamId_Width, 4}, {ParamId_Height, 4}})));
   a.hasMetadata = true;
   ASSERT_TRUE(Start(a));
+
+  // The BMP fetched by its own handle is an image resource: the bitmap as
+  // stored, bottom-up rows of 12 bytes.
+  CResource* dibResource = nullptr;
+  ASSERT_EQ(m_manager->GetResourceByHandle(kImage, &dibResource), 3);
+  ASSERT_NE(dibResource, nullptr);
+  EXPECT_EQ(dibResource->GetClassId(), ClassId_CResourceDIB);
+  EXPECT_EQ(dibResource->GetMemorySize(), 88u);
+  const CDIB* dib = static_cast<CDIB*>(dibResource->GetObject());
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(dib->GetWidth(), 3);
+  EXPECT_EQ(dib->GetHeight(), 2);
+  EXPECT_EQ(dib->GetPitch(), -12);
+  const u8 top[] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00};
+  const u8 bottom[] = {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF};
+  EXPECT_EQ(std::memcmp(dib->GetRow(0), top, sizeof(top)), 0);
+  EXPECT_EQ(std::memcmp(dib->GetRow(1), bottom, sizeof(bottom)), 0);
+  EXPECT_TRUE(m_manager->ReleaseResourceByHandle(kImage));
 
   // The surface from the BMP, converted to the display's format.
   CResource* r = nullptr;
