@@ -1,9 +1,10 @@
 // Loading a screen-sized image (240x320) into an r5g6b5 pixel buffer: a
-// 24-bit BMP and a truecolour PNG, from memory and from a zlib-compressed
-// copy read through CZipInputStream (as archive entries are). Next to them
-// libpng's own png_read_image of the same PNG file, from memory and from the
-// same inflating stream, decoding rows without any conversion: the floor the
-// PNG loader (libpng decode, one row buffer, the row conversion) is held to.
+// 24-bit BMP and a truecolour PNG, from memory and from a compressed entry
+// of a bigpack archive (the archive reader's window on the inflating
+// stream). Next to them libpng's own png_read_image of the same PNG file,
+// from memory and from the same archive entry, decoding rows without any
+// conversion: the floor the PNG loader (libpng decode, one row buffer, the
+// row conversion) is held to.
 //
 // items_per_second counts image pixels per second.
 #include <benchmark/benchmark.h>
@@ -12,11 +13,13 @@
 #include <csetjmp>
 #include <vector>
 
+#include "BigPack.h"
 #include "BlitRegister.h"
 #include "BlitUtil.h"
 #include "CArrayInputStream.h"
+#include "CBigFileReader.h"
+#include "CMemoryFile.h"
 #include "CRenderSurfaceBuffer.h"
-#include "CZipInputStream.h"
 #include "ImageFixtures.h"
 #include "RSBFormat.h"
 
@@ -45,36 +48,58 @@ fixtures::Image Picture() {
   return img;
 }
 
+// Keys of the two images in the archive.
+constexpr u32 kBmpKey = 1;
+constexpr u32 kPngKey = 2;
+
+// The two files, and an archive that holds both as compressed entries.
 struct Files {
-  fixtures::Bytes bmp, bmpZip, png, pngZip;
+  fixtures::Bytes bmp, png;
+  u32 bmpEntryBytes = 0;
+  u32 pngEntryBytes = 0;
+  CBigFileReader reader;
   Files() {
     RegisterBuiltinBlitOps();
     const fixtures::Image img = Picture();
     bmp = fixtures::WriteBmp(img, fixtures::BmpParams{});
     png = fixtures::WritePng(img, fixtures::PngParams{});
-    bmpZip = fixtures::Deflate(bmp);
-    pngZip = fixtures::Deflate(png);
+    bigpack::Archive archive;
+    for (u32 key : {kBmpKey, kPngKey}) {
+      bigpack::Resource r;
+      r.id = key;
+      r.attribute = key == kBmpKey ? MimeKey_Bmp : MimeKey_Png;
+      r.compressed = true;
+      r.data = key == kBmpKey ? bmp : png;
+      archive.resources.push_back(r);
+    }
+    std::vector<u8> bytes;
+    std::string error;
+    bigpack::Layout layout;
+    if (bigpack::WriteArchive(archive, &bytes, &error, &layout) && reader.Open(new CMemoryFile(bytes))) {
+      bmpEntryBytes = layout.entryOffsets[1] - layout.entryOffsets[0];
+      pngEntryBytes = layout.entryOffsets[2] - layout.entryOffsets[1];
+    }
   }
 };
 
-const Files& GetFiles() {
-  static const Files files;
+Files& GetFiles() {
+  static Files files;
   return files;
 }
 
-// The source stream of one run: the file itself, or its compressed copy
-// inflated on the fly.
+// The source stream of one run: the file itself, or the archive reader's
+// window on its compressed entry, inflated on the fly.
 struct Source {
   CArrayInputStream raw;
-  CZipInputStream zip;
-  CInputStream* Open(const fixtures::Bytes& file, const fixtures::Bytes& packed, bool compressed) {
+  CInputStream window;
+  CInputStream* Open(bool png, bool compressed) {
+    Files& f = GetFiles();
+    const fixtures::Bytes& file = png ? f.png : f.bmp;
     if (!compressed) {
       raw.Open(file.data(), static_cast<u32>(file.size()));
       return &raw;
     }
-    raw.Open(packed.data(), static_cast<u32>(packed.size()));
-    zip.Open(&raw, static_cast<u32>(packed.size()), static_cast<u32>(file.size()));
-    return &zip;
+    return f.reader.Load(png ? kPngKey : kBmpKey, &window) ? &window : nullptr;
   }
 };
 
@@ -84,7 +109,11 @@ void Load(benchmark::State& state, u32 mimeKey, bool compressed) {
   for (auto _ : state) {
     Source s;
     ImageSourceDesc d;
-    d.m_stream = s.Open(png ? f.png : f.bmp, png ? f.pngZip : f.bmpZip, compressed);
+    d.m_stream = s.Open(png, compressed);
+    if (d.m_stream == nullptr) {
+      state.SkipWithError("archive entry missing");
+      break;
+    }
     d.m_mimeKey = mimeKey;
     d.m_formatMap[0][0] = {RSBFormat_R8G8B8, RSBFormat_R5G6B5};
     CRenderSurfaceBuffer b;
@@ -97,7 +126,7 @@ void Load(benchmark::State& state, u32 mimeKey, bool compressed) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
   state.counters["file_bytes"] =
-      static_cast<double>(compressed ? (png ? f.pngZip.size() : f.bmpZip.size()) : (png ? f.png.size() : f.bmp.size()));
+      static_cast<double>(compressed ? (png ? f.pngEntryBytes : f.bmpEntryBytes) : (png ? f.png.size() : f.bmp.size()));
 }
 
 void BM_LoadBmp_Memory(benchmark::State& state) { Load(state, MimeKey_Bmp, false); }
@@ -127,13 +156,13 @@ bool ReadImage(CInputStream* in, png_bytep* rows) {
 }
 
 void Libpng(benchmark::State& state, bool compressed) {
-  const Files& f = GetFiles();
   std::vector<u8> pixels(kWidth * 3 * kHeight);
   std::vector<png_bytep> rows(kHeight);
   for (u32 y = 0; y < kHeight; ++y) rows[y] = pixels.data() + y * kWidth * 3;
   for (auto _ : state) {
     Source s;
-    if (!ReadImage(s.Open(f.png, f.pngZip, compressed), rows.data())) {
+    CInputStream* in = s.Open(true, compressed);
+    if (in == nullptr || !ReadImage(in, rows.data())) {
       state.SkipWithError("png_read_image failed");
       break;
     }
