@@ -495,7 +495,8 @@ TEST_F(BigFileTest, MembersOfAnUnknownAggregateFail) {
   Resource agg;
   agg.id = 9;
   agg.isAggregate = true;
-  agg.aggregate.members.push_back(Member{1, 0, 4, 0, Bytes("one")});
+  agg.aggregate.flags = bigpack::kAggregateAttributes;
+  agg.aggregate.members.push_back(Member{1, 0x1234, 4, 0, Bytes("one")});
   a.resources.push_back(agg);
   a.resources.push_back(Stored(1, Bytes("plain")));
   CBigFileReader reader;
@@ -510,8 +511,15 @@ TEST_F(BigFileTest, MembersOfAnUnknownAggregateFail) {
   EXPECT_EQ(reader.GetAggregateId(MemberId(8, 1)), 0u);
   EXPECT_EQ(reader.GetAggregateId(0x00090001), 0u);  // not a member
   EXPECT_EQ(LoadBytes(reader, MemberId(9, 1)), Bytes("one"));
+  EXPECT_EQ(reader.GetResourceAttribute(MemberId(9, 1)), 0x1234u);
   LoadBytes(reader, MemberId(8, 1), &ok);
   EXPECT_FALSE(ok);
+  // A member of an aggregate that cannot be determined has no attribute and
+  // no size, even while another aggregate's directory with the same key is
+  // cached.
+  EXPECT_EQ(reader.GetLoadedAggregateId(), 9u);
+  EXPECT_EQ(reader.GetResourceAttribute(MemberId(8, 1)), 0u);
+  EXPECT_EQ(reader.GetResourceSize(MemberId(8, 1)), 0u);
   // An aggregate in the list but not in the archive.
   LoadBytes(reader, MemberId(7, 1), &ok);
   EXPECT_FALSE(ok);
