@@ -404,6 +404,11 @@ class RasterContext {
 // fit 32 bits); the context then holds nothing and is not initialised. A
 // context initialised before is released first.
 bool InitRasterContext(RasterContext* ctx, u32 n);
+// Makes InitRasterContext's allocations fail, so that its failure path can
+// be exercised: the next `count` of them (the five tables, the bitmap
+// manager and the pool, in that order) succeed and every later one fails. A
+// negative count removes the limit (the default).
+void SetRasterAllocationBudget(i32 count);
 // Frees what InitRasterContext set up and unbinds planes, shader and
 // texture blocks; the 2-D and 3x4 stacks stay as they are. Safe to repeat.
 void DestroyRasterContext(RasterContext* ctx);

@@ -27,9 +27,20 @@ constexpr u32 kPlaneRegion[3] = {RasterRegion_ColorPlane, RasterRegion_DepthPlan
 constexpr u32 kPlaneFlag[3] = {ICRS_Flag_ColorBuffer, ICRS_Flag_DepthBuffer, ICRS_Flag_StencilBuffer};
 constexpr u32 kPlaneSlot[3] = {kSurfacePlaneColor, kSurfacePlaneDepth, kSurfacePlaneStencil};
 
+// Allocations InitRasterContext may still make before one fails (negative:
+// no limit); see SetRasterAllocationBudget.
+i32 g_allocationBudget = -1;
+
+bool TakeAllocation() {
+  if (g_allocationBudget < 0) return true;
+  if (g_allocationBudget == 0) return false;
+  --g_allocationBudget;
+  return true;
+}
+
 template <typename T>
 T* AllocTable(u32 entries) {
-  return static_cast<T*>(std::calloc(entries, sizeof(T)));
+  return TakeAllocation() ? static_cast<T*>(std::calloc(entries, sizeof(T))) : nullptr;
 }
 
 }  // namespace
@@ -274,7 +285,7 @@ bool InitRasterContext(RasterContext* ctx, u32 n) {
   ctx->m_pShift = AllocTable<u8>(kTableEntries);
   ctx->m_pCos = AllocTable<u16>(kCosEntries);
   ctx->m_pSqrt = AllocTable<u32>(kTableEntries);
-  ctx->m_pBitmapManager = TBitmapManager::Create();
+  ctx->m_pBitmapManager = TakeAllocation() ? TBitmapManager::Create() : nullptr;
   if (capacityFits && capacity > 0) ctx->m_pPool = AllocTable<u32>(static_cast<u32>(capacity));
   if (ctx->m_pMantissa == nullptr || ctx->m_pReciprocal == nullptr || ctx->m_pShift == nullptr ||
       ctx->m_pCos == nullptr || ctx->m_pSqrt == nullptr || ctx->m_pBitmapManager == nullptr || !capacityFits ||
@@ -349,6 +360,8 @@ bool InitRasterContext(RasterContext* ctx, u32 n) {
   BindCompiledShader(ctx, nullptr);
   return true;
 }
+
+void SetRasterAllocationBudget(i32 count) { g_allocationBudget = count < 0 ? -1 : count; }
 
 void DestroyRasterContext(RasterContext* ctx) {
   if (ctx == nullptr) return;

@@ -214,6 +214,41 @@ TEST(RasterContextInit, RefusesWhatCannotBeAllocatedAndHoldsNothing) {
   EXPECT_TRUE(ctx.IsInitialised());
 }
 
+TEST(RasterContextInit, EveryFailedAllocationFailsInitialisation) {
+  // The seven allocations (five tables, bitmap manager, pool): whichever
+  // fails first, initialisation fails, what was allocated is freed (the leak
+  // checker sees the rest) and no table or pool is left in the block or the
+  // map. The context is initialised first, so a failed re-initialisation
+  // must not keep the earlier tables either.
+  for (i32 budget = 0; budget < 7; ++budget) {
+    RasterContext ctx;
+    ASSERT_TRUE(InitRasterContext(&ctx, 100));
+    SetRasterAllocationBudget(budget);
+    const bool ok = InitRasterContext(&ctx, 100);
+    SetRasterAllocationBudget(-1);
+    EXPECT_FALSE(ok) << budget;
+    EXPECT_FALSE(ctx.IsInitialised()) << budget;
+    EXPECT_EQ(ctx.GetBitmapManager(), nullptr) << budget;
+    EXPECT_EQ(ctx.GetReciprocalTable(), nullptr) << budget;
+    for (u32 offset : {RasterOffset::MantissaTable, RasterOffset::ReciprocalTable, RasterOffset::ShiftTable,
+                       RasterOffset::CosTable, RasterOffset::SqrtTable, RasterOffset::PoolBase,
+                       RasterOffset::PoolCapacity}) {
+      EXPECT_EQ(ctx.GetU32(offset), 0u) << budget << " @" << offset;
+    }
+    for (u32 role : {RasterRegion_VertexPool, RasterRegion_MantissaTable, RasterRegion_ReciprocalTable,
+                     RasterRegion_ShiftTable, RasterRegion_CosTable, RasterRegion_SqrtTable}) {
+      EXPECT_FALSE(ctx.GetAddressMap().IsMapped(role)) << budget << " role " << role;
+    }
+    EXPECT_EQ(ctx.AllocPoolWords(14, nullptr), nullptr) << budget;
+  }
+  // With every allocation granted it succeeds.
+  RasterContext ctx;
+  SetRasterAllocationBudget(7);
+  EXPECT_TRUE(InitRasterContext(&ctx, 100));
+  SetRasterAllocationBudget(-1);
+  EXPECT_TRUE(ctx.IsInitialised());
+}
+
 TEST(RasterContextInit, DestroyReleasesEverythingAndCanBeRepeated) {
   auto ctx = MakeContext();
   ctx->GetTransformStack()->Push();
