@@ -2,6 +2,8 @@
 // A small A32 word encoder for the interpreter tests. Each function builds
 // one instruction word from its fields; the cross-check test assembles the
 // same instructions with the GNU assembler (when installed) and compares.
+#include <random>
+
 #include "SvTypes.h"
 
 namespace a32 {
@@ -89,5 +91,32 @@ constexpr u32 Branch(i32 offset, bool link = false, Cond c = AL) {
   return C(c) | 5u << 25 | (link ? 1u : 0u) << 24 | (static_cast<u32>(offset) & 0xFFFFFF);
 }
 constexpr u32 Bx(u32 rm, Cond c = AL) { return C(c) | 0x012FFF10 | rm; }
+
+// A word for robustness runs of untrusted code: mostly loads and stores
+// (word, byte, halfword, block) through one of the given base registers with
+// aligned offsets of up to 252 bytes (now and then any offset), targets r5-r12
+// (now and then any register), then data processing, short branches of any
+// condition, BX of any condition and any word at all.
+template <size_t N>
+u32 RandomWord(std::mt19937& rng, const u32 (&bases)[N]) {
+  auto pick = [&](u32 n) { return static_cast<u32>(rng() % n); };
+  const u32 rn = bases[pick(N)];
+  const u32 rd = pick(8) == 0 ? pick(16) : 5 + pick(8);
+  const Xfer x{.load = pick(2) == 0, .byte = pick(4) == 0, .pre = pick(4) != 0, .up = pick(2) == 0,
+               .writeBack = pick(4) == 0};
+  const u32 offset = pick(16) == 0 ? pick(0x1000) : 4 * pick(64);
+  switch (pick(16)) {
+    case 0: case 1: case 2: case 3: case 4: return XferImm(x, rd, rn, offset);
+    case 5: return XferReg(x, rd, rn, 5 + pick(8), static_cast<Shift>(pick(4)), pick(32));
+    case 6: case 7: return HalfImm(x, rd, rn, offset & 0xFF, 1 + pick(3));
+    case 8: return Block(x.load, x.pre, x.up, x.writeBack, rn, static_cast<u32>(rng()) & 0x1FF8);
+    case 9: case 10: return Branch(static_cast<i32>(pick(12)) - 2, pick(2) == 0, static_cast<Cond>(pick(16)));
+    case 11: return pick(3) == 0 ? Bx(LR, static_cast<Cond>(pick(16))) : static_cast<u32>(rng());
+    case 12: case 13:
+      return DpReg(static_cast<Op>(pick(16)), pick(2) == 0, rd, pick(16), pick(16), static_cast<Shift>(pick(4)),
+                   pick(32), static_cast<Cond>(pick(16)));
+    default: return static_cast<u32>(rng());
+  }
+}
 
 }  // namespace a32

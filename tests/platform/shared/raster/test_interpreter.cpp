@@ -4,12 +4,14 @@
 // regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -774,6 +776,61 @@ TEST_F(InterpreterTest, EndlessLoopStopsAtTheStepLimit) {
   RunShaderCode(m_ctx.get(), record->m_code, CompiledShader::kCodeWords, 0, 0, 0, 0, &st);
   EXPECT_EQ(st.steps, kShaderStepLimit);
   EXPECT_EQ(st.r[3], kShaderStepLimit / 2);
+}
+
+TEST_F(InterpreterTest, RandomCodeStaysInsideTheMappedRegions) {
+  // Records of generated words (a32::RandomWord), most of them loads and
+  // stores through r4 (inside the context), r1 (the middle of a writable
+  // block of 4 KB), r2 (the read-only block) and r13 (the stack). Whatever
+  // they do, a run ends (the step limit is small here), the bytes past the
+  // writable blocks and the read-only block are untouched, and the host's
+  // view of the address map is unchanged (a store past the context block
+  // would land there).
+  constexpr u32 kBlockBytes = 4096;
+  std::vector<u8> block(kBlockBytes + kCanaryBytes, 0xC5);
+  RasterAddressMap& map = m_ctx->GetAddressMap();
+  const u32 blockAddress = map.Map(RasterRegion_DepthPlane, block.data(), kBlockBytes, true);
+  ASSERT_NE(blockAddress, 0u);
+  u8 readOnlyBefore[sizeof m_readOnly];
+  std::memcpy(readOnlyBefore, m_readOnly, sizeof m_readOnly);
+  const u32 roles[4] = {RasterRegion_Context, RasterRegion_ColorPlane, RasterRegion_DepthPlane,
+                        RasterRegionTextureLevel(0, 0)};
+  u8* hosts[4];
+  u32 addresses[4], sizes[4];
+  for (u32 i = 0; i < 4; ++i) {
+    hosts[i] = map.GetHost(roles[i]);
+    addresses[i] = map.GetBase(roles[i]);
+    sizes[i] = map.GetSize(roles[i]);
+  }
+
+  std::mt19937 rng(0x5EED);
+  const u32 bases[10] = {4, 4, 4, 1, 1, 1, SP, SP, SP, 2};
+  std::vector<u32> code(48);
+  u32 ends[ShaderRun_StepLimit + 1] = {};
+  for (u32 run = 0; run < 3000; ++run) {
+    code[0] = DpImm(ADD, false, 4, 0, 1, 10);  // r4 = r0 + 0x1000
+    for (u32 i = 1; i < code.size(); ++i) code[i] = RandomWord(rng, bases);
+    ShaderRunState st;
+    RunShaderCode(m_ctx.get(), code.data(), static_cast<u32>(code.size()), m_ctx->GetAddress(),
+                  blockAddress + kBlockBytes / 2, m_readOnlyAddress, 2000, &st);
+    ASSERT_NE(st.end, ShaderRun_NoCode);
+    ASSERT_LE(st.end, ShaderRun_StepLimit);
+    ++ends[st.end];
+    ASSERT_TRUE(std::all_of(block.begin() + kBlockBytes, block.end(), [](u8 b) { return b == 0xC5; })) << run;
+    ASSERT_TRUE(CanaryIntact()) << run;
+    ASSERT_EQ(std::memcmp(m_readOnly, readOnlyBefore, sizeof m_readOnly), 0) << run;
+  }
+  for (u32 i = 0; i < 4; ++i) {
+    EXPECT_EQ(map.GetHost(roles[i]), hosts[i]);
+    EXPECT_EQ(map.GetBase(roles[i]), addresses[i]);
+    EXPECT_EQ(map.GetSize(roles[i]), sizes[i]);
+  }
+  // The generated records reach every way a run can end, and stores landed.
+  for (u32 end : {ShaderRun_Returned, ShaderRun_MemoryFault, ShaderRun_EndOfCode, ShaderRun_BranchOutside,
+                  ShaderRun_StepLimit}) {
+    EXPECT_GT(ends[end], 0u) << end;
+  }
+  EXPECT_FALSE(std::all_of(block.begin(), block.begin() + kBlockBytes, [](u8 b) { return b == 0xC5; }));
 }
 
 TEST_F(InterpreterTest, NoCodeOrNoContext) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,31 @@ void DescribeImage(RasterContext* ctx, const Image& img) {
   ASSERT_TRUE(ctx->SetTextureLevel(0, 0, img.bytes.data(), static_cast<u32>(img.bytes.size())));
 }
 
+// An image draw as the 2-D renderer makes it: shader (a record, or the
+// native textured span for null), planes, viewport and clip, texture unit
+// 0, colour alpha in constant register 96, the top transform, then the
+// quad with the corners' texel coordinates.
+void DrawImage(Rig& rig, const Image& img, const Transform2x3& t, const CompiledShader* record,
+               u32 alpha16 = 0xFFFF) {
+  RasterContext* ctx = rig.ctx.get();
+  ctx->SetPoolUsed(0);
+  if (record != nullptr) {
+    ASSERT_TRUE(BindCompiledShader(ctx, record));
+  } else {
+    BindCompiledShader(ctx, nullptr);
+    BindTexturedSpan(ctx, 1);
+  }
+  rig.Common();
+  DescribeImage(ctx, img);
+  ctx->SetConstantRegister(96, alpha16);
+  *ctx->GetTransformStack()->Top() = t;
+  const i32 w = static_cast<i32>(img.width) << 16, h = static_cast<i32>(img.height) << 16;
+  const i32 u[4] = {0, 0, w, w};
+  const i32 v[4] = {0, h, h, 0};
+  ASSERT_TRUE(ctx->HasSpanCode());
+  RenderTexturedQuad(ctx, w, h, u, v, 0);
+}
+
 class SpanProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -225,31 +251,6 @@ class SpanProgramTest : public ::testing::Test {
       if (std::strcmp(kPrograms[i].name, name) == 0) return m_records[i].get();
     }
     return nullptr;
-  }
-
-  // An image draw as the 2-D renderer makes it: shader (a record, or the
-  // native textured span for null), planes, viewport and clip, texture unit
-  // 0, colour alpha in constant register 96, the top transform, then the
-  // quad with the corners' texel coordinates.
-  static void DrawImage(Rig& rig, const Image& img, const Transform2x3& t, const CompiledShader* record,
-                        u32 alpha16 = 0xFFFF) {
-    RasterContext* ctx = rig.ctx.get();
-    ctx->SetPoolUsed(0);
-    if (record != nullptr) {
-      ASSERT_TRUE(BindCompiledShader(ctx, record));
-    } else {
-      BindCompiledShader(ctx, nullptr);
-      BindTexturedSpan(ctx, 1);
-    }
-    rig.Common();
-    DescribeImage(ctx, img);
-    ctx->SetConstantRegister(96, alpha16);
-    *ctx->GetTransformStack()->Top() = t;
-    const i32 w = static_cast<i32>(img.width) << 16, h = static_cast<i32>(img.height) << 16;
-    const i32 u[4] = {0, 0, w, w};
-    const i32 v[4] = {0, h, h, 0};
-    ASSERT_TRUE(ctx->HasSpanCode());
-    RenderTexturedQuad(ctx, w, h, u, v, 0);
   }
 
   static void Fill(GuardedPlane& plane, u32 value) {
@@ -623,6 +624,38 @@ TEST_F(SpanProgramTest, ImageDrawRunsOneSpanPerRow) {
   InstallShaderInterpreter();
   DrawImage(rig, MakeImage(RSBFormat_R5G6B5, 16, 16, false), Identity(), Record("span_r5g6b5_copy"));
   EXPECT_EQ(rig.Colour().Mask(), rastertest::MaskOf(20, 20, [](u32 x, u32 y) { return x < 16 && y < 16; }));
+}
+
+// Image draws through records of generated words (a32::RandomWord, with the
+// colour row address in r1 and a place inside the context in r4): hostile
+// span code runs for every row of a rotated quad, may scribble over any
+// word of the context, and still writes nothing outside the target plane
+// and changes nothing of the image.
+TEST(SpanProgramRobustness, GeneratedRecordsStayInsideTheTarget) {
+  RasterInterpretSpanFn previous = SetInterpretSpanHook(nullptr);
+  InstallShaderInterpreter();
+  std::mt19937 rng(0xC0DE);
+  const u32 bases[4] = {1, 1, 4, a32::SP};
+  const Image img = MakeImage(RSBFormat_R5G6B5, 16, 16, false);
+  const std::vector<u8> imageBefore = img.bytes;
+  u32 drawnRecords = 0;
+  for (u32 i = 0; i < 60; ++i) {
+    auto record = std::make_unique<CompiledShader>();
+    record->m_code[0] = a32::Ldr(1, 0, RasterOffset::ColorRow);
+    record->m_code[1] = a32::DpImm(a32::ADD, false, 4, 0, 1, 10);  // r4 = r0 + 0x1000
+    for (u32 w = 2; w < 40; ++w) record->m_code[w] = a32::RandomWord(rng, bases);
+    record->m_code[40] = a32::Bx(a32::LR);
+    record->m_attributes[ShaderAttr_InterpolantCount] = 3;
+    record->m_attributes[ShaderAttr_PrimitiveMode] = 4;
+    record->m_attributes[ShaderAttr_DepthSlot] = static_cast<u32>(-1);
+    Rig rig(RSBFormat_R5G6B5, 0, 24, 24);
+    DrawImage(rig, img, Rotation(rig.ctx.get(), 90, 16, 16, 12, 12), record.get());
+    ASSERT_TRUE(rig.Intact()) << i;
+    ASSERT_EQ(img.bytes, imageBefore) << i;
+    if (rig.Colour().Mask().find('#') != std::string::npos) ++drawnRecords;
+  }
+  EXPECT_GT(drawnRecords, 0u);  // some of them did store into the rows
+  SetInterpretSpanHook(previous);
 }
 
 }  // namespace
