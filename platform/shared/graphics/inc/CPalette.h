@@ -4,6 +4,8 @@
 #include "CClass.h"
 #include "SvTypes.h"
 
+class CInputStream;
+
 constexpr u32 ClassId_CPalette = 0xA6EFB9A2;
 
 // Data classes of palette resources.
@@ -23,14 +25,19 @@ class CPalette : public CClass {
   // Frees the entries; format and count become 0.
   void Clear();
 
-  // Loads the palette from the given bytes of the given data class. On any
-  // failure the palette is left empty and false is returned. Never reads
-  // outside [data, data + size).
-  //  - MimeKey_PngPalette: a PLTE chunk (big-endian length, "PLTE", RGB
-  //    triples, CRC), optionally followed by a tRNS chunk whose bytes become
-  //    the alphas of the first entries; entries without one are opaque. A PLTE
-  //    longer than 256 entries is cut to 256.
-  //  - MimeKey_RawPalette: size / 4 little-endian words, alpha forced to 0xFF.
+  // Loads the palette from the stream's available bytes, of the given data
+  // class. On any failure the palette is left empty and false is returned;
+  // nothing is read beyond what the stream has.
+  //  - MimeKey_PngPalette: the stream is switched to big-endian and holds a
+  //    PLTE chunk (length, "PLTE", RGB triples, CRC), optionally followed by
+  //    a tRNS chunk whose bytes become the alphas of the first entries;
+  //    entries without one are opaque. A PLTE longer than 256 entries is cut
+  //    to 256; an empty one is no palette.
+  //  - MimeKey_RawPalette: available / 4 little-endian words, alpha forced
+  //    to 0xFF (at least one entry).
+  //  - any other key: assertion "FALSE".
+  bool Load(CInputStream& stream, u32 mimeKey);
+  // The same from a block of bytes.
   bool Load(const u8* data, u32 size, u32 mimeKey);
 
   u32 GetFormat() const { return m_format; }
@@ -42,6 +49,6 @@ class CPalette : public CClass {
   u32* m_entries = nullptr;   // owned, m_count entries, null when empty
 
  private:
-  bool LoadPng(const u8* data, u32 size);
-  bool LoadRaw(const u8* data, u32 size);
+  bool LoadPng(CInputStream& in);
+  bool LoadRaw(CInputStream& in);
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CArrayInputStream.h"
 #include "CColor.h"
 #include "CPalette.h"
 #include "Debug.h"
@@ -486,6 +487,56 @@ TEST(CPaletteTest, Load) {
     ASSERT_NE(pal.m_entries, nullptr);
     for (size_t i = 0; i < row.entries.size(); ++i) EXPECT_EQ(pal.m_entries[i], row.entries[i]) << "entry " << i;
   }
+}
+
+// A palette resource's stream is a window on the archive: the palette is
+// read from the window's bytes only, through the stream's own reads.
+TEST(CPaletteTest, LoadsFromAStreamWindow) {
+  const Bytes png = Cat(Chunk("PLTE", {0x10, 0x20, 0x30, 0xFF, 0x00, 0xFF}), Chunk("tRNS", {0x80}));
+  const Bytes raw{0x78, 0x56, 0x34, 0x12, 0x01, 0x02, 0x03, 0x00, 0xAA, 0xBB};
+  struct Row {
+    const char* what;
+    u32 mimeKey;
+    Bytes data;
+    std::vector<u32> entries;
+  };
+  const Row rows[] = {
+      {"png", MimeKey_PngPalette, png, {0x80102030, 0xFFFF00FF}},
+      {"raw", MimeKey_RawPalette, raw, {0xFF345678, 0xFF030201}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // Three bytes before the palette and five after it, all 0x5A.
+    Bytes all(3, 0x5A);
+    all.insert(all.end(), row.data.begin(), row.data.end());
+    all.insert(all.end(), 5, 0x5A);
+    CArrayInputStream parent;
+    ASSERT_TRUE(parent.Open(all.data(), static_cast<u32>(all.size())));
+    parent.Skip(3);
+    CInputStream window;
+    ASSERT_TRUE(window.Open(&parent, static_cast<u32>(row.data.size())));
+
+    CPalette pal;
+    ASSERT_TRUE(pal.Load(window, row.mimeKey));
+    EXPECT_EQ(pal.GetCount(), static_cast<u32>(row.entries.size()));
+    for (size_t i = 0; i < row.entries.size() && i < pal.GetCount(); ++i)
+      EXPECT_EQ(pal.GetEntries()[i], row.entries[i]) << "entry " << i;
+    EXPECT_FALSE(window.GetFail());
+    EXPECT_EQ(window.Available(), 0u);  // the whole window is consumed, nothing beyond it
+    EXPECT_EQ(parent.GetPosition(), 3u + row.data.size());
+  }
+
+  // A window that ends inside the tRNS chunk fails cleanly.
+  CArrayInputStream parent;
+  ASSERT_TRUE(parent.Open(png.data(), static_cast<u32>(png.size())));
+  CInputStream window;
+  ASSERT_TRUE(window.Open(&parent, static_cast<u32>(png.size() - 3)));
+  CPalette pal;
+  AssertReset();
+  EXPECT_FALSE(pal.Load(window, MimeKey_PngPalette));
+  EXPECT_EQ(AssertGetCount(), 0u);
+  EXPECT_EQ(pal.GetCount(), 0u);
+  EXPECT_EQ(pal.GetEntries(), nullptr);
 }
 
 TEST(CPaletteTest, CappedPaletteKeepsEntry255) {
