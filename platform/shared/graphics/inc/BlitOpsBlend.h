@@ -56,6 +56,9 @@ void CBlit_BufferSrcPalBlend_P256X8R8G8B8_X8R8G8B8_ColorKey_ConstAlphaBlend(cons
 namespace svblit {
 i32 SrcAlphaRow_A8R8G8B8_X8R8G8B8(const u8* src, u8* dst, i32 count, bool reversed);
 i32 SrcAlphaRow_A8R8G8B8_X8R8G8B8_Avx2(const u8* src, u8* dst, i32 count, bool reversed);
+// The AVX2 row kernel of the colour-keyed constant-alpha blend of x8r8g8b8
+// onto x8r8g8b8 (alpha 0..255), alike (0 and nothing done without AVX2).
+i32 ConstAlphaKeyedRow_X8R8G8B8_Avx2(const u8* src, u8* dst, i32 count, bool reversed, u32 alpha);
 bool CpuHasAvx2();
 }  // namespace svblit
 

@@ -11,10 +11,11 @@
 // 0xAARRGGBB words (x8r8g8b8, a8r8g8b8, palette entries), the blend runs on
 // the bytes of the words directly, four pixels at a time.
 //
-// The source-alpha blend of a8r8g8b8 onto x8r8g8b8 has, on x86 CPUs with
-// AVX2, a second row kernel that takes eight pixels a step in 256-bit
-// registers; the member picks it at run time. Its arithmetic gives the same
-// sums (see SrcAlphaRowAvx2).
+// The source-alpha blend of a8r8g8b8 onto x8r8g8b8 and the constant-alpha
+// blend of x8r8g8b8 onto x8r8g8b8 have, on x86 CPUs with AVX2, a second row
+// kernel that takes eight pixels a step in 256-bit registers; the member
+// picks it at run time. Its arithmetic gives the same sums (see
+// SrcAlphaRowAvx2).
 #include "BlitOpsBlend.h"
 
 #include <cstddef>
@@ -43,13 +44,17 @@ enum class Op {
 
 // Blends the leading whole blocks of a row; returns how many pixels it did.
 using RowKernel = i32 (*)(const u8* src, u8* dst, i32 count, bool reversed);
+// The same for a blend with one constant alpha.
+using ConstAlphaRowKernel = i32 (*)(const u8* src, u8* dst, i32 count, bool reversed, u32 alpha);
 
 // What a member reads from its descriptor besides the pixels.
 struct Params {
   U16x8 alpha;           // constant alpha in every lane
+  u32 alpha8;            // the same constant alpha, once
   const u32* palette;    // entries of a palette source
   u32 paletteCount;      // 1..256 entries
   RowKernel rowKernel;   // when set, runs each row's whole blocks
+  ConstAlphaRowKernel constAlphaRowKernel;  // the same for constant-alpha blends
 };
 
 // Eight source pixels as the blend sees them.
@@ -223,7 +228,12 @@ void Rows(const BlitDesc& desc, const Params& prm) {
   for (i32 y = 0; y < desc.m_height; ++y) {
     const u8* srcRow = desc.m_pSrc + first + static_cast<ptrdiff_t>(y) * rowStep;
     u8* dstRow = desc.m_pDst + static_cast<ptrdiff_t>(y) * desc.m_dstPitch;
-    i32 x = prm.rowKernel != nullptr ? prm.rowKernel(srcRow, dstRow, width, kFlipH) : 0;
+    i32 x = 0;
+    if (prm.rowKernel != nullptr) {
+      x = prm.rowKernel(srcRow, dstRow, width, kFlipH);
+    } else if (prm.constAlphaRowKernel != nullptr) {
+      x = prm.constAlphaRowKernel(srcRow, dstRow, width, kFlipH, prm.alpha8);
+    }
     for (; x <= width - kBlock; x += kBlock) {
       Block<Src, Dst, kOp, kFlipH>(srcRow + static_cast<ptrdiff_t>(x) * columnStep, dstRow + x * Dst::kBytes, prm);
     }
@@ -252,6 +262,7 @@ void Member(const BlitDesc* desc) {
   if constexpr (kOp == Op::ConstAlpha) {
     if (desc->m_alpha == 0) return;
     prm.alpha = Splat(desc->m_alpha);
+    prm.alpha8 = desc->m_alpha;
   }
   if constexpr (Src::kBytes == 1) {
     // Without entries no index has a colour: nothing is drawn.
@@ -261,6 +272,10 @@ void Member(const BlitDesc* desc) {
   }
   if constexpr (std::is_same_v<Src, SrcA8R8G8B8_AlphaTested> && std::is_same_v<Dst, PixelX8R8G8B8>) {
     if (CpuHasAvx2()) prm.rowKernel = SrcAlphaRow_A8R8G8B8_X8R8G8B8_Avx2;
+  }
+  if constexpr (std::is_same_v<Src, SrcX8R8G8B8_Keyed> && std::is_same_v<Dst, PixelX8R8G8B8> &&
+                kOp == Op::ConstAlpha) {
+    if (CpuHasAvx2()) prm.constAlphaRowKernel = ConstAlphaKeyedRow_X8R8G8B8_Avx2;
   }
   if (desc->m_flipH) {
     Rows<Src, Dst, kOp, true>(*desc, prm);
@@ -288,12 +303,39 @@ i32 SrcAlphaRowPortable(const u8* src, u8* dst, i32 count) {
 //   a * (s - 128) + (255 - a) * (d - 128) = s * a + d * (255 - a) - 32640,
 // which lies in -32640..32385 and so never saturates; adding 32640 back gives
 // the sum exactly, and its high byte is the blended channel.
+
+// Source pixels x .. x + 7 of a row, in destination order (read backwards
+// from src when reversed).
+template <bool kReversed>
+__attribute__((target("avx2"))) inline __m256i LoadEightAvx2(const u8* src, i32 x) {
+  if constexpr (kReversed) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src - x * 4 - 28));
+    return _mm256_permutevar8x32_epi32(s, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  } else {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x * 4));
+  }
+}
+
+// The blended words of eight pixels, byte 3 set: weightsFirst holds the
+// weight pairs (a, 255 - a) of the first two pixels of each 128-bit half,
+// one pair a channel, weightsLast those of the last two.
+__attribute__((target("avx2"))) inline __m256i BlendEightAvx2(__m256i s, __m256i d, __m256i weightsFirst,
+                                                              __m256i weightsLast) {
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i unbias = _mm256_set1_epi16(32640);
+  const __m256i sb = _mm256_xor_si256(s, bias), db = _mm256_xor_si256(d, bias);
+  // Channel pairs (s, d), two pixels to 128 bits.
+  const __m256i pairsFirst = _mm256_unpacklo_epi8(sb, db), pairsLast = _mm256_unpackhi_epi8(sb, db);
+  const __m256i sumFirst = _mm256_add_epi16(_mm256_maddubs_epi16(weightsFirst, pairsFirst), unbias);
+  const __m256i sumLast = _mm256_add_epi16(_mm256_maddubs_epi16(weightsLast, pairsLast), unbias);
+  return _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(sumFirst, 8), _mm256_srli_epi16(sumLast, 8)),
+                         _mm256_set1_epi32(static_cast<i32>(0xFF000000u)));
+}
+
 template <bool kReversed>
 __attribute__((target("avx2"))) i32 SrcAlphaRowAvx2(const u8* src, u8* dst, i32 count) {
   const __m256i alphaBytes = _mm256_set1_epi32(static_cast<i32>(0xFF000000u));
-  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
   const __m256i complement = _mm256_set1_epi16(static_cast<i16>(0xFF00));  // a -> (a, 255 - a)
-  const __m256i unbias = _mm256_set1_epi16(32640);
   const __m256i one = _mm256_set1_epi8(1);
   // Each pixel's alpha (byte 3) in all eight bytes of its weights, for the
   // first two and the last two pixels of each 128-bit half.
@@ -301,16 +343,9 @@ __attribute__((target("avx2"))) i32 SrcAlphaRowAvx2(const u8* src, u8* dst, i32 
                                               3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7);
   const __m256i alphaLast = _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15,  //
                                              11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15);
-  const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   i32 x = 0;
   for (; x <= count - kBlock; x += kBlock) {
-    __m256i s;
-    if constexpr (kReversed) {
-      s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src - x * 4 - 28));
-      s = _mm256_permutevar8x32_epi32(s, backwards);
-    } else {
-      s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x * 4));
-    }
+    const __m256i s = LoadEightAvx2<kReversed>(src, x);
     u8* const out = dst + x * 4;
     if (_mm256_testz_si256(s, alphaBytes)) continue;  // all eight transparent
     if (_mm256_testc_si256(s, alphaBytes)) {
@@ -319,18 +354,33 @@ __attribute__((target("avx2"))) i32 SrcAlphaRowAvx2(const u8* src, u8* dst, i32 
       continue;
     }
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-    const __m256i sb = _mm256_xor_si256(s, bias), db = _mm256_xor_si256(d, bias);
-    // Channel pairs (s, d) and weights (a, 255 - a), two pixels to 128 bits.
-    const __m256i pairsFirst = _mm256_unpacklo_epi8(sb, db), pairsLast = _mm256_unpackhi_epi8(sb, db);
     const __m256i weightsFirst = _mm256_xor_si256(_mm256_shuffle_epi8(s, alphaFirst), complement);
     const __m256i weightsLast = _mm256_xor_si256(_mm256_shuffle_epi8(s, alphaLast), complement);
-    const __m256i sumFirst = _mm256_add_epi16(_mm256_maddubs_epi16(weightsFirst, pairsFirst), unbias);
-    const __m256i sumLast = _mm256_add_epi16(_mm256_maddubs_epi16(weightsLast, pairsLast), unbias);
-    const __m256i blended = _mm256_or_si256(
-        _mm256_packus_epi16(_mm256_srli_epi16(sumFirst, 8), _mm256_srli_epi16(sumLast, 8)), alphaBytes);
+    const __m256i blended = BlendEightAvx2(s, d, weightsFirst, weightsLast);
     // Pixels of alpha 0 keep their destination.
     const __m256i transparent = _mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBytes), _mm256_setzero_si256());
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(blended, d, transparent));
+  }
+  return x;
+}
+
+// The constant-alpha blend of colour-keyed x8r8g8b8 onto x8r8g8b8: one pair
+// of weights (a, 255 - a) for every channel.
+template <bool kReversed>
+__attribute__((target("avx2"))) i32 ConstAlphaKeyedRowAvx2(const u8* src, u8* dst, i32 count, u32 alpha) {
+  const __m256i weights = _mm256_set1_epi16(static_cast<i16>((alpha & 0xFF) | (255 - (alpha & 0xFF)) << 8));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i key = _mm256_set1_epi32(0x00FF00FF);
+  i32 x = 0;
+  for (; x <= count - kBlock; x += kBlock) {
+    const __m256i s = LoadEightAvx2<kReversed>(src, x);
+    u8* const out = dst + x * 4;
+    // Keyed pixels keep their destination.
+    const __m256i keyed = _mm256_cmpeq_epi32(_mm256_and_si256(s, colour), key);
+    if (_mm256_movemask_epi8(keyed) == -1) continue;
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i blended = BlendEightAvx2(s, d, weights, weights);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(blended, d, keyed));
   }
   return x;
 }
@@ -354,6 +404,21 @@ i32 SrcAlphaRow_A8R8G8B8_X8R8G8B8_Avx2(const u8* src, u8* dst, i32 count, bool r
   (void)dst;
   (void)count;
   (void)reversed;
+  return 0;
+}
+
+i32 ConstAlphaKeyedRow_X8R8G8B8_Avx2(const u8* src, u8* dst, i32 count, bool reversed, u32 alpha) {
+#if defined(SV_BLIT_HAVE_AVX2_KERNELS)
+  if (CpuHasAvx2()) {
+    return reversed ? ConstAlphaKeyedRowAvx2<true>(src, dst, count, alpha)
+                    : ConstAlphaKeyedRowAvx2<false>(src, dst, count, alpha);
+  }
+#endif
+  (void)src;
+  (void)dst;
+  (void)count;
+  (void)reversed;
+  (void)alpha;
   return 0;
 }
 

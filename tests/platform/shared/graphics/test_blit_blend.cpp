@@ -594,6 +594,52 @@ TEST(BlitBlendSourceAlphaRows, Avx2KernelIsExactForEveryChannelPair) {
   }
 }
 
+// Every channel pair (s, d) under every constant alpha through the AVX2 row
+// kernel of the keyed x8r8g8b8 constant-alpha blend, with keyed source
+// pixels (either byte 3) sprinkled in; the row's last partial block is left.
+TEST(BlitBlendConstAlphaRows, Avx2KernelIsExactForEveryChannelPair) {
+  if (!svblit::CpuHasAvx2()) GTEST_SKIP() << "the CPU has no AVX2";
+  constexpr u32 kPairs = 256 * 256, kPixels = (kPairs + 2) / 3 + 5;  // not a whole number of blocks
+  constexpr u32 kDone = kPixels / 8 * 8;
+  std::vector<u32> src(kPixels), dst(kPixels), before(kPixels);
+  u32 failures = 0;
+  for (const bool reversed : {false, true}) {
+    for (u32 alpha = 0; alpha < 256; ++alpha) {
+      for (u32 k = 0; k < kPixels; ++k) {
+        u32 s = (k * 101) << 24, d = (k * 37) << 24;
+        for (u32 c = 0; c < 3; ++c) {
+          const u32 pair = (k * 3 + c + alpha) % kPairs;
+          s |= (pair >> 8) << (8 * c);
+          d |= (pair & 0xFF) << (8 * c);
+        }
+        if (k % 13 == 5) s = (s & 0xFF000000u) | 0xFF00FF;  // keyed
+        src[reversed ? kPixels - 1 - k : k] = s;
+        dst[k] = before[k] = d;
+      }
+      const u8* first = reinterpret_cast<const u8*>(src.data() + (reversed ? kPixels - 1 : 0));
+      ASSERT_EQ(svblit::ConstAlphaKeyedRow_X8R8G8B8_Avx2(first, reinterpret_cast<u8*>(dst.data()),
+                                                         static_cast<i32>(kPixels), reversed, alpha),
+                static_cast<i32>(kDone));
+      for (u32 k = 0; k < kPixels; ++k) {
+        const u32 s = src[reversed ? kPixels - 1 - k : k], d = before[k];
+        u32 want = d;
+        if (k < kDone && (s & 0xFFFFFF) != 0xFF00FF) {
+          want = 0xFF000000;
+          for (u32 shift = 0; shift < 24; shift += 8) {
+            const u32 sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+            want |= ((sc * alpha + dc * (255 - alpha)) >> 8) << shift;
+          }
+        }
+        if (dst[k] != want && ++failures <= 5) {
+          ADD_FAILURE() << std::hex << "alpha " << alpha << (reversed ? " reversed" : "") << ": source " << s
+                        << " over " << d << " gave " << dst[k] << ", want " << want;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0u);
+}
+
 TEST(BlitBlendSourceAlphaRows, KernelsLeaveTheRowsLastPartialBlock) {
   std::vector<u32> src(13, 0x80FFFFFF), dst(13, 0x12345678);
   EXPECT_EQ(svblit::SrcAlphaRow_A8R8G8B8_X8R8G8B8(reinterpret_cast<const u8*>(src.data()),
