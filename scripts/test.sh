@@ -16,6 +16,16 @@ ctest --test-dir build/asan --output-on-failure -j "$(build_jobs)"
 # virtual X server so the real window path is exercised too.
 xvfb-run -a ctest --test-dir build/asan --output-on-failure -R 'Sdl'
 
+# The tests where the audio thread meets the UI thread (the mixer beside play
+# and stop, the wave-out device threads under the media player) once more
+# under ThreadSanitizer, which cannot share a build with AddressSanitizer.
+# Address randomisation is turned off for the run: kernels that randomise
+# more address bits than this ThreadSanitizer knows make it refuse to start.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSV_TSAN=ON -DSV_BUILD_BENCH=OFF -DSV_WERROR=ON
+cmake --build build/tsan -j "$(build_jobs)" --target test_audio test_audio_binding
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 setarch "$(uname -m)" -R \
+  ctest --test-dir build/tsan --output-on-failure -j "$(build_jobs)" -R '^test_audio(_binding)?[.]'
+
 # The fuzz targets (archive reader, BMP and PNG loaders), built with clang
 # and libFuzzer and run for a bounded time each on the seed corpora the build
 # makes; a crash fails the script. SV_SKIP_FUZZ=1 skips them for quick local
