@@ -2,10 +2,13 @@
 // tone (a sweep of a few frequencies) of the given length, channels and
 // rate, encoded with the reference encoder.
 //
-//   gen_test_ogg OUT CHANNELS RATE MS [small-pages]
+//   gen_test_ogg OUT CHANNELS RATE MS [small-pages] [last-granule=N]
 //
 // With "small-pages" every packet is flushed to a page of its own, so the
-// file has many pages (a damaged page then ends the decode early).
+// file has many pages (a damaged page then ends the decode early). With
+// "last-granule=N" the last page claims the granule position N (its
+// checksum made again), so the stream's play time is what N says rather
+// than what was encoded.
 //
 // The reference encoder and the integer decoder define functions of the same
 // names, so this runs as a program of its own instead of inside the tests.
@@ -18,7 +21,18 @@
 
 namespace {
 
-bool WritePage(std::FILE* f, const ogg_page& page) {
+// The granule position the last page is given (none: keep the encoder's).
+bool g_rewriteGranule = false;
+ogg_int64_t g_lastGranule = 0;
+
+bool WritePage(std::FILE* f, ogg_page& page) {
+  if (g_rewriteGranule && ogg_page_eos(&page) != 0) {
+    // Bytes 6..13 of the page header: the granule position, little-endian.
+    for (int i = 0; i < 8; ++i) {
+      page.header[6 + i] = static_cast<unsigned char>(static_cast<unsigned long long>(g_lastGranule) >> (8 * i));
+    }
+    ogg_page_checksum_set(&page);
+  }
   return std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), f) ==
              static_cast<size_t>(page.header_len) &&
          std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), f) == static_cast<size_t>(page.body_len);
@@ -28,14 +42,25 @@ bool WritePage(std::FILE* f, const ogg_page& page) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s OUT CHANNELS RATE MS [small-pages]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUT CHANNELS RATE MS [small-pages] [last-granule=N]\n", argv[0]);
     return 2;
   }
   const char* path = argv[1];
   const int channels = std::atoi(argv[2]);
   const long rate = std::atol(argv[3]);
   const long ms = std::atol(argv[4]);
-  const bool smallPages = argc > 5 && std::strcmp(argv[5], "small-pages") == 0;
+  bool smallPages = false;
+  for (int i = 5; i < argc; ++i) {
+    if (std::strcmp(argv[i], "small-pages") == 0) {
+      smallPages = true;
+    } else if (std::strncmp(argv[i], "last-granule=", 13) == 0) {
+      g_rewriteGranule = true;
+      g_lastGranule = std::strtoll(argv[i] + 13, nullptr, 10);
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
   if (channels < 1 || channels > 2 || rate < 8000 || ms < 0) return 2;
   const long frames = rate * ms / 1000;
 

@@ -32,12 +32,13 @@ extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=2
 
 namespace {
 
-std::vector<u8> MakeOgg(u32 channels, u32 rate, u32 ms, bool smallPages = false) {
+// options: "small-pages", "last-granule=N" (see gen_test_ogg).
+std::vector<u8> MakeOgg(u32 channels, u32 rate, u32 ms, const std::string& options = "") {
   std::random_device rd;
   const std::string path = std::string(SV_AUDIO_TEST_DIR) + "/ogg-" + std::to_string(channels) + "-" +
                            std::to_string(rate) + "-" + std::to_string(ms) + "-" + std::to_string(rd()) + ".ogg";
   const std::string cmd = std::string("\"") + SV_GEN_TEST_OGG + "\" \"" + path + "\" " + std::to_string(channels) +
-                          " " + std::to_string(rate) + " " + std::to_string(ms) + (smallPages ? " small-pages" : "");
+                          " " + std::to_string(rate) + " " + std::to_string(ms) + " " + options;
   if (std::system(cmd.c_str()) != 0) return {};
   std::ifstream f(path, std::ios::binary);
   std::vector<u8> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -160,7 +161,7 @@ TEST_F(VorbisFixture, ASoundWithoutSamplesDecodesToAnEmptyBlock) {
 }
 
 TEST_F(VorbisFixture, DamagedPageEndsTheDecodeWithSilenceAfterIt) {
-  const std::vector<u8> ogg = MakeOgg(1, 8000, 3000, true);
+  const std::vector<u8> ogg = MakeOgg(1, 8000, 3000, "small-pages");
   ASSERT_FALSE(ogg.empty());
   // Find the page headers and damage the body of a page a little past the
   // middle (its checksum then fails and the decoder reports a hole).
@@ -182,6 +183,40 @@ TEST_F(VorbisFixture, DamagedPageEndsTheDecodeWithSilenceAfterIt) {
   EXPECT_GT(Energy(pcm, 8000), 0u);
   EXPECT_EQ(Energy(pcm + 32000, 16000), 0u);
   delete[] pcm;
+}
+
+TEST_F(VorbisFixture, PlayTimeSizesTheBlockUpToTheLimit) {
+  // The last page claims a granule position (samples at 8000 Hz) that the
+  // 3 s of encoded sound do not reach; the play time the decoder reports
+  // from it sizes the output, and the part not decoded is silence.
+  struct Case {
+    u64 lastGranule;
+    bool ok;
+    u32 size;
+  };
+  const Case cases[] = {
+      {CVorbis::kMaxPcmBytes / 2, true, CVorbis::kMaxPcmBytes},  // exactly the limit
+      {CVorbis::kMaxPcmBytes / 2 + 8, false, 0},                 // one millisecond more
+      {u64(1) << 40, false, 0},                                  // about four years
+  };
+  for (const Case& c : cases) {
+    const std::vector<u8> ogg = MakeOgg(1, 8000, 3000, "small-pages last-granule=" + std::to_string(c.lastGranule));
+    ASSERT_FALSE(ogg.empty());
+    u8* pcm = reinterpret_cast<u8*>(&s_mono);
+    u32 size = 99;
+    EXPECT_EQ(CVorbis::Decode(ogg.data(), static_cast<u32>(ogg.size()), &pcm, &size, true), c.ok) << c.lastGranule;
+    EXPECT_EQ(size, c.size) << c.lastGranule;
+    if (!c.ok) {
+      EXPECT_EQ(pcm, nullptr);
+      continue;
+    }
+    ASSERT_NE(pcm, nullptr);
+    // Sound for the 3 s encoded (the last block may run a little past
+    // them: nothing trims it to a granule position), silence after.
+    EXPECT_GT(Energy(pcm, 48000), 0u);
+    EXPECT_EQ(Energy(pcm + 52096, size - 52096), 0u);
+    delete[] pcm;
+  }
 }
 
 TEST(VorbisMemorySource, ReadSeekTellOnMemory) {
