@@ -64,7 +64,8 @@ class CMedia : public CBinary {
   // 16 bytes of PCM (format 1), 1 channel, 8000 Hz, 16 bits (the debug
   // assertions report another format); the chunks before "data" are skipped
   // by their sizes. True with the stream at the first sample byte and
-  // fmt.m_dataSize set to the data chunk's declared size.
+  // fmt.m_dataSize set to the data chunk's declared size. The stream's byte
+  // order is left as it was.
   static bool ReadWave(CInputStream* stream, CWaveFormat& fmt);
 
   // Writes the 44-byte header of a PCM WAVE file (little-endian):
@@ -77,4 +78,5 @@ class CMedia : public CBinary {
   bool LoadVorbis(CInputStream* stream, u32 n);
   bool LoadAdpcm(CInputStream* stream, u32 n);
   bool LoadWave(CInputStream* stream);
+  static bool ReadWaveLittleEndian(CInputStream* stream, CWaveFormat& fmt);
 };

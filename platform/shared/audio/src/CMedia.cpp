@@ -119,6 +119,16 @@ bool CMedia::LoadWave(CInputStream* stream) {
 bool CMedia::ReadWave(CInputStream* stream, CWaveFormat& fmt) {
   fmt = CWaveFormat{};
   if (stream == nullptr) return false;
+  // The fields of a WAVE file are little-endian whatever order the caller
+  // reads its own data in; the caller's order is given back afterwards.
+  const bool bigEndian = stream->GetByteSwap();
+  stream->SetByteSwap(false);
+  const bool ok = ReadWaveLittleEndian(stream, fmt);
+  stream->SetByteSwap(bigEndian);
+  return ok;
+}
+
+bool CMedia::ReadWaveLittleEndian(CInputStream* stream, CWaveFormat& fmt) {
   const u32 riff = ReadId(stream);
   stream->ReadUInt32();  // the RIFF size is not examined
   if (riff != kRiff) return false;

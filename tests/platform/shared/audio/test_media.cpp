@@ -120,8 +120,12 @@ TEST_F(MediaFixture, ReadWaveLeavesTheStreamAtTheFirstSample) {
   const std::vector<u8> file = Riff({Chunk{"LIST", {1, 2}}, Fmt(), Data(kSamples)});
   CArrayInputStream in;
   in.Open(file.data(), static_cast<u32>(file.size()));
+  // A caller that reads big-endian data of its own: the header is still
+  // read little-endian, and the caller's order is kept.
+  in.SetByteSwap(true);
   CWaveFormat fmt;
   ASSERT_TRUE(CMedia::ReadWave(&in, fmt));
+  EXPECT_TRUE(in.GetByteSwap());
   EXPECT_EQ(fmt.m_audioFormat, 1);
   EXPECT_EQ(fmt.m_numChannels, 1);
   EXPECT_EQ(fmt.m_sampleRate, 8000u);
