@@ -5,7 +5,8 @@
 // that PCM; any other kind of data is kept as it is, tagged with its key.
 //
 // Deleting a CMedia stops (and removes) every sound channel that plays it,
-// so it may be deleted while it plays.
+// so it may be deleted while it plays; loading it again does the same
+// before the old samples are freed.
 #include "CBinary.h"
 #include "ResourceIds.h"
 #include "SvTypes.h"
@@ -54,6 +55,7 @@ class CMedia : public CBinary {
   //                   has, whichever is less, in whole samples
   //   anything else   the bytes unchanged
   // The three coded kinds are tagged MimeKey_Pcm, the others keep their key.
+  // Sounds that play the old content are stopped and removed first.
   // False, and the media empty, for an empty or failing stream, data that
   // does not decode, a header that fails the checks, more data than CBinary
   // holds, or memory that cannot be had.
@@ -75,6 +77,9 @@ class CMedia : public CBinary {
   static void WriteWaveHeader(COutputStream* out, u32 channels, u32 bits, u32 rate, u32 dataSize);
 
  private:
+  // Stops and removes the channels that play this media (when a player
+  // exists).
+  void StopSounds();
   bool LoadVorbis(CInputStream* stream, u32 n);
   bool LoadAdpcm(CInputStream* stream, u32 n);
   bool LoadWave(CInputStream* stream);

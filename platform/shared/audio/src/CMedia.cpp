@@ -57,13 +57,17 @@ void PutU32(u8* p, u32 v) {
 
 CMedia::CMedia() : CBinary(ClassId_CMedia) {}
 
-CMedia::~CMedia() {
+CMedia::~CMedia() { StopSounds(); }
+
+void CMedia::StopSounds() {
   // Never creates a player: at shutdown the player may already be gone.
   if (CMediaPlayer* player = dynamic_cast<CMediaPlayer*>(ICMediaPlayer::Find())) player->StopSoundsOfMedia(this);
 }
 
 bool CMedia::Load(CInputStream* stream, u32 mimeKey) {
   const u32 n = stream != nullptr ? stream->Available() : 0;
+  // The old samples are freed: no channel may go on mixing them.
+  StopSounds();
   Free();
   if (n == 0) return false;
   switch (mimeKey) {

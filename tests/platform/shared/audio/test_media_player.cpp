@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "CArrayInputStream.h"
 #include "Debug.h"
 
 namespace {
@@ -229,6 +230,23 @@ TEST_F(PlayerFixture, DeletingMediaStopsTheSoundsThatPlayIt) {
   EXPECT_TRUE(player->IsSoundPlaying(c));
   EXPECT_EQ(SoundCount(), 1u);
   EXPECT_EQ(player->Mix(4), (std::vector<i16>{1, 2, 3, 4}));
+}
+
+TEST_F(PlayerFixture, LoadingMediaAgainStopsTheSoundsOfTheOldSamples) {
+  const u32 a = player->PlaySound(tone.get(), 1, 0);
+  const u32 b = player->PlaySound(blip.get(), 1, 0);
+  const std::vector<u8> bytes = SampleBytes({7, 8});
+  CArrayInputStream in;
+  in.Open(bytes.data(), static_cast<u32>(bytes.size()));
+  ASSERT_TRUE(tone->Load(&in, MimeKey_Pcm));
+  EXPECT_FALSE(player->IsSoundPlaying(a));
+  EXPECT_TRUE(player->IsSoundPlaying(b));
+  EXPECT_EQ(SoundCount(), 1u);
+  EXPECT_EQ(player->Mix(4), (std::vector<i16>{1, 2, 3, 4}));
+  // The new content plays as a sound of its own.
+  const u32 c = player->PlaySound(tone.get(), 0, 0);
+  ASSERT_NE(c, 0u);
+  EXPECT_EQ(player->Mix(2), (std::vector<i16>{1 + 7, 2 + 8}));
 }
 
 // The audio thread mixes the list under the critical section while the UI
