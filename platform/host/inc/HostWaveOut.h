@@ -114,6 +114,9 @@ void HostWaveOutSetWavPath(const std::string& path);
 u64 HostWaveOutPlayedBytes();
 // Devices open now.
 u32 HostWaveOutOpenDevices();
+// Of those, the ones that play through an SDL audio device (the others play
+// on the null device).
+u32 HostWaveOutSdlDevices();
 // The next n calls of waveOutWrite fail with MMSYSERR_ERROR.
 void HostWaveOutFailWrites(u32 n);
 

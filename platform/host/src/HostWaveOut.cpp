@@ -429,6 +429,13 @@ u32 HostWaveOutOpenDevices() {
   return static_cast<u32>(g_devices.size());
 }
 
+u32 HostWaveOutSdlDevices() {
+  std::lock_guard<std::mutex> lock(g_devicesMutex);
+  u32 n = 0;
+  for (const auto& entry : g_devices) n += entry.second->sdlDevice != 0 ? 1 : 0;
+  return n;
+}
+
 void HostWaveOutFailWrites(u32 n) { g_failWrites = n; }
 
 HRESULT Vibrate(DWORD, const VIBRATENOTE*, BOOL, DWORD) {

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -64,10 +66,11 @@ Wav ReadWav(const std::string& path) {
 }
 
 struct HostFixture : ::testing::Test {
+  virtual HostBackend Backend() const { return HostBackend::Headless; }
   void SetUp() override {
     AssertReset();
     HostConfig config;
-    config.backend = HostBackend::Headless;
+    config.backend = Backend();
     ASSERT_TRUE(HostInit(config));
     HostResetVibrator();
     HostWaveOutFailWrites(0);
@@ -425,6 +428,72 @@ TEST_F(WinMobileFixture, SuspendClosesAndResumeReopensOnTheTick) {
   EXPECT_FALSE(player->IsOutputOpen()) << "opened by the next tick";
   player->Tick(50);
   EXPECT_TRUE(player->IsOutputOpen());
+}
+
+// ---- the sdl backend -----------------------------------------------------------
+
+// The sdl backend on SDL's dummy drivers: no display and no sound card are
+// needed, and the dummy audio device pulls its buffers in real time the way
+// a sound card does.
+struct SdlAudioFixture : WinMobileFixture {
+  HostBackend Backend() const override { return HostBackend::Sdl; }
+  void SetUp() override {
+    Keep("SDL_VIDEODRIVER", "dummy");
+    Keep("SDL_AUDIODRIVER", "dummy");
+    WinMobileFixture::SetUp();
+  }
+  void TearDown() override {
+    WinMobileFixture::TearDown();
+    for (const auto& [name, value] : kept) {
+      if (value.has_value()) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  // Sets a variable for the test, keeping its old value for TearDown.
+  void Keep(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    kept.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value, 1);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> kept;
+};
+
+TEST_F(SdlAudioFixture, SdlDevicePlaysTheSoundAtTheVolumeIntoTheWaveFile) {
+  const std::string path = Wav("sdl");
+  std::vector<i16> sound(1000);
+  for (u32 i = 0; i < 1000; ++i) sound[i] = static_cast<i16>((i % 2 == 0 ? 1 : -1) * static_cast<i32>(1000 + i * 30));
+  CMedia* m = Media(sound);
+  ASSERT_EQ(HostGetBackend(), HostBackend::Sdl);
+  player->SetSoundEnabled(true);
+  player->SetVolume(5);
+  player->Tick(50);
+  ASSERT_TRUE(player->IsOutputOpen());
+  ASSERT_EQ(HostWaveOutSdlDevices(), 1u) << "the sound goes to an SDL audio device, not the null device";
+  const u64 before = HostWaveOutPlayedBytes();
+  const u32 h = player->PlaySound(m, 0, 0);
+  ASSERT_NE(h, 0u);
+  // The two silent buffers queued at the opening, the sound, a buffer more.
+  ASSERT_TRUE(WaitPlayed(before, 2560 + 2000 + 1280));
+  EXPECT_FALSE(player->IsSoundPlaying(h));
+  player->SetSoundEnabled(false);
+  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
+
+  // SDL has no device volume: the half volume is a software gain, applied
+  // to the samples before they reach the device (and the file).
+  const ::Wav w = ReadWav(path);
+  EXPECT_EQ(w.rate, 8000u);
+  EXPECT_EQ(w.channels, 1u);
+  size_t first = 0;
+  while (first < w.samples.size() && w.samples[first] == 0) ++first;
+  ASSERT_GE(w.samples.size(), first + 1000);
+  std::vector<i16> expect(1000);
+  for (u32 i = 0; i < 1000; ++i) expect[i] = static_cast<i16>(sound[i] * 32767 / 65535);
+  EXPECT_EQ(std::vector<i16>(w.samples.begin() + first, w.samples.begin() + first + 1000), expect);
+  const std::vector<i16> tail(w.samples.begin() + first + 1000, w.samples.end());
+  EXPECT_EQ(tail, std::vector<i16>(tail.size(), 0));
 }
 
 }  // namespace
