@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,21 @@
 #include "CArrayOutputStream.h"
 #include "CMedia.h"
 #include "Debug.h"
+
+// Nothrow array allocations can be made to fail on request, so that the
+// loaders' allocation-failure paths can be shown. Otherwise this forwards to
+// the ordinary allocation (matching the ordinary delete[]).
+namespace {
+bool g_failNothrowArrayNew = false;
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_failNothrowArrayNew) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -199,6 +215,33 @@ TEST_F(MediaFixture, FailedLoadLeavesTheMediaEmpty) {
   EXPECT_FALSE(Load({1, 2, 3, 4}, MimeKey_Vorbis));
   EXPECT_EQ(media.GetData(), nullptr);
   EXPECT_FALSE(media.Load(nullptr, MimeKey_Pcm));
+}
+
+TEST_F(MediaFixture, AllocationFailureIsReportedAndLeavesTheMediaEmpty) {
+  struct Case {
+    u32 key;
+    std::vector<u8> bytes;
+    u32 assertions;  // the Vorbis input copy reports "data"
+  };
+  const Case cases[] = {
+      {MimeKey_Vorbis, {'O', 'g', 'g', 'S', 0, 2}, 1},
+      {MimeKey_Adpcm, {0x70, 0x07}, 0},
+      {MimeKey_Wave, Riff({Fmt(), Data(kSamples)}), 0},
+      {MimeKey_Pcm, kSamples, 0},
+  };
+  for (const Case& c : cases) {
+    AssertReset();
+    ASSERT_TRUE(Load(kSamples, MimeKey_Pcm));
+    g_failNothrowArrayNew = true;
+    const bool ok = Load(c.bytes, c.key);
+    g_failNothrowArrayNew = false;
+    EXPECT_FALSE(ok) << c.key;
+    EXPECT_EQ(media.GetData(), nullptr) << c.key;
+    EXPECT_EQ(media.GetSize(), 0u) << c.key;
+    EXPECT_EQ(media.GetTag(), 0u) << c.key;
+    EXPECT_EQ(AssertGetCount(), c.assertions) << c.key;
+  }
+  AssertReset();
 }
 
 TEST_F(MediaFixture, AdpcmLoadsAsFourBytesPerByte) {
