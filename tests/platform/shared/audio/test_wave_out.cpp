@@ -1,12 +1,12 @@
-// The host's wave-out stand-in (headless null device) and the Windows Mobile
-// media player over it.
+// The host's wave-out stand-in (headless null device), the Windows Mobile
+// media player over it, and the same player on the sdl backend.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
