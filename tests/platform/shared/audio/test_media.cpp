@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -13,21 +12,7 @@
 #include "CArrayOutputStream.h"
 #include "CMedia.h"
 #include "Debug.h"
-
-// Nothrow array allocations can be made to fail on request, so that the
-// loaders' allocation-failure paths can be shown. Otherwise this forwards to
-// the ordinary allocation (matching the ordinary delete[]).
-namespace {
-bool g_failNothrowArrayNew = false;
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (g_failNothrowArrayNew) return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
-}
+#include "FailingAllocation.h"
 
 namespace {
 
@@ -232,9 +217,9 @@ TEST_F(MediaFixture, AllocationFailureIsReportedAndLeavesTheMediaEmpty) {
   for (const Case& c : cases) {
     AssertReset();
     ASSERT_TRUE(Load(kSamples, MimeKey_Pcm));
-    g_failNothrowArrayNew = true;
+    SetFailNothrowArrayNew(true);
     const bool ok = Load(c.bytes, c.key);
-    g_failNothrowArrayNew = false;
+    SetFailNothrowArrayNew(false);
     EXPECT_FALSE(ok) << c.key;
     EXPECT_EQ(media.GetData(), nullptr) << c.key;
     EXPECT_EQ(media.GetSize(), 0u) << c.key;

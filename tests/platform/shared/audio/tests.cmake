@@ -21,8 +21,10 @@ sv_test(test_audio
     platform/shared/audio/test_media.cpp
     platform/shared/audio/test_vorbis.cpp
     platform/shared/audio/test_resource_media.cpp
+    support/FailingAllocation.cpp
   DEPS sv_audio bigpack_lib
 )
+target_include_directories(test_audio PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_dependencies(test_audio gen_test_ogg)
 target_compile_definitions(test_audio PRIVATE
   SV_GEN_TEST_OGG="$<TARGET_FILE:gen_test_ogg>"

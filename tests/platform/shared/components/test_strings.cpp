@@ -9,22 +9,8 @@
 #include "CStrChar.h"
 #include "CStrWChar.h"
 #include "Debug.h"
+#include "FailingAllocation.h"
 #include "ICStdUtil.h"
-
-// Nothrow array allocations can be made to fail on request, so that the
-// strings' allocation-failure path can be shown. Otherwise this forwards to
-// the ordinary allocation (matching the ordinary delete[]).
-namespace {
-bool g_failNothrowArrayNew = false;
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (g_failNothrowArrayNew) return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
-}
 
 namespace {
 
@@ -63,7 +49,7 @@ class StringTest : public ::testing::Test {
   void TearDown() override {
     SetDebugSink(m_oldSink);
     AssertReset();
-    g_failNothrowArrayNew = false;
+    SetFailNothrowArrayNew(false);
   }
   DebugSinkFn m_oldSink = nullptr;
 };
@@ -134,10 +120,10 @@ TYPED_TEST(StringTest, FailedAllocationAssertsAndLeavesTheStringUnchanged) {
   using S = TypeParam;
   S s = Make<S>("abc");
   const auto* before = s.GetBuffer();
-  g_failNothrowArrayNew = true;
+  SetFailNothrowArrayNew(true);
   s.Append(Lit<S>("def").c_str());
   s = Lit<S>("xyz").c_str();
-  g_failNothrowArrayNew = false;
+  SetFailNothrowArrayNew(false);
   EXPECT_EQ(AssertGetCount(), 2u);
   EXPECT_STREQ(AssertGetLastExpression(), "thisStr");
   EXPECT_EQ(s.GetBuffer(), before);

@@ -5,8 +5,10 @@ sv_test(test_components
     platform/shared/components/test_hash.cpp
     platform/shared/components/test_pool.cpp
     platform/shared/components/test_strings.cpp
+    support/FailingAllocation.cpp
   DEPS sv_components
 )
+target_include_directories(test_components PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 sv_test(test_streams
   SOURCES
     platform/shared/components/test_streams.cpp
