@@ -25,6 +25,10 @@
 #error "SV_AUDIO_TEST_DIR names a folder for generated files"
 #endif
 
+// SDL's start-up on a desktop keeps a D-Bus connection buffer that the D-Bus
+// library never frees; it is not ours to free, so the leak checker is told.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 std::string TempWav(const char* name) {
