@@ -1,0 +1,43 @@
+#pragma once
+// Line reading and KEY=VALUE splitting for the configuration text files.
+// A line ends at a line feed, which is not part of it; a carriage return
+// before it is (so a blank line of a CR LF file holds "\r"). NUL bytes are
+// dropped. A line longer than kMaxLineChars keeps its first kMaxLineChars
+// characters; the rest of it is skipped.
+#include "CStrChar.h"
+#include "SvTypes.h"
+
+class CInputStream;
+
+class CConfigLineReader {
+ public:
+  static constexpr u32 kMaxLineChars = 4096;
+
+  explicit CConfigLineReader(CInputStream* stream);
+  ~CConfigLineReader();
+  CConfigLineReader(const CConfigLineReader&) = delete;
+  CConfigLineReader& operator=(const CConfigLineReader&) = delete;
+
+  // The next line; false at the end of the stream (or once it failed), when
+  // no byte is left to start a line with.
+  bool ReadLine();
+  // The line last read, terminated; "" before the first line.
+  const char* GetLine() const { return m_line; }
+  u32 GetLength() const { return m_length; }
+
+ private:
+  // Refills the chunk; false when the stream has nothing more.
+  bool Fill();
+
+  CInputStream* m_stream;
+  u8 m_chunk[512];
+  u32 m_chunkPos = 0;
+  u32 m_chunkEnd = 0;
+  char m_line[kMaxLineChars + 1];
+  u32 m_length = 0;
+};
+
+// Splits a line at its first '=' into the trimmed key and value (trimming
+// blanks, tabs, CR, LF and FF). Without '=' the key is the whole line,
+// trimmed, the value empty, and the result false.
+bool SplitConfigLine(const char* line, CStrChar& key, CStrChar& value);

@@ -1,0 +1,14 @@
+# Tests of the game's application data.
+# Included from tests/CMakeLists.txt: paths are relative to tests/.
+# The configuration files (device.conf, softkey.conf, properties.dat) in a
+# fresh data folder per test, the configuration object's switches, key table
+# and softkey positions on the memory graphics device.
+sv_test(test_game_config
+  SOURCES
+    src/data/test_config.cpp
+    src/data/DataTestSupport.cpp
+    support/TestApp.cpp
+  DEPS sv_gamedata sv_graphics_memory sv_win32 sv_systems
+)
+target_include_directories(test_game_config PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
