@@ -98,6 +98,13 @@ class CGameConfig : public CAppPlatformData {
   void SetSongLoadFailed(bool failed) { m_songLoadFailed = failed ? 1 : 0; }
   bool IsSongLoadFailed() const { return m_songLoadFailed != 0; }
 
+  // The shown text of an instruction text id: the string resource of the id,
+  // with the notes, bar, sustain, star and pause parts inserted where the id
+  // takes them. A Vex-Text-* property replaces a part's resource; touchscreen
+  // mode takes the touch resources; VEX_CONTROL_TEXT replaces the controls
+  // text 0x21FF0116 whole. Id 0 gives the empty text. Returns out.
+  CStrWChar& GetInstructionText(CStrWChar& out, u32 id) const;
+
   // Ends the program: at once through the device services when exits are not
   // queued (Vex-Queue-Exit-Disable), else m_exitPending is set and the
   // application's next update performs it. A second request before then

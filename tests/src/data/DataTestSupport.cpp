@@ -7,11 +7,78 @@
 #include <iterator>
 #include <random>
 
+#include "CBigFileReader.h"
+#include "CMemoryFile.h"
+#include "CRegistry.h"
+#include "CRegistryElement.h"
+#include "CResourceManager.h"
+#include "CStrWChar.h"
 #include "Debug.h"
+#include "ResourceIds.h"
+#include "SystemHandles.h"
 
 namespace fs = std::filesystem;
 
 namespace datatest {
+
+bigpack::Resource TextBundle(u32 id, const std::vector<std::pair<u32, std::string>>& texts) {
+  bigpack::Resource r;
+  r.id = id;
+  r.attribute = MimeKey_Aggregate;
+  r.isAggregate = true;
+  r.aggregate.flags = bigpack::kAggregateAttributes;
+  for (const auto& [key, text] : texts) {
+    bigpack::Member m;
+    m.key = key;
+    m.attribute = MimeKey_Text;
+    m.data.assign(text.begin(), text.end());
+    r.aggregate.members.push_back(m);
+  }
+  return r;
+}
+
+bigpack::Archive TextArchive(const std::vector<std::pair<u32, std::string>>& texts) {
+  constexpr u32 kBundle = 0x100;
+  bigpack::Archive a;
+  a.resources.push_back(TextBundle(kBundle, texts));
+  a.hasMetadata = true;
+  a.metadata.locales = {{kBundle, "en", "English"}};
+  return a;
+}
+
+bool DataFolderTest::StartArchive(const bigpack::Archive& archive) {
+  std::vector<u8> bytes;
+  std::string error;
+  if (!bigpack::WriteArchive(archive, &bytes, &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  m_reader = new CBigFileReader();
+  if (!m_reader->Open(new CMemoryFile(std::move(bytes)))) return false;
+  CRegistry* registry = m_app->m_pRegistry;
+  m_readerElement = registry->CreateElement(Handle_BigFileReader, m_reader, ClassId_CBigFileReader, 0);
+  if (m_readerElement == nullptr) return false;
+  registry->Register(m_readerElement);
+  m_manager = new CResourceManager_v1();
+  m_app->m_pResourceManager = m_manager;
+  return m_manager->Init(m_reader, 500, 33, true);
+}
+
+void DataFolderTest::StopArchive() {
+  if (m_manager != nullptr) {
+    m_manager->Shutdown();
+    delete m_manager;
+    m_manager = nullptr;
+    m_app->m_pResourceManager = nullptr;
+  }
+  if (m_readerElement != nullptr) {
+    m_app->m_pRegistry->Unregister(m_readerElement);
+    delete m_readerElement;
+    m_readerElement = nullptr;
+  }
+  delete m_reader;
+  m_reader = nullptr;
+}
 
 void DataFolderTest::SetUp() {
   AssertReset();
@@ -27,6 +94,7 @@ void DataFolderTest::SetUp() {
 }
 
 void DataFolderTest::TearDown() {
+  if (m_app != nullptr) StopArchive();
   m_app.reset();
   ::unsetenv("STRUMVALE_DATA_DIR");
   std::error_code ec;

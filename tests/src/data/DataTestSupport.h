@@ -6,12 +6,18 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "BigPack.h"
 #include "CCore.h"
 #include "SvTypes.h"
 #include "TestApp.h"
+
+class CBigFileReader;
+class CRegistryElement;
+class CResourceManager_v1;
 
 namespace datatest {
 
@@ -38,10 +44,23 @@ class CTestCore : public CCore {
   std::string m_language;
 };
 
+// A locale text bundle of UTF-8 texts: member key -> text. The game reads
+// member k of the current locale as 0x21FF0000 + k.
+bigpack::Resource TextBundle(u32 id, const std::vector<std::pair<u32, std::string>>& texts);
+// An archive whose one locale ("en") has the bundle's texts.
+bigpack::Archive TextArchive(const std::vector<std::pair<u32, std::string>>& texts);
+
 class DataFolderTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // Opens the archive as the application's resource archive: the reader in
+  // the application registry under Handle_BigFileReader, and a resource
+  // manager on it. False when the archive cannot be written or opened.
+  bool StartArchive(const bigpack::Archive& archive);
+  // Shuts the manager down and removes the reader (TearDown does it too).
+  void StopArchive();
 
   // Files of the data folder, by plain name.
   void WriteFile(const std::string& name, const std::string& bytes) const;
@@ -51,6 +70,9 @@ class DataFolderTest : public ::testing::Test {
 
   std::filesystem::path m_dir;
   std::unique_ptr<CTestApp> m_app;
+  CBigFileReader* m_reader = nullptr;
+  CRegistryElement* m_readerElement = nullptr;
+  CResourceManager_v1* m_manager = nullptr;
 };
 
 }  // namespace datatest

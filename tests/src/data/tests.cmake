@@ -8,7 +8,19 @@ sv_test(test_game_config
     src/data/test_config.cpp
     src/data/DataTestSupport.cpp
     support/TestApp.cpp
-  DEPS sv_gamedata sv_graphics_memory sv_win32 sv_systems
+  DEPS sv_gamedata sv_graphics_memory sv_win32 sv_systems bigpack_lib
 )
 target_include_directories(test_game_config PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
+# Text operations with string resources from an archive built at test time
+# (bigpack_lib), instruction and About texts, screen geometry on the memory
+# graphics device, and the data files that end in a CRC-32.
+sv_test(test_game_text
+  SOURCES
+    src/data/test_text.cpp
+    src/data/DataTestSupport.cpp
+    support/TestApp.cpp
+  DEPS sv_gamedata sv_graphics_memory sv_win32 sv_systems bigpack_lib
+)
+target_include_directories(test_game_text PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
