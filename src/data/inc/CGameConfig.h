@@ -80,8 +80,10 @@ class CGameConfig : public CAppPlatformData {
   // table; false (nothing loaded) when it does not exist or cannot be read.
   bool LoadPropertiesFile();
   // Sets the fields the Vex-* properties decide: cheats enabled,
-  // touchscreen, stream buffer, chunk multiple, network warning, forced
-  // locale chooser and the exit queue.
+  // touchscreen (which also forces the single-keypress and chord-filter
+  // options of CPlayerStats on), Vex-Single-Keypress (both options), stream
+  // buffer, chunk multiple, network warning, forced locale chooser and the
+  // exit queue.
   void ApplyProperties();
 
   // The key table back to none (every entry freed).

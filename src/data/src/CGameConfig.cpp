@@ -4,6 +4,7 @@
 
 #include "CAppProperties.h"
 #include "CCore.h"
+#include "CPlayerStats.h"
 #include "CRect.h"
 #include "Debug.h"
 #include "GameText.h"
@@ -84,7 +85,19 @@ void CGameConfig::ApplyProperties() {
   CAppProperties* props = CAppProperties::GetInstance();
   if (props == nullptr) return;
   if (props->GetBool("Vex-Cheats-Enable")) m_cheats[Cheat_Enabled] = 1;
-  if (props->GetBool("Vex-Touchscreen")) m_touchscreen = 1;
+  CPlayerStats* stats = CPlayerStats::GetInstance();
+  if (props->GetBool("Vex-Touchscreen")) {
+    m_touchscreen = 1;
+    if (stats != nullptr) {
+      stats->m_chordFilter = 1;
+      stats->m_singleKeypress = 1;
+    }
+  }
+  if (props->Has("Vex-Single-Keypress") && stats != nullptr) {
+    const u8 on = props->GetBool("Vex-Single-Keypress") ? 1 : 0;
+    stats->m_chordFilter = on;
+    stats->m_singleKeypress = on;
+  }
   if (props->Has("Vex-Stream-Buffer-MS")) m_streamBufferMs = props->GetInt("Vex-Stream-Buffer-MS");
   if (props->Has("Vex-Chunk-Multiple")) m_chunkMultiple = props->GetInt("Vex-Chunk-Multiple");
   m_networkWarning = props->GetBool("Vex-Network-Warning-Enabled") ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "CAppProperties.h"
 #include "CGameConfig.h"
 #include "CGraphics_Memory.h"
+#include "CPlayerStats.h"
 #include "DataTestSupport.h"
 #include "Debug.h"
 #include "KeyCodes.h"
@@ -216,6 +217,24 @@ TEST_F(ConfigTest, DeviceConfPropertiesWinOverPropertiesDat) {
        [](const CGameConfig& c) { EXPECT_EQ(c.m_cheats[Cheat_Enabled], 0); }},
       {"cheats from properties.dat", "", "Vex-Cheats-Enable=TRUE\n",
        [](const CGameConfig& c) { EXPECT_EQ(c.m_cheats[Cheat_Enabled], 1); }},
+      {"touchscreen forces the single-keypress and chord options on", "", "Vex-Touchscreen=true\n",
+       [](const CGameConfig& c) {
+         EXPECT_TRUE(c.IsTouchscreen());
+         EXPECT_EQ(CPlayerStats::GetInstance()->m_singleKeypress, 1);
+         EXPECT_EQ(CPlayerStats::GetInstance()->m_chordFilter, 1);
+       }},
+      {"Vex-Single-Keypress decides after the touchscreen", "",
+       "Vex-Touchscreen=true\nVex-Single-Keypress=false\n",
+       [](const CGameConfig& c) {
+         EXPECT_TRUE(c.IsTouchscreen());
+         EXPECT_EQ(CPlayerStats::GetInstance()->m_singleKeypress, 0);
+         EXPECT_EQ(CPlayerStats::GetInstance()->m_chordFilter, 0);
+       }},
+      {"options untouched without either", "", "Vex-Other=1\n",
+       [](const CGameConfig&) {
+         EXPECT_EQ(CPlayerStats::GetInstance()->m_singleKeypress, 0);
+         EXPECT_EQ(CPlayerStats::GetInstance()->m_chordFilter, 0);
+       }},
       {"queue exit disabled", "", "Vex-Queue-Exit-Disable=true\n",
        [](const CGameConfig& c) { EXPECT_EQ(c.m_queueExit, 0); }},
       {"queue exit kept when false", "", "Vex-Queue-Exit-Disable=false\n",
@@ -228,6 +247,8 @@ TEST_F(ConfigTest, DeviceConfPropertiesWinOverPropertiesDat) {
     config->m_cheats[Cheat_Enabled] = 0;
     config->m_touchscreen = 0;
     config->m_queueExit = 1;
+    CPlayerStats::GetInstance()->m_singleKeypress = 0;
+    CPlayerStats::GetInstance()->m_chordFilter = 0;
     std::filesystem::remove(m_dir / "device.conf");
     if (!tc.deviceConf.empty()) WriteFile("device.conf", tc.deviceConf);
     WriteFile("properties.dat", tc.propertiesDat);

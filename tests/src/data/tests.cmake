@@ -24,3 +24,14 @@ sv_test(test_game_text
 )
 target_include_directories(test_game_text PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
+# The player statistics' song records and the save files (layouts, round
+# trips, damaged files, failed writes, high-score insertion).
+sv_test(test_game_saves
+  SOURCES
+    src/data/test_save_files.cpp
+    src/data/DataTestSupport.cpp
+    support/TestApp.cpp
+  DEPS sv_gamedata sv_graphics_memory sv_win32 sv_systems bigpack_lib
+)
+target_include_directories(test_game_saves PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
