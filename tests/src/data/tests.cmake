@@ -35,3 +35,17 @@ sv_test(test_game_saves
 )
 target_include_directories(test_game_saves PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
+# The font manager over an archive built at test time (bigpack_lib): glyph
+# sheets as render surfaces on the memory graphics device, metrics from the
+# font tests' blob builder, fonts the archive cannot make.
+sv_test(test_game_fonts
+  SOURCES
+    src/data/test_font_mgr.cpp
+    src/data/DataTestSupport.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    support/ImageFixtures.cpp
+    support/TestApp.cpp
+  DEPS sv_gamedata sv_graphics_memory sv_graphics_resources sv_win32 sv_systems bigpack_lib PNG::PNG ZLIB::ZLIB
+)
+target_include_directories(test_game_fonts PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
