@@ -24,6 +24,30 @@ constexpr u32 EventId_DisplayChanged = 0x747AB255;
 constexpr u32 EventId_LayoutChanged = 0x32B482C3;
 constexpr u32 EventId_Repaint = 0x24314258;
 constexpr u32 EventId_ClamshellOpen = 0x518E1A3B;
+constexpr u32 EventId_ClamshellClose = 0x5152A73B;
+
+// Touch-screen contacts; the position word packs x in bits 0-13 and y in
+// bits 14-27.
+constexpr u32 EventId_TouchBegan = StringToKey("TouchBegan");
+constexpr u32 EventId_TouchMoved = StringToKey("TouchMoved");
+constexpr u32 EventId_TouchEnded = StringToKey("TouchEnded");
+constexpr u32 EventId_TouchCancelled = StringToKey("TouchCancelled");
+
+// Menu actions posted by the menu key mappings.
+constexpr u32 EventId_InputUp = 0x3F972120;
+constexpr u32 EventId_InputDown = 0x972028C1;
+constexpr u32 EventId_InputLeft = 0x9720A3CB;
+constexpr u32 EventId_InputRight = 0x7214FF0D;
+constexpr u32 EventId_InputAction = 0x2074D009;
+constexpr u32 EventId_InputBack = 0x97204784;
+constexpr u32 EventId_InputSoftkeyAction = 0x5F61A84A;
+constexpr u32 EventId_InputSoftkeyBack = 0xD45F52DE;
+
+// What a widget tree without a parent posts when the user activated
+// something, asked to go back, or changed a value.
+constexpr u32 EventId_WidgetAction = 0x07B18A47;
+constexpr u32 EventId_WidgetBack = 0x21204844;
+constexpr u32 EventId_WidgetChanged = 0x3ED25C89;
 
 static_assert(EventId_AppStart == StringToKey("AppStart"));
 static_assert(EventId_AppSuspend == StringToKey("AppSuspend"));
@@ -34,3 +58,12 @@ static_assert(EventId_MouseMove == StringToKey("MouseMove"));
 static_assert(EventId_MouseButtonDown == StringToKey("MouseButtonDown"));
 static_assert(EventId_MouseButtonUp == StringToKey("MouseButtonUp"));
 static_assert(EventId_MouseButtonDoubleClick == StringToKey("MouseButtonDoubleClick"));
+static_assert(EventId_InputUp == StringToKey("InputUp"));
+static_assert(EventId_InputDown == StringToKey("InputDown"));
+static_assert(EventId_InputLeft == StringToKey("InputLeft"));
+static_assert(EventId_InputRight == StringToKey("InputRight"));
+static_assert(EventId_InputAction == StringToKey("InputAction"));
+static_assert(EventId_InputBack == StringToKey("InputBack"));
+static_assert(EventId_InputSoftkeyAction == StringToKey("InputSoftkeyAction"));
+static_assert(EventId_InputSoftkeyBack == StringToKey("InputSoftkeyBack"));
+static_assert(EventId_WidgetBack == StringToKey("WidgetBack"));
