@@ -1,0 +1,19 @@
+# Tests of the scene tree. Included from tests/CMakeLists.txt: paths are
+# relative to tests/.
+# The scene node and the state machine: transitions and their call orders,
+# the stack limit, message routing, paint order.
+sv_test(test_state_machine
+  SOURCES
+    src/ui/test_state_machine.cpp
+    support/TestApp.cpp
+  DEPS sv_ui sv_graphics_memory sv_graphics_front sv_systems
+)
+target_include_directories(test_state_machine PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+# The resource bank on an archive written by bigpack.
+sv_test(test_res_bank
+  SOURCES
+    src/ui/test_res_bank.cpp
+    support/TestApp.cpp
+  DEPS sv_ui sv_graphics_memory sv_systems bigpack_lib
+)
+target_include_directories(test_res_bank PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
