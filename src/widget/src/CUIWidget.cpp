@@ -1,0 +1,203 @@
+#include "CUIWidget.h"
+
+#include "CContainerWidget.h"
+#include "CMathFixed.h"
+#include "CMessage.h"
+#include "CPaintContext.h"
+#include "CRenderSurface.h"
+#include "Debug.h"
+#include "EventIds.h"
+#include "KeyCodes.h"
+
+namespace {
+
+// The signed x and y of a packed pointer position.
+void UnpackPoint(uptr packed, i32* x, i32* y) {
+  *x = static_cast<i16>(packed & 0xFFFF);
+  *y = static_cast<i16>((packed >> 16) & 0xFFFF);
+}
+
+bool IsMouseId(u32 id) {
+  return id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
+         id == EventId_MouseButtonDoubleClick;
+}
+
+}  // namespace
+
+CUIWidget::CUIWidget() : CUIWidget(ClassId_CUIWidget) {}
+
+CUIWidget::CUIWidget(u32 classId)
+    : CWidget(classId),
+      m_bgColor(0xFF000000),
+      m_fgColor(0xFFFFFFFF),
+      m_focusColor(0xFFFFFFFF),
+      m_alignment(Align_Left | Align_Top),
+      m_orderKey(0) {}
+
+CUIWidget::~CUIWidget() {
+  // A container still listing the widget forgets it (and its focus on it).
+  if (CLinkList* list = m_listNode.GetList()) {
+    if (CWidgetChildList* children = dynamic_cast<CWidgetChildList*>(list)) {
+      children->GetOwner()->RemoveChild(this);
+    } else {
+      m_listNode.Detach();
+    }
+  }
+}
+
+bool CUIWidget::OnTouch(u32 id, uptr, uptr p2) {
+  ASSERT(id == EventId_TouchBegan || id == EventId_TouchMoved || id == EventId_TouchEnded ||
+         id == EventId_TouchCancelled);
+  u32 mouseId = 0;
+  if (id == EventId_TouchBegan) {
+    mouseId = EventId_MouseButtonDown;
+  } else if (id == EventId_TouchMoved) {
+    mouseId = EventId_MouseMove;
+  } else if (id == EventId_TouchEnded) {
+    mouseId = EventId_MouseButtonUp;
+  } else {
+    return false;
+  }
+  const u32 x = static_cast<u32>(p2) & 0x3FFF;
+  const u32 y = (static_cast<u32>(p2) >> 14) & 0x3FFF;
+  return OnMouse(mouseId, 0, x | (y << 16));
+}
+
+bool CUIWidget::OnMouse(u32 id, uptr, uptr p2) {
+  ASSERT(id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
+         id == EventId_MouseButtonDoubleClick);
+  if (!IsMouseId(id)) return false;
+  if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
+  i32 x = 0;
+  i32 y = 0;
+  UnpackPoint(p2, &x, &y);
+  CRect screen;
+  GetScreenRect(&screen);
+  const CRect point = {static_cast<i16>(x), static_cast<i16>(y), 1, 1};
+  if (!RectContains(&screen, &point)) return false;
+  bool handled = false;
+  if (id == EventId_MouseButtonUp) {
+    if (IsSelectable() && IsFocused()) NotifyParent(Notify_Action, KEYCODE_ACTION, reinterpret_cast<uptr>(this));
+  } else if (id == EventId_MouseButtonDown) {
+    handled = true;
+  }
+  Invalidate();
+  return handled;
+}
+
+bool CUIWidget::OnNotify(u32 code, uptr a, uptr b) {
+  switch (code) {
+    case Notify_Scroll:
+      return Scroll(static_cast<i32>(a), static_cast<i32>(b));
+    case Notify_Action:
+    case Notify_Back:
+    case Notify_Changed:
+      if (m_pParent != nullptr) {
+        NotifyParent(code, a, b);
+      } else {
+        const u32 eventId =
+            code == Notify_Action ? EventId_WidgetAction : (code == Notify_Back ? EventId_WidgetBack : EventId_WidgetChanged);
+        PostMessage(eventId, a, b);
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool CUIWidget::SetFocused(bool on) {
+  if (on && IsFocusable()) {
+    m_state |= WidgetState_Focused;
+  } else {
+    m_state &= ~WidgetState_Focused;
+  }
+  Invalidate();
+  return true;
+}
+
+bool CUIWidget::SetSelected(bool on) {
+  if (on && IsSelectable()) {
+    m_state |= WidgetState_Selected;
+  } else {
+    m_state &= ~WidgetState_Selected;
+  }
+  Invalidate();
+  return true;
+}
+
+bool CUIWidget::Scroll(i32 direction, i32 pixels) {
+  NotifyParent(Notify_Scroll, static_cast<uptr>(static_cast<u32>(direction)), static_cast<uptr>(static_cast<u32>(pixels)));
+  return true;
+}
+
+void CUIWidget::SetColors(u32 background, u32 foreground, u32 focus) {
+  m_bgColor = background;
+  m_fgColor = foreground;
+  m_focusColor = focus;
+  Invalidate();
+}
+
+void CUIWidget::SetAlignment(u32 alignment) {
+  m_alignment = alignment;
+  InvalidateLayout();
+}
+
+void CUIWidget::SetTransparent(bool on) {
+  if (on) {
+    m_style |= WidgetStyle_Transparent;
+  } else {
+    m_style &= ~WidgetStyle_Transparent;
+  }
+  Invalidate();
+}
+
+void CUIWidget::SetFocusable(bool on) {
+  if (on) {
+    m_style |= WidgetStyle_Focusable;
+  } else {
+    m_style &= ~WidgetStyle_Focusable;
+    SetFocused(false);
+  }
+  Invalidate();
+}
+
+void CUIWidget::SetSelectable(bool on) {
+  if (on) {
+    m_style |= WidgetStyle_Selectable;
+  } else {
+    m_style &= ~WidgetStyle_Selectable;
+    SetSelected(false);
+  }
+  Invalidate();
+}
+
+void CUIWidget::PostMessage(u32 eventId, uptr a, uptr b) {
+  CMessage* message = new CMessage(this, eventId, 0, 2, ParamType_uint32, 0, a, ParamType_uint32, 0, b);
+  // Post checks that the executor and its registry exist.
+  if (message != nullptr) CEvent::Post(message);
+}
+
+i32 CUIWidget::AlignX(i32 start, i32 end, i32 size) const {
+  Fixed t = 0;
+  if ((m_alignment & Align_HCenter) != 0) {
+    t = 0x8000;
+  } else if ((m_alignment & Align_Right) != 0) {
+    t = CMathFixed_One;
+  }
+  return start + CMathFixed::Mul(end - start, t) - CMathFixed::Mul(size, t);
+}
+
+i32 CUIWidget::AlignY(i32 start, i32 end, i32 size) const {
+  Fixed t = 0;
+  if ((m_alignment & Align_VCenter) != 0) {
+    t = 0x8000;
+  } else if ((m_alignment & Align_Bottom) != 0) {
+    t = CMathFixed_One;
+  }
+  return start + CMathFixed::Mul(end - start, t) - CMathFixed::Mul(size, t);
+}
+
+void CUIWidget::TouchPaintSurface(CPaintContext* context) {
+  if (context == nullptr || !context->GetFlag() || context->GetSurface() == nullptr) return;
+  context->GetSurface()->SetContentsPending();
+}

@@ -1,0 +1,108 @@
+#include "WidgetTestSupport.h"
+
+#include <ostream>
+
+#include "CHandleGenerator.h"
+#include "CMessage.h"
+#include "CWidget.h"
+#include "EventIds.h"
+#include "RSBFormat.h"
+
+namespace widgettest {
+
+i32 CFixedFont::MeasureText(const char16_t* text, i32 length, i32 limit, i32* count) const {
+  i32 n = 0;
+  i32 width = 0;
+  for (; text != nullptr && (length < 0 ? text[n] != 0 : n < length); ++n) {
+    if (limit >= 0 && width + kAdvance > limit) break;
+    width += kAdvance;
+  }
+  if (count != nullptr) *count = n;
+  return width;
+}
+
+void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32, i32) const {
+  std::u16string s;
+  for (i32 i = 0; text != nullptr && (length < 0 ? text[i] != 0 : i < length); ++i) s.push_back(text[i]);
+  m_drawn.push_back({s, x, y});
+}
+
+std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {
+  os << "\"";
+  for (char16_t c : d.text) os << static_cast<char>(c);
+  return os << "\" at (" << d.x << ", " << d.y << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, const Posted& p) {
+  return os << "{0x" << std::hex << p.id << std::dec << ", " << p.p1 << ", " << p.p2 << "}";
+}
+
+EventCatcher::EventCatcher() {
+  m_listener.Init(CHandleGenerator::GetInstance()->NextHandle(), this, &EventCatcher::Callback);
+  for (u32 id : {EventId_WidgetAction, EventId_WidgetBack, EventId_WidgetChanged, EventId_KeyReleased}) {
+    m_listener.Listen(id);
+  }
+}
+
+bool EventCatcher::Callback(CEvent* event, CEventListener* listener) {
+  EventCatcher* self = static_cast<EventCatcher*>(listener->GetUserData());
+  const CMessage* m = static_cast<const CMessage*>(event);
+  EXPECT_EQ(event->GetClassId(), ClassId_CMessage);
+  EXPECT_EQ(m->GetParameterCount(), 2);
+  self->m_events.push_back({event->GetId(), m->GetParameter(0)->value, m->GetParameter(1)->value});
+  return true;
+}
+
+void WidgetFixture::SetUp() {
+  m_clock.Install();
+  AssertReset();
+  m_app = std::make_unique<CTestApp>();
+  ASSERT_EQ(m_app->Init(), 0);
+  m_app->HandleEvent(EventId_AppStart, 0, 0);
+  m_graphics = std::make_unique<CGraphics_Memory>(kWidth, kHeight, RSBFormat_X8R8G8B8);
+  ASSERT_TRUE(m_graphics->Init(nullptr));
+  m_g2d = std::make_unique<CGraphics2d_Lite>();
+  ASSERT_TRUE(m_g2d->Init());
+  m_catcher = std::make_unique<EventCatcher>();
+}
+
+void WidgetFixture::TearDown() {
+  m_catcher.reset();
+  m_recorder.reset();
+  if (m_g2d) {
+    m_g2d->Shutdown();
+    m_g2d.reset();
+  }
+  if (m_graphics) {
+    m_graphics->Shutdown();
+    m_graphics.reset();
+  }
+  m_app.reset();
+  AssertReset();
+}
+
+void WidgetFixture::UseRecorder() {
+  m_g2d->Shutdown();
+  m_g2d.reset();
+  m_recorder = std::make_unique<fonttest::CRecordingGraphics2d>();
+}
+
+void WidgetFixture::Deliver() {
+  m_clock.Advance(50);
+  m_app->Tick();
+}
+
+bool WidgetFixture::PaintFrame(CWidget* widget) {
+  if (m_g2d) m_g2d->BeginRendering();
+  const bool painted = widget->Paint();
+  if (m_g2d) m_g2d->EndRendering();
+  return painted;
+}
+
+u32 WidgetFixture::Pixel(u32 x, u32 y) { return fonttest::GetPixel(m_graphics->GetTargetSurface(), x, y) & 0xFFFFFF; }
+
+CRect Rect(i32 x, i32 y, i32 w, i32 h) {
+  return CRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
+}
+
+}  // namespace widgettest

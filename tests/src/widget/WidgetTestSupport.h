@@ -1,0 +1,100 @@
+#pragma once
+// Shared helpers of the widget tests: a font of fixed-width glyphs that
+// records what it draws, a catcher of the events widgets post, and a
+// fixture with the application object (executor running), a memory graphics
+// target and a 2-D renderer (the software one, or one that records draws).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CEventListener.h"
+#include "CFont.h"
+#include "CGraphics2d_Lite.h"
+#include "CGraphics_Memory.h"
+#include "CRect.h"
+#include "Debug.h"
+#include "FontTestSupport.h"
+#include "SvTypes.h"
+#include "TestApp.h"
+
+class CWidget;
+
+namespace widgettest {
+
+// Every character (the dots included) advances kAdvance pixels; lines are
+// kHeight high. Draws are recorded, not made.
+class CFixedFont : public CFont {
+ public:
+  static constexpr i32 kAdvance = 6;
+  static constexpr i32 kHeight = 10;
+
+  struct Drawn {
+    std::u16string text;
+    i32 x;
+    i32 y;
+    bool operator==(const Drawn& o) const { return text == o.text && x == o.x && y == o.y; }
+  };
+
+  i32 GetHeight() const override { return kHeight; }
+  i32 GetHeightExtra() const override { return 0; }
+  i32 MeasureText(const char16_t* text, i32 length, i32 limit, i32* count) const override;
+  i32 GetCharAdvance(char16_t) const override { return kAdvance; }
+  void DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32 clipWidth, i32 clipHeight) const override;
+
+  mutable std::vector<Drawn> m_drawn;
+};
+
+std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d);
+
+// One event as a listener received it.
+struct Posted {
+  u32 id;
+  uptr p1;
+  uptr p2;
+  bool operator==(const Posted& o) const { return id == o.id && p1 == o.p1 && p2 == o.p2; }
+};
+std::ostream& operator<<(std::ostream& os, const Posted& p);
+
+// Listens to the events widgets post: action, back, changed, key release.
+class EventCatcher {
+ public:
+  EventCatcher();
+  std::vector<Posted> m_events;
+
+ private:
+  static bool Callback(CEvent* event, CEventListener* listener);
+  CEventListener m_listener;
+};
+
+class WidgetFixture : public ::testing::Test {
+ protected:
+  static constexpr u32 kWidth = 48;
+  static constexpr u32 kHeight = 40;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Replaces the software renderer by one that records draws.
+  void UseRecorder();
+  // One frame step: posted events reach their listeners.
+  void Deliver();
+  // Paints the widget inside a frame's rendering.
+  bool PaintFrame(CWidget* widget);
+  // The target's pixel as 0xRRGGBB.
+  u32 Pixel(u32 x, u32 y);
+
+  CManualClock m_clock;
+  std::unique_ptr<CTestApp> m_app;
+  std::unique_ptr<CGraphics_Memory> m_graphics;
+  std::unique_ptr<CGraphics2d_Lite> m_g2d;
+  std::unique_ptr<fonttest::CRecordingGraphics2d> m_recorder;
+  std::unique_ptr<EventCatcher> m_catcher;
+};
+
+CRect Rect(i32 x, i32 y, i32 w, i32 h);
+// A pointer position packed as widgets read it.
+inline uptr Point(i32 x, i32 y) { return static_cast<uptr>((static_cast<u32>(x) & 0xFFFF) | (static_cast<u32>(y) << 16)); }
+
+}  // namespace widgettest
