@@ -37,7 +37,7 @@ class CTextWidget : public CUIWidget {
   const char16_t* GetText() const { return m_pText; }
   i32 GetLineCount() const { return m_lineCount; }
 
-  // The width of the whole text in the font (0 without a font).
+  // The width of the whole text in the font (0 without a font or text).
   i32 GetTextWidth();
   // The font's line height (0 without a font).
   i32 GetLineHeight();

@@ -99,12 +99,24 @@ class CUIWidget : public CWidget {
   i32 AlignX(i32 start, i32 end, i32 size) const;
   i32 AlignY(i32 start, i32 end, i32 size) const;
 
+  // The signed x and y of a packed pointer position.
+  static void UnpackPoint(uptr packed, i32* x, i32* y);
+  // Whether the pixel (x, y) lies in the rectangle.
+  static bool RectHasPoint(const CRect& r, i32 x, i32 y);
+  // Whether the point lies inside the widget's screen rectangle.
+  bool HitTest(i32 x, i32 y);
+
   // Called before each fill or blit: tells the paint context's surface,
   // when the context has one in mode 3, that it is being drawn into.
   static void TouchPaintSurface(CPaintContext* context);
 
  protected:
   explicit CUIWidget(u32 classId);
+  // An action, back or changed notification goes to the parent; without
+  // one it is posted as the matching widget event when mayPost is true.
+  void PassNotification(u32 code, uptr a, uptr b, bool mayPost);
+  // Sets or clears style bits (nothing else).
+  void SetStyleBits(u32 bits, bool on);
 
   u32 m_bgColor;
   u32 m_fgColor;

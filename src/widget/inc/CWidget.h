@@ -141,6 +141,9 @@ class CWidget : public CClass {
   u32 GetState() const { return m_state; }
   void RequestRepaint() { Invalidate(); }
 
+  // Where the widget's own top-left lies on the screen (before clipping).
+  void GetScreenOrigin(i32* x, i32* y);
+
   void SetTag(u32 tag) { m_tag = tag; }
   u32 GetTag() const { return m_tag; }
   // Stores both, then Invalidate.
@@ -153,6 +156,8 @@ class CWidget : public CClass {
  protected:
   explicit CWidget(u32 classId);
 
+  // Sets or clears state bits, then Invalidate.
+  void SetStateBits(u32 bits, bool on);
   // The listener's callback: dispatches the message's first two arguments.
   static bool MessageCallback(CEvent* event, CEventListener* listener);
 

@@ -259,10 +259,10 @@ bool CContainerWidget::OnMouse(u32 id, uptr p1, uptr p2) {
   ASSERT(id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
          id == EventId_MouseButtonDoubleClick);
   if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
-  const CRect point = {static_cast<i16>(p2 & 0xFFFF), static_cast<i16>((p2 >> 16) & 0xFFFF), 1, 1};
-  CRect screen;
-  GetScreenRect(&screen);
-  if (!RectContains(&screen, &point)) return false;
+  i32 x = 0;
+  i32 y = 0;
+  UnpackPoint(p2, &x, &y);
+  if (!HitTest(x, y)) return false;
   bool handled = false;
   if (id == EventId_MouseButtonDown) {
     for (CUIWidget* c = GetFirstChild(); c != nullptr; c = GetNextChild(c)) {
@@ -291,18 +291,11 @@ bool CContainerWidget::OnNotify(u32 code, uptr a, uptr b) {
       return Scroll(static_cast<i32>(a), static_cast<i32>(b));
     case Notify_Action:
     case Notify_Back:
-      if (m_pParent != nullptr) {
-        NotifyParent(code, a, b);
-      } else if (HasSoftkeyFor(code == Notify_Action)) {
-        PostMessage(code == Notify_Action ? EventId_WidgetAction : EventId_WidgetBack, a, b);
-      }
+      // A tree leaves action and back to the softkeys it offers.
+      PassNotification(code, a, b, m_pParent == nullptr && HasSoftkeyFor(code == Notify_Action));
       return false;
     case Notify_Changed:
-      if (m_pParent != nullptr) {
-        NotifyParent(code, a, b);
-      } else {
-        PostMessage(EventId_WidgetChanged, a, b);
-      }
+      PassNotification(code, a, b, true);
       return false;
     default:
       return false;

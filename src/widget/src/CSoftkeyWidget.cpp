@@ -25,11 +25,6 @@ i32 Edge(bool left) {
 
 i32 Half(i32 v) { return CMathFixed::Mul(v, 0x8000); }
 
-bool Contains(const CRect& r, i32 x, i32 y) {
-  const CRect point = {static_cast<i16>(x), static_cast<i16>(y), 1, 1};
-  return RectContains(&r, &point);
-}
-
 }  // namespace
 
 CSoftkeyWidget::CSoftkeyWidget()
@@ -173,11 +168,10 @@ bool CSoftkeyWidget::OnMouse(u32 id, uptr, uptr p2) {
   ASSERT(id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
          id == EventId_MouseButtonDoubleClick);
   if (!IsEnabled() || !IsVisible()) return false;
-  const i32 x = static_cast<i16>(p2 & 0xFFFF);
-  const i32 y = static_cast<i16>((p2 >> 16) & 0xFFFF);
-  CRect screen;
-  GetScreenRect(&screen);
-  if (!Contains(screen, x, y)) {
+  i32 x = 0;
+  i32 y = 0;
+  UnpackPoint(p2, &x, &y);
+  if (!HitTest(x, y)) {
     if (id == EventId_MouseButtonDown || id == EventId_MouseButtonUp) {
       m_leftPressed = 0;
       m_rightPressed = 0;
@@ -187,23 +181,20 @@ bool CSoftkeyWidget::OnMouse(u32 id, uptr, uptr p2) {
   }
   // The point in the widget's own coordinates: from its top-left, which
   // lies before the screen rectangle's when the parent clips the widget.
-  CRect root;
-  i32 parentX = 0;
-  i32 parentY = 0;
   i32 originX = 0;
   i32 originY = 0;
-  MapToParent(this, &root, &parentX, &parentY, &originX, &originY);
-  const i32 lx = x - (parentX + m_rect.x);
-  const i32 ly = y - (parentY + m_rect.y);
+  GetScreenOrigin(&originX, &originY);
+  const i32 lx = x - originX;
+  const i32 ly = y - originY;
   bool handled = false;
   if (id == EventId_MouseButtonDown) {
     SetFocused(true);
     SetSelected(true);
     m_leftPressed = 0;
     m_rightPressed = 0;
-    if (Contains(m_left.rect, lx, ly)) {
+    if (RectHasPoint(m_left.rect, lx, ly)) {
       m_leftPressed = 1;
-    } else if (Contains(m_right.rect, lx, ly)) {
+    } else if (RectHasPoint(m_right.rect, lx, ly)) {
       m_rightPressed = 1;
     }
     handled = true;
@@ -212,9 +203,9 @@ bool CSoftkeyWidget::OnMouse(u32 id, uptr, uptr p2) {
     CRect rightArea = m_right.rect;
     leftArea.InsetAll(-kTapTolerance);
     rightArea.InsetAll(-kTapTolerance);
-    if (m_leftPressed != 0 && Contains(leftArea, lx, ly)) {
+    if (m_leftPressed != 0 && RectHasPoint(leftArea, lx, ly)) {
       PostMessage(EventId_KeyReleased, KEYCODE_SOFT1, 0);
-    } else if (m_rightPressed != 0 && Contains(rightArea, lx, ly)) {
+    } else if (m_rightPressed != 0 && RectHasPoint(rightArea, lx, ly)) {
       PostMessage(EventId_KeyReleased, KEYCODE_SOFT2, 0);
     }
     m_leftPressed = 0;

@@ -46,7 +46,7 @@ void CTextWidget::SetMinLines(i32 lines) {
 }
 
 i32 CTextWidget::GetTextWidth() {
-  m_textWidth = m_pFont != nullptr ? m_pFont->MeasureText(m_pText, -1, -1, nullptr) : 0;
+  m_textWidth = m_pFont != nullptr && m_pText != nullptr ? m_pFont->MeasureText(m_pText, -1, -1, nullptr) : 0;
   return m_textWidth;
 }
 

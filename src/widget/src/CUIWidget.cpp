@@ -11,12 +11,6 @@
 
 namespace {
 
-// The signed x and y of a packed pointer position.
-void UnpackPoint(uptr packed, i32* x, i32* y) {
-  *x = static_cast<i16>(packed & 0xFFFF);
-  *y = static_cast<i16>((packed >> 16) & 0xFFFF);
-}
-
 bool IsMouseId(u32 id) {
   return id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
          id == EventId_MouseButtonDoubleClick;
@@ -71,10 +65,7 @@ bool CUIWidget::OnMouse(u32 id, uptr, uptr p2) {
   i32 x = 0;
   i32 y = 0;
   UnpackPoint(p2, &x, &y);
-  CRect screen;
-  GetScreenRect(&screen);
-  const CRect point = {static_cast<i16>(x), static_cast<i16>(y), 1, 1};
-  if (!RectContains(&screen, &point)) return false;
+  if (!HitTest(x, y)) return false;
   bool handled = false;
   if (id == EventId_MouseButtonUp) {
     if (IsSelectable() && IsFocused()) NotifyParent(Notify_Action, KEYCODE_ACTION, reinterpret_cast<uptr>(this));
@@ -92,36 +83,45 @@ bool CUIWidget::OnNotify(u32 code, uptr a, uptr b) {
     case Notify_Action:
     case Notify_Back:
     case Notify_Changed:
-      if (m_pParent != nullptr) {
-        NotifyParent(code, a, b);
-      } else {
-        const u32 eventId =
-            code == Notify_Action ? EventId_WidgetAction : (code == Notify_Back ? EventId_WidgetBack : EventId_WidgetChanged);
-        PostMessage(eventId, a, b);
-      }
+      PassNotification(code, a, b, true);
       return false;
     default:
       return false;
   }
 }
 
-bool CUIWidget::SetFocused(bool on) {
-  if (on && IsFocusable()) {
-    m_state |= WidgetState_Focused;
-  } else {
-    m_state &= ~WidgetState_Focused;
+void CUIWidget::PassNotification(u32 code, uptr a, uptr b, bool mayPost) {
+  if (m_pParent != nullptr) {
+    NotifyParent(code, a, b);
+  } else if (mayPost) {
+    PostMessage(code == Notify_Action ? EventId_WidgetAction : (code == Notify_Back ? EventId_WidgetBack : EventId_WidgetChanged),
+                a, b);
   }
-  Invalidate();
+}
+
+void CUIWidget::UnpackPoint(uptr packed, i32* x, i32* y) {
+  *x = static_cast<i16>(packed & 0xFFFF);
+  *y = static_cast<i16>((packed >> 16) & 0xFFFF);
+}
+
+bool CUIWidget::RectHasPoint(const CRect& r, i32 x, i32 y) {
+  const CRect point = {static_cast<i16>(x), static_cast<i16>(y), 1, 1};
+  return RectContains(&r, &point);
+}
+
+bool CUIWidget::HitTest(i32 x, i32 y) {
+  CRect screen;
+  GetScreenRect(&screen);
+  return RectHasPoint(screen, x, y);
+}
+
+bool CUIWidget::SetFocused(bool on) {
+  SetStateBits(WidgetState_Focused, on && IsFocusable());
   return true;
 }
 
 bool CUIWidget::SetSelected(bool on) {
-  if (on && IsSelectable()) {
-    m_state |= WidgetState_Selected;
-  } else {
-    m_state &= ~WidgetState_Selected;
-  }
-  Invalidate();
+  SetStateBits(WidgetState_Selected, on && IsSelectable());
   return true;
 }
 
@@ -142,32 +142,28 @@ void CUIWidget::SetAlignment(u32 alignment) {
   InvalidateLayout();
 }
 
-void CUIWidget::SetTransparent(bool on) {
+void CUIWidget::SetStyleBits(u32 bits, bool on) {
   if (on) {
-    m_style |= WidgetStyle_Transparent;
+    m_style |= bits;
   } else {
-    m_style &= ~WidgetStyle_Transparent;
+    m_style &= ~bits;
   }
+}
+
+void CUIWidget::SetTransparent(bool on) {
+  SetStyleBits(WidgetStyle_Transparent, on);
   Invalidate();
 }
 
 void CUIWidget::SetFocusable(bool on) {
-  if (on) {
-    m_style |= WidgetStyle_Focusable;
-  } else {
-    m_style &= ~WidgetStyle_Focusable;
-    SetFocused(false);
-  }
+  SetStyleBits(WidgetStyle_Focusable, on);
+  if (!on) SetFocused(false);
   Invalidate();
 }
 
 void CUIWidget::SetSelectable(bool on) {
-  if (on) {
-    m_style |= WidgetStyle_Selectable;
-  } else {
-    m_style &= ~WidgetStyle_Selectable;
-    SetSelected(false);
-  }
+  SetStyleBits(WidgetStyle_Selectable, on);
+  if (!on) SetSelected(false);
   Invalidate();
 }
 

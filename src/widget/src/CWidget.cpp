@@ -43,14 +43,22 @@ bool CWidget::MessageCallback(CEvent* event, CEventListener* listener) {
   return widget->DispatchMessage(event->GetId(), p1, p2);
 }
 
-void CWidget::GetScreenRect(CRect* out) {
+void CWidget::GetScreenOrigin(i32* x, i32* y) {
   CRect root;
   i32 parentX = 0;
   i32 parentY = 0;
+  i32 childrenX = 0;
+  i32 childrenY = 0;
+  MapToParent(this, &root, &parentX, &parentY, &childrenX, &childrenY);
+  *x = parentX + m_rect.x;
+  *y = parentY + m_rect.y;
+}
+
+void CWidget::GetScreenRect(CRect* out) {
   i32 x = 0;
   i32 y = 0;
-  MapToParent(this, &root, &parentX, &parentY, &x, &y);
-  out->Set(static_cast<i16>(parentX + m_rect.x), static_cast<i16>(parentY + m_rect.y), m_rect.w, m_rect.h);
+  GetScreenOrigin(&x, &y);
+  out->Set(static_cast<i16>(x), static_cast<i16>(y), m_rect.w, m_rect.h);
   if (m_pParent != nullptr) {
     CRect parentRect;
     m_pParent->GetScreenRect(&parentRect);
@@ -60,14 +68,11 @@ void CWidget::GetScreenRect(CRect* out) {
 
 void CWidget::GetLocalRect(CRect* out) {
   GetScreenRect(out);
-  CRect root;
-  i32 parentX = 0;
-  i32 parentY = 0;
   i32 x = 0;
   i32 y = 0;
-  MapToParent(this, &root, &parentX, &parentY, &x, &y);
-  out->x = static_cast<i16>(out->x - (parentX + m_rect.x));
-  out->y = static_cast<i16>(out->y - (parentY + m_rect.y));
+  GetScreenOrigin(&x, &y);
+  out->x = static_cast<i16>(out->x - x);
+  out->y = static_cast<i16>(out->y - y);
 }
 
 void CWidget::MapToParent(CWidget* child, CRect* outRootRect, i32* outParentX, i32* outParentY, i32* outX, i32* outY) {
@@ -229,23 +234,18 @@ void CWidget::SetRect(const CRect& rect) {
   InvalidateLayout();
 }
 
-void CWidget::SetEnabled(bool on) {
+void CWidget::SetStateBits(u32 bits, bool on) {
   if (on) {
-    m_state |= WidgetState_Enabled;
+    m_state |= bits;
   } else {
-    m_state &= ~WidgetState_Enabled;
+    m_state &= ~bits;
   }
   Invalidate();
 }
 
-void CWidget::SetVisible(bool on) {
-  if (on) {
-    m_state |= WidgetState_Visible;
-  } else {
-    m_state &= ~WidgetState_Visible;
-  }
-  Invalidate();
-}
+void CWidget::SetEnabled(bool on) { SetStateBits(WidgetState_Enabled, on); }
+
+void CWidget::SetVisible(bool on) { SetStateBits(WidgetState_Visible, on); }
 
 void CWidget::SetPaintHook(WidgetPaintHook hook, uptr data) {
   m_paintHook = hook;

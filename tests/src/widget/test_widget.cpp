@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "CContainerWidget.h"
+#include "CImageWidget.h"
 #include "CMessage.h"
+#include "CPaintContext.h"
+#include "CRenderSurface.h"
 #include "CUIWidget.h"
 #include "EventIds.h"
 #include "KeyCodes.h"
+#include "RSBFormat.h"
 #include "WidgetTestSupport.h"
 
 using namespace widgettest;
@@ -427,4 +431,28 @@ TEST_F(WidgetTest, Alignment) {
     EXPECT_EQ(w.AlignX(c.start, c.end, c.size), c.x) << c.alignment;
     EXPECT_EQ(w.AlignY(c.start, c.end, c.size), c.y) << c.alignment;
   }
+}
+
+TEST_F(WidgetTest, DrawingTouchesThePaintContextSurfaceInMode3) {
+  CPaintContext* context = CPaintContext::GetInstance();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(CPaintContext::GetInstance(), context);
+  EXPECT_EQ(context->GetSurface(), nullptr);
+  EXPECT_FALSE(context->GetFlag());
+  auto surface = fonttest::MakeSurface(4, 4, RSBFormat_R5G6B5);
+  const struct {
+    bool flag;
+    bool withSurface;
+    bool touched;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    surface->m_flags &= ~ICRS_Flag_ContentsPending;
+    context->SetSurface(c.withSurface ? surface.get() : nullptr);
+    context->SetFlag(c.flag);
+    CImageWidget w;
+    w.SetRect(Rect(0, 0, 4, 4));
+    EXPECT_TRUE(PaintFrame(&w));
+    EXPECT_EQ((surface->m_flags & ICRS_Flag_ContentsPending) != 0, c.touched);
+  }
+  context->SetSurface(nullptr);
 }
