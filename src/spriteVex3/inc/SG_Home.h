@@ -81,6 +81,8 @@ class SG_LoadQueue {
   // The image pass: examines pending image sprites from the cursor on until
   // the budget is used; true when it has more to do.
   bool ImagePass(u32 budgetMs, bool* ok);
+  // The end of a run: idle; *ok false when any slice of the run failed.
+  bool Finish(bool* ok);
 
   SG_Home* m_pOwner;
   SG_QueueState m_queueState;
@@ -89,6 +91,8 @@ class SG_LoadQueue {
   SG_BitSet* m_pPending;
   u16 m_cursor;
   u16 m_spriteCount;
+  // A pair or an image of the current run failed.
+  bool m_runFailed;
 };
 
 // One entry of a sprite resolution: the sprite to use and its offset.
@@ -174,10 +178,12 @@ class SG_Home : public CSingleton {
   bool QueueLoad(i32 archetypeID, i32 characterID);
   // One time slice of at most budgetMs (plus one image decode); true while
   // work remains. *ok false on a failure in this slice (missing or damaged
-  // archetype, image that cannot be made) or a budget of 0. A pair that fails
-  // is dropped and the next call goes on with the next pair; an image that
-  // cannot be made stays pending for the next pass while the pass goes on
-  // with the other sprites.
+  // archetype, image that cannot be made) or a budget of 0, and on the last
+  // slice of a run (the one that returns false) when any slice of the run
+  // failed. A pair that fails is dropped and the queue goes on with the next
+  // pair; an image that cannot be made stays pending for the next pass while
+  // the pass goes on with the other sprites. So pumping until false always
+  // leaves the queue idle, whatever failed.
   bool ProcessQueue(u32 budgetMs, bool* ok);
   bool IsQueueBeingProcessed() const;
   // Unloads the character, and the archetype when none of its characters

@@ -154,7 +154,12 @@ void SG_DrawState::FillRect(i32 x, i32 y, i32 w, i32 h, u32 color) {
 // ---- SG_LoadQueue --------------------------------------------------------------
 
 SG_LoadQueue::SG_LoadQueue()
-    : m_pOwner(nullptr), m_queueState(SG_QueueState_IDLE), m_pPending(nullptr), m_cursor(0), m_spriteCount(0) {}
+    : m_pOwner(nullptr),
+      m_queueState(SG_QueueState_IDLE),
+      m_pPending(nullptr),
+      m_cursor(0),
+      m_spriteCount(0),
+      m_runFailed(false) {}
 
 SG_LoadQueue::~SG_LoadQueue() { delete m_pPending; }
 
@@ -166,6 +171,7 @@ void SG_LoadQueue::Init(SG_Home* owner, u16 imagespriteCount) {
 
 void SG_LoadQueue::Cancel() {
   m_queueState = SG_QueueState_IDLE;
+  m_runFailed = false;
   delete m_pPending;
   m_pPending = new (std::nothrow) SG_BitSet(m_spriteCount);
   archetypeVector.RemoveAll();
@@ -217,7 +223,10 @@ bool SG_LoadQueue::Process(u32 budgetMs, bool* ok) {
     return false;
   }
   if (m_queueState == SG_QueueState_IDLE) return false;
-  if (m_queueState == SG_QueueState_QUEUED) m_queueState = SG_QueueState_PROCESSING;
+  if (m_queueState == SG_QueueState_QUEUED) {
+    m_queueState = SG_QueueState_PROCESSING;
+    m_runFailed = false;
+  }
   ASSERT_TEXT(m_queueState == SG_QueueState_PROCESSING, "m_queueState == SG_QueueState_PROCESSING");
   ASSERT_TEXT(archetypeVector.GetCount() == characterVector.GetCount(),
               "archetypeVector.Size() == characterVector.Size()");
@@ -233,19 +242,24 @@ bool SG_LoadQueue::Process(u32 budgetMs, bool* ok) {
     archetypeVector.RemoveAt(archetypeVector.GetCount() - 1, &a);
     characterVector.RemoveAt(characterVector.GetCount() - 1, &c);
     if (!m_pOwner->LoadPair(static_cast<u8>(a), static_cast<u8>(c))) {
+      // The pair is dropped and reported; the queue goes on with the rest,
+      // so callers that pump until false always leave it idle.
+      m_runFailed = true;
       *ok = false;
-      return false;
     }
     if (archetypeVector.GetCount() > 0) return true;
-    if (m_pPending->GetSetCount() == 0) {
-      m_queueState = SG_QueueState_IDLE;
-      return false;
-    }
+    if (m_pPending->GetSetCount() == 0) return Finish(ok);
     return true;
   }
 
   if (ImagePass(budgetMs, ok)) return true;
+  return Finish(ok);
+}
+
+bool SG_LoadQueue::Finish(bool* ok) {
   m_queueState = SG_QueueState_IDLE;
+  if (m_runFailed) *ok = false;
+  m_runFailed = false;
   return false;
 }
 
@@ -277,6 +291,7 @@ bool SG_LoadQueue::ImagePass(u32 budgetMs, bool* ok) {
         // The sprite stays pending (a later pass retries it), and the pass
         // goes on: one image that cannot be made must not keep the images of
         // the other sprites from loading.
+        m_runFailed = true;
         *ok = false;
       }
     }

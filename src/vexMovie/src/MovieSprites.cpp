@@ -2,8 +2,6 @@
 // frame's bounds, and a sprite frame tiled over a scrolling area. Both load
 // their (archetype, character) pairs through the sprite engine's queue in
 // Prepare and play the animation on the movie's clock.
-#include <cstdint>
-
 #include "CMathFixed.h"
 #include "Debug.h"
 #include "ICGraphics2d.h"
@@ -51,10 +49,9 @@ CRect FirstFrameBounds(u8 archetype, u8 character, u8 animation) {
   return r;
 }
 
-// Queues the pair and runs the load queue until it is done. A pair that
-// fails to load leaves the queue processing (the next slice goes on with the
-// rest), so slices are run until the queue is idle again: otherwise every
-// later QueueLoad would meet a queue still being processed.
+// Queues the pair and runs the load queue until it reports that nothing is
+// left (the queue is then idle, whatever failed); asserts "bSuccess" when
+// the run reported a failure or the pair did not come in.
 void LoadPair(SG_Home* home, u8 archetype, u8 character) {
   if (!home->IsInitialized() || archetype >= home->GetArchetypeCount()) {
     bool bSuccess = false;
@@ -62,19 +59,10 @@ void LoadPair(SG_Home* home, u8 archetype, u8 character) {
     return;
   }
   home->QueueLoad(archetype, character);
-  bool bSuccess = true;
-  u32 leftAfterFailure = UINT32_MAX;
-  for (;;) {
-    bool ok = true;
-    const bool more = home->ProcessQueue(SG_LoadSliceMs, &ok);
-    if (!ok) bSuccess = false;
-    if (more) continue;
-    if (!home->IsQueueBeingProcessed()) break;
-    // Stop should a failed slice make no progress at all.
-    const u32 left = home->GetQueueRemainingWork();
-    if (left >= leftAfterFailure) break;
-    leftAfterFailure = left;
+  bool ok = true;
+  while (home->ProcessQueue(SG_LoadSliceMs, &ok)) {
   }
+  bool bSuccess = ok && home->IsLoaded(archetype, character);
   ASSERT(bSuccess);
 }
 

@@ -342,17 +342,30 @@ TEST_F(SpriteHomeTest, AMissingArchetypeFailsThatPairOnly) {
   ASSERT_TRUE(h->QueueLoad(2, 0));
   ASSERT_TRUE(h->QueueLoad(1, 0));  // no such resource; loaded first
   bool ok = true;
-  EXPECT_FALSE(h->ProcessQueue(25, &ok));
+  // The failure is reported in its slice, and the queue goes on: work is
+  // left, so the slice says so.
+  EXPECT_TRUE(h->ProcessQueue(25, &ok));
   EXPECT_FALSE(ok);
   EXPECT_TRUE(h->IsQueueBeingProcessed());
   EXPECT_FALSE(h->IsLoadedArchetype(1));
-  // The next call goes on with the remaining pair.
-  bool allOk = false;
-  Pump(25, &allOk);
-  EXPECT_TRUE(allOk);
+  // Pumping until false loads the remaining pair and leaves the queue idle;
+  // the run's last slice reports the failure again.
+  bool lastOk = true;
+  u32 calls = 0;
+  while (h->ProcessQueue(25, &lastOk)) ASSERT_LT(++calls, 100u);
+  EXPECT_FALSE(lastOk);
   EXPECT_TRUE(h->IsLoaded(2, 0));
   EXPECT_EQ(h->GetQueueState(), SG_QueueState_IDLE);
   EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
+  // So a pair queued afterwards is queued (not refused as if the queue were
+  // still busy) and loads, in a run that reports no failure.
+  AssertReset();
+  ASSERT_TRUE(h->QueueLoad(0, 0));
+  EXPECT_EQ(AssertGetCount(), 0u);
+  bool allOk = false;
+  Pump(25, &allOk);
+  EXPECT_TRUE(allOk);
+  EXPECT_TRUE(h->IsLoaded(0, 0));
 }
 
 TEST_F(SpriteHomeTest, AnImageThatCannotBeMadeStaysPendingAndIsRetried) {
@@ -602,15 +615,17 @@ TEST_F(SpriteHomeTest, TruncatedArchetypeAndMissingCharacterFailCleanly) {
   ASSERT_TRUE(h->QueueLoad(0, 9));  // archetype 0 has four characters
   bool ok = true;
   AssertReset();
-  EXPECT_FALSE(h->ProcessQueue(25, &ok));
+  EXPECT_TRUE(h->ProcessQueue(25, &ok));
   EXPECT_FALSE(ok);
   EXPECT_STREQ(AssertGetLastExpression(), "idx < characterCount");
   EXPECT_FALSE(h->IsLoadedArchetype(0));
+  // The last pair fails too: nothing is left, the queue goes idle.
   EXPECT_FALSE(h->ProcessQueue(25, &ok));
   EXPECT_FALSE(ok);
   EXPECT_FALSE(h->IsLoadedArchetype(2));
-  EXPECT_FALSE(h->ProcessQueue(25, &ok));
   EXPECT_EQ(h->GetQueueState(), SG_QueueState_IDLE);
+  EXPECT_FALSE(h->ProcessQueue(25, &ok));
+  EXPECT_TRUE(ok);
 }
 
 TEST_F(SpriteHomeTest, CallsOutOfRangeOrWhileProcessingAreRefused) {
