@@ -44,8 +44,9 @@ class SG_Presenter {
   SG_Presenter(i32 archetypeID, i32 characterID);
 
   // Asserts both ids are 0..255 and stores them (an id outside that range
-  // is not stored). The pair need not be loaded yet. The animation has to be
-  // set again afterwards.
+  // is not stored). The pair need not be loaded yet. Another character of
+  // the same archetype keeps the animation and the clock; another archetype
+  // needs its animation set again.
   void SetArchetypeCharacter(i32 archetypeID, i32 characterID);
 
   // The home is initialised, the pair is loaded and an animation of it is

@@ -50,7 +50,10 @@ void SG_Presenter::SetArchetypeCharacter(i32 archetypeID, i32 characterID) {
   ASSERT_TEXT(archetypeOk, "( archetypeID >= 0 ) && ( archetypeID < 256 )");
   ASSERT_TEXT(characterOk, "( characterID >= 0 ) && ( characterID < 256 )");
   if (!archetypeOk || !characterOk) return;
-  if (m_archetypeID != archetypeID || m_characterID != characterID) m_hasAnimation = 0;
+  // Animation ids belong to the archetype: a new character of the same
+  // archetype keeps the animation and its clock (the HUD switches looks that
+  // way); a new archetype needs its animation set again.
+  if (m_archetypeID != archetypeID) m_hasAnimation = 0;
   m_archetypeID = static_cast<u8>(archetypeID);
   m_characterID = static_cast<u8>(characterID);
 }

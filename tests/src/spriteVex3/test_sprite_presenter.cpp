@@ -41,6 +41,7 @@ Content PresenterContent() {
   a.animations = {Anim({10, 10, 10}), Anim({10, 20, 30}), Anim({0, 0}),     Anim({}),
                   Anim({4000, 4000}), Anim({10, 10}),     Anim({10}, 0x05)};
   a.characters.push_back({});
+  a.characters.push_back({});
   c.archetypes[0] = a;
   return c;
 }
@@ -336,6 +337,26 @@ TEST_F(PresenterTest, ArgumentChecks) {
   p.PlayAnimationLoop(0, true);
   // Both preconditions fail: the pair is not loaded, so neither is the animation.
   EXPECT_EQ(AssertGetCount(), 2u);
+  EXPECT_FALSE(p.IsViable());
+}
+
+TEST_F(PresenterTest, AnotherCharacterKeepsTheAnimationAnotherArchetypeDoesNot) {
+  Home()->QueueLoad(0, 1);
+  Pump();
+  ASSERT_TRUE(Home()->IsLoaded(0, 1));
+  SG_Presenter p(0, 0);
+  p.PlayAnimationLoop(kAnim123, false);
+  p.Update(150);
+  // A new look of the same archetype: animation, loop and clock stay.
+  p.SetArchetypeCharacter(0, 1);
+  EXPECT_TRUE(p.IsViable());
+  EXPECT_EQ(p.GetAnimationID(), kAnim123);
+  ExpectClock(p, {1, 150, 100, 300});
+  EXPECT_FALSE(p.SetFrame(2));
+  ExpectClock(p, {2, 300, 300, 600});
+  EXPECT_EQ(AssertGetCount(), 0u);
+  // Another archetype: its animation ids mean something else.
+  p.SetArchetypeCharacter(1, 0);
   EXPECT_FALSE(p.IsViable());
 }
 
