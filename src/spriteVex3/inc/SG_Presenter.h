@@ -109,8 +109,10 @@ class SG_Presenter {
   // frame window's end.
   bool IsFinished() const;
   // Restarts in the current direction and advances to the start of frame
-  // frameIndex; returns what Update returned. An index at or beyond the
-  // frame count is refused (assertion, nothing changes, false).
+  // frameIndex; returns what Update returned. Going forward an index at or
+  // beyond the frame count runs the whole animation: a non-looping one ends
+  // on its last frame (true), a looping one starts again; going backward it
+  // stays at the start.
   bool SetFrame(u32 frameIndex);
   // Copies direction, time, frame window, frame count and current frame
   // from other, so that presenters of equal animations run in step.

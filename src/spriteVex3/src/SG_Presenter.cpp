@@ -191,13 +191,14 @@ bool SG_Presenter::SetFrame(u32 frameIndex) {
   const SG_Animation* animation = GetAnimationRecord();
   ASSERT_TEXT(animation != nullptr, "IsViable()");
   if (animation == nullptr) return false;
-  ASSERT_TEXT(frameIndex < m_frameCount, "frameIndex < m_frameCount");
-  if (frameIndex >= m_frameCount) return false;
   const bool forward = m_direction >= 0;
   Restart(forward ? 1 : -1);
   u32 sum = 0;
   if (forward) {
-    for (u32 i = 0; i < frameIndex; ++i) sum += static_cast<u32>(Duration(animation, i));
+    // Frames from the count on add nothing: SetFrame(count) runs the whole
+    // animation (the last frame of a finished one, or the start again).
+    const u32 n = frameIndex < m_frameCount ? frameIndex : m_frameCount;
+    for (u32 i = 0; i < n; ++i) sum += static_cast<u32>(Duration(animation, i));
   } else {
     for (u32 i = m_frameCount - 1u; i > frameIndex; --i) sum += static_cast<u32>(Duration(animation, i));
   }

@@ -226,7 +226,8 @@ TEST_F(PresenterTest, AnimationWithoutFrames) {
   ExpectClock(p, {0, 0, 0, 0});
   EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
   EXPECT_FALSE(p.SetFrame(0));
-  EXPECT_STREQ(AssertGetLastExpression(), "frameIndex < m_frameCount");
+  ExpectClock(p, {0, 0, 0, 0});
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
   p.DrawAtPosition();
   CRect r{1, 2, 3, 4};
   p.GetBounds(&r);
@@ -244,10 +245,21 @@ TEST_F(PresenterTest, SetFrameInBothDirections) {
   EXPECT_FALSE(p.SetFrame(0));  // 300 + 200 ms backward from 600
   ExpectClock(p, {0, 100, 100, 0});
   EXPECT_EQ(p.GetDirection(), -1);
-  AssertReset();
+  // The frame count itself (the HUD's full meter): backward it stays at the
+  // start; forward it runs the whole animation, to the end of a non-looping
+  // one and round to the start of a looping one.
   EXPECT_FALSE(p.SetFrame(3));
-  EXPECT_STREQ(AssertGetLastExpression(), "frameIndex < m_frameCount");
-  ExpectClock(p, {0, 100, 100, 0});
+  ExpectClock(p, {2, 600, 600, 300});
+  p.Restart(1);
+  EXPECT_TRUE(p.SetFrame(3));
+  ExpectClock(p, {2, 600, 300, 600});
+  EXPECT_TRUE(p.IsFinished());
+  EXPECT_TRUE(p.SetFrame(200));  // beyond the count: the same
+  ExpectClock(p, {2, 600, 300, 600});
+  p.SetLoop(true);
+  EXPECT_FALSE(p.SetFrame(3));
+  ExpectClock(p, {0, 0, 0, 100});
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
 }
 
 TEST_F(PresenterTest, PlayAnimationKeepsLoopAndTransform) {
