@@ -5,11 +5,9 @@
 
 #include "BigPack.h"
 #include "BlitUtil.h"
-#include "CApp.h"
 #include "CBigFileReader.h"
 #include "CGraphics2d_Lite.h"
 #include "CGraphics_Memory.h"
-#include "CHash.h"
 #include "CMemoryFile.h"
 #include "CRegistry.h"
 #include "CRegistryElement.h"
@@ -23,24 +21,10 @@
 #include "SG_Presenter.h"
 #include "SG_Render.h"
 #include "SpriteDb.h"
+#include "TestApp.h"
 
 namespace fuzzanim {
 namespace {
-
-class FuzzApp : public CApp {
- public:
-  FuzzApp() {
-    SetInstance(this);
-    m_singletonTable = new CHash();
-    m_singletonTable->Init(20, 20, true);
-    m_pRegistry = new CRegistry();
-  }
-  ~FuzzApp() override { SetInstance(nullptr); }
-  i32 Init() override { return 0; }
-  void Shutdown() override {}
-  void Tick() override {}
-  void HandleEvent(u32, u32, u32) override {}
-};
 
 // A hook that takes every third sprite of the bounds pass, so the hooked
 // paths of the walk run too.
@@ -52,7 +36,7 @@ bool SkipOddLayers(u32, SG_Presenter*, u16, u16 layerID) { return (layerID & 1) 
 }  // namespace
 
 struct Bed::State {
-  std::unique_ptr<FuzzApp> app;
+  std::unique_ptr<CTestApp> app;
   std::unique_ptr<CGraphics_Memory> graphics;
   std::unique_ptr<CGraphics2d_Lite> g2d;
   CBigFileReader* reader = nullptr;
@@ -123,7 +107,8 @@ bool Bed::Start(const std::vector<Resource>& resources) {
   State& s = *m_state;
   AssertReset();
   CBlitUtil::DestroyInstance();
-  s.app = std::make_unique<FuzzApp>();
+  s.app = std::make_unique<CTestApp>();
+  if (s.app->Init() != 0) return false;
   s.graphics = std::make_unique<CGraphics_Memory>(48, 40, RSBFormat_R5G6B5);
   if (!s.graphics->Init(nullptr)) return false;
   s.g2d = std::make_unique<CGraphics2d_Lite>();

@@ -1,6 +1,6 @@
 #pragma once
-// The animation fuzz targets' test bed: an application with a singleton
-// table and a registry, the memory graphics device with the 2-D renderer,
+// The animation fuzz targets' test bed: the tests' small application, the
+// memory graphics device with the 2-D renderer,
 // and a resource manager over an archive built from the given resources,
 // made afresh for every input.
 #include <vector>

@@ -21,22 +21,20 @@ void CountAnchor(void* context, i32, const CRect*) { ++*static_cast<u32*>(contex
 void Play(Movie* movie) {
   u32 calls = 0;
   for (u32 i = 0; i < movie->GetAnchorCount(); ++i) movie->SetAnchorCallback(static_cast<i32>(i), CountAnchor, &calls);
+  // Drawing is the slow part (a gradient draws a fill per row): once per
+  // chapter.
   for (i32 chapter = -1; chapter < 3; ++chapter) {
     movie->PlayChapter(chapter, chapter == 2);
-    for (u32 dt : {0u, 16u, 250u, 1000u, 70000u}) {
-      movie->Update(dt);
-      movie->Draw();
-    }
+    for (u32 dt : {0u, 16u, 250u, 1000u, 70000u}) movie->Update(dt);
+    movie->Draw();
   }
   movie->SetLoop(false);
   movie->Reset();
   movie->QueueChapter(1);
   movie->Update(500);
   movie->Update(0xFFFFFFF0u);
-  for (u32 t : {0u, 1u, movie->GetLength() / 2, movie->GetLength(), 0xFFFFFFFFu}) {
-    movie->Seek(t);
-    movie->Draw();
-  }
+  for (u32 t : {0u, 1u, movie->GetLength() / 2, movie->GetLength(), 0xFFFFFFFFu}) movie->Seek(t);
+  movie->Draw();
   movie->SetEnabled(false);
   movie->Draw();
   movie->SetEnabled(true);

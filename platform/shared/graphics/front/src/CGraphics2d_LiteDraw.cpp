@@ -173,7 +173,7 @@ class SurfaceLock {
 // A shader resource fetched for one draw and given back after it.
 class ShaderResource {
  public:
-  explicit ShaderResource(u32 id) : m_id(id) {
+  explicit ShaderResource(u32 id) {
     CResourceManager* manager = CApp::GetResourceManager();
     if (id == 0 || manager == nullptr) return;
     manager->AcquireResource(id, &m_resource);
@@ -191,7 +191,6 @@ class ShaderResource {
   ICShader* Get() const { return m_shader; }
 
  private:
-  u32 m_id;
   CResource* m_resource = nullptr;
   ICShader* m_shader = nullptr;
 };
