@@ -106,6 +106,12 @@ class SG_ResourceStream : public CArrayInputStream {
   bool m_acquired;
 };
 
+// A stored string: a u16 length read big-endian whatever the stream's order
+// (which is restored afterwards), then that many bytes. Returns a new[]
+// block of length + 1 bytes ending in NUL, owned by the caller; NULL when
+// the stream cannot deliver them (nothing is allocated then).
+char* SG_ReadString(CInputStream* stream);
+
 // ---- database records ------------------------------------------------------
 
 // Entries a surface reads from a palette it is given.

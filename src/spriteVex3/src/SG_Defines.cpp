@@ -140,6 +140,30 @@ SG_ResourceStream::~SG_ResourceStream() {
   }
 }
 
+// ---- strings -----------------------------------------------------------------------
+
+char* SG_ReadString(CInputStream* stream) {
+  if (stream == nullptr) return nullptr;
+  const bool order = stream->GetByteSwap();
+  stream->SetByteSwap(true);
+  const u16 length = stream->ReadUInt16();
+  stream->SetByteSwap(order);
+  if (stream->GetFail()) return nullptr;
+  if (stream->Available() < length) {
+    stream->Skip(length);  // sets the fail flag
+    return nullptr;
+  }
+  char* text = new (std::nothrow) char[static_cast<u32>(length) + 1];
+  if (text == nullptr) return nullptr;
+  if (length > 0) stream->Read(text, length);
+  text[length] = '\0';
+  if (stream->GetFail()) {
+    delete[] text;
+    return nullptr;
+  }
+  return text;
+}
+
 // ---- table helpers ---------------------------------------------------------------
 
 namespace {

@@ -135,6 +135,37 @@ TEST_F(SpriteDbTest, SmallRecordsReadTheirFields) {
   EXPECT_FALSE(t.Read(s.get()));
 }
 
+TEST_F(SpriteDbTest, StringsHaveABigEndianLengthWhateverTheStreamOrder) {
+  struct Case {
+    std::vector<u8> bytes;
+    bool bigEndian;
+    const char* text;  // null: refused
+  };
+  const Case cases[] = {
+      {{0x00, 0x03, 'a', 'b', 'c', 0x34, 0x12}, false, "abc"},
+      {{0x00, 0x03, 'a', 'b', 'c', 0x12, 0x34}, true, "abc"},
+      {{0x00, 0x00, 0x34, 0x12}, false, ""},
+      {{0x00, 0x04, 'a', 'b', 'c'}, false, nullptr},  // one byte short
+      {{0x00}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    Stream s(c.bytes);
+    s->SetByteSwap(c.bigEndian);
+    char* text = SG_ReadString(s.get());
+    EXPECT_EQ(s->GetByteSwap(), c.bigEndian);  // the order is given back
+    if (c.text == nullptr) {
+      EXPECT_EQ(text, nullptr);
+      EXPECT_TRUE(s->GetFail());
+      continue;
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, c.text);
+    delete[] text;
+    EXPECT_EQ(s->ReadUInt16(), 0x1234);  // read in the stream's own order
+  }
+}
+
 TEST_F(SpriteDbTest, ArchetypeRoundTrip) {
   std::vector<u8> bytes;
   std::string error;
