@@ -49,6 +49,43 @@ constexpr u32 EventId_WidgetAction = 0x07B18A47;
 constexpr u32 EventId_WidgetBack = 0x21204844;
 constexpr u32 EventId_WidgetChanged = 0x3ED25C89;
 
+// Wake-ups of the system that the application listens to.
+constexpr u32 EventId_SystemWake = StringToKey("SystemWake");
+constexpr u32 EventId_SystemWakeAux = StringToKey("SystemWakeAux");
+
+// Play actions posted by the game key mappings: navigation and strum, the
+// lane keys pressed and released (digit keys, and the arrows standing in for
+// 2, 4, 6 and 8), star power, and the debug switches.
+constexpr u32 EventId_GameUp = StringToKey("GameUp");
+constexpr u32 EventId_GameDown = StringToKey("GameDown");
+constexpr u32 EventId_GameLeft = StringToKey("GameLeft");
+constexpr u32 EventId_GameRight = StringToKey("GameRight");
+constexpr u32 EventId_GameAction = StringToKey("GameAction");
+constexpr u32 EventId_GameBack = StringToKey("GameBack");
+constexpr u32 EventId_DebugEndSong = StringToKey("DebugEndSong");
+constexpr u32 EventId_Key0Down = StringToKey("Key0Down");
+constexpr u32 EventId_Key1Down = StringToKey("Key1Down");
+constexpr u32 EventId_Key2Down = StringToKey("Key2Down");
+constexpr u32 EventId_Key3Down = StringToKey("Key3Down");
+constexpr u32 EventId_Key4Down = StringToKey("Key4Down");
+constexpr u32 EventId_Key5Down = StringToKey("Key5Down");
+constexpr u32 EventId_Key6Down = StringToKey("Key6Down");
+constexpr u32 EventId_Key7Down = StringToKey("Key7Down");
+constexpr u32 EventId_Key8Down = StringToKey("Key8Down");
+constexpr u32 EventId_Key9Down = StringToKey("Key9Down");
+constexpr u32 EventId_Key0Up = StringToKey("Key0Up");
+constexpr u32 EventId_Key1Up = StringToKey("Key1Up");
+constexpr u32 EventId_Key2Up = StringToKey("Key2Up");
+constexpr u32 EventId_Key3Up = StringToKey("Key3Up");
+constexpr u32 EventId_Key4Up = StringToKey("Key4Up");
+constexpr u32 EventId_Key5Up = StringToKey("Key5Up");
+constexpr u32 EventId_Key6Up = StringToKey("Key6Up");
+constexpr u32 EventId_Key7Up = StringToKey("Key7Up");
+constexpr u32 EventId_Key8Up = StringToKey("Key8Up");
+constexpr u32 EventId_Key9Up = StringToKey("Key9Up");
+constexpr u32 EventId_StarPower = StringToKey("StarPower");
+constexpr u32 EventId_DebugToggle = StringToKey("DebugToggle");
+
 static_assert(EventId_AppStart == StringToKey("AppStart"));
 static_assert(EventId_AppSuspend == StringToKey("AppSuspend"));
 static_assert(EventId_AppResume == StringToKey("AppResume"));
