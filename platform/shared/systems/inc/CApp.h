@@ -82,6 +82,11 @@ class CApp : public CClass {
   void* m_pPlatformService1 = nullptr;
   void* m_pPlatformService2 = nullptr;
 
+ protected:
+  // Deletes every object still in the singleton table, bucket by bucket,
+  // then the table itself (the destructor does it for what is left).
+  void DeleteSingletonTable();
+
  private:
   static CApp* s_pInstance;
 };

@@ -33,25 +33,28 @@ CApp::~CApp() {
     m_pResourceManager = nullptr;
   }
 
-  // Delete every singleton. A singleton's destructor removes its own key and
-  // may delete other singletons, so the walk restarts after each delete.
-  if (m_singletonTable != nullptr) {
-    for (;;) {
-      CSingleton* victim = nullptr;
-      for (u32 b = 0; b < m_singletonTable->GetTableSize() && victim == nullptr; ++b) {
-        if (CHashNode* n = m_singletonTable->GetBucket(static_cast<i32>(b))) victim = reinterpret_cast<CSingleton*>(n->value);
-      }
-      if (victim == nullptr) break;
-      const u32 key = victim->GetClassId();
-      delete victim;
-      // A singleton that failed to leave the table must not be seen twice.
-      uptr still = 0;
-      if (m_singletonTable->Find(key, &still) && still == reinterpret_cast<uptr>(victim)) m_singletonTable->Remove(key);
-    }
-    delete m_singletonTable;
-    m_singletonTable = nullptr;
-  }
+  DeleteSingletonTable();
   if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+void CApp::DeleteSingletonTable() {
+  if (m_singletonTable == nullptr) return;
+  // A singleton's destructor removes its own key and may delete other
+  // singletons, so the walk restarts after each delete.
+  for (;;) {
+    CSingleton* victim = nullptr;
+    for (u32 b = 0; b < m_singletonTable->GetTableSize() && victim == nullptr; ++b) {
+      if (CHashNode* n = m_singletonTable->GetBucket(static_cast<i32>(b))) victim = reinterpret_cast<CSingleton*>(n->value);
+    }
+    if (victim == nullptr) break;
+    const u32 key = victim->GetClassId();
+    delete victim;
+    // A singleton that failed to leave the table must not be seen twice.
+    uptr still = 0;
+    if (m_singletonTable->Find(key, &still) && still == reinterpret_cast<uptr>(victim)) m_singletonTable->Remove(key);
+  }
+  delete m_singletonTable;
+  m_singletonTable = nullptr;
 }
 
 namespace {

@@ -2,9 +2,10 @@
 // Platform factories of the binding that have no other home: the off-screen
 // surface factory of the UI nodes and the empty platform service. The
 // graphics factories (CreateGraphics, CreateGraphics2d) are declared with
-// their interfaces and, like these two, defined in the object library
-// sv_win32_graphics, which a program links (tests and tools without a
-// display link sv_graphics_memory instead).
+// their interfaces and, like the off-screen surface factory, defined in the
+// object library sv_win32_graphics, which a program links (tests and tools
+// without a display link sv_graphics_memory instead). The empty platform
+// service is part of sv_win32 itself.
 #include "CSingleton.h"
 #include "CStringToKey.h"
 #include "SvTypes.h"
