@@ -65,3 +65,13 @@ sv_test(test_game_songs
 )
 target_include_directories(test_game_songs PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
+# The game's key-input mappings on the test application's key-map groups,
+# driven by a manual clock (the systems tests' application fixture).
+sv_test(test_game_key_mappings
+  SOURCES
+    src/data/test_key_mappings.cpp
+    support/TestApp.cpp
+  DEPS sv_gamedata sv_graphics_memory sv_systems
+)
+target_include_directories(test_game_key_mappings PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/systems)
