@@ -1,0 +1,535 @@
+// The application object on the headless host with the memory graphics
+// device, in a data folder of its own per test holding an archive written by
+// bigpack: start-up and its failures, the services and resource kinds it
+// starts, the start sequence over device.conf, properties.dat, softkey.conf
+// and prefs.dat, the volume keys, the exit requests, and how shell events
+// reach the stand-in scenes of the root node.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BigPack.h"
+#include "CAppPlatformData.h"
+#include "CAppExecutor.h"
+#include "CApplet_WinMobile.h"
+#include "CExecutableRegistry.h"
+#include "CGameApp.h"
+#include "CGameData.h"
+#include "CMedia.h"
+#include "CPlayerStats.h"
+#include "CRegistryElement.h"
+#include "CResource.h"
+#include "CResourceFactory.h"
+#include "CResourceManager.h"
+#include "CSaveFiles.h"
+#include "CSingleton.h"
+#include "DataTestSupport.h"
+#include "Debug.h"
+#include "EventIds.h"
+#include "HeadlessHostTest.h"
+#include "ICMediaPlayer.h"
+#include "KeyCodes.h"
+#include "SceneTestSupport.h"
+#include "SystemHandles.h"
+
+// The applet of these tests only queues the events the application posts;
+// it never runs a program, so it has no application to make.
+CApp* CreateApplication(CAppPlatformData** platformData) {
+  if (platformData != nullptr) *platformData = nullptr;
+  return nullptr;
+}
+
+using scenetest::CTestRootNode;
+using scenetest::Message;
+using scenetest::SceneLog;
+
+namespace {
+
+// Device services that record the exits and the orientation asked for.
+class CRecordingCore : public datatest::CTestCore {
+ public:
+  bool SetOrientation(i32 orientation) override {
+    m_orientations.push_back(orientation);
+    return true;
+  }
+  std::vector<i32> m_orientations;
+};
+
+void Put16(std::vector<u8>& v, u32 x) {
+  v.push_back(static_cast<u8>(x));
+  v.push_back(static_cast<u8>(x >> 8));
+}
+void Put32(std::vector<u8>& v, u32 x) {
+  Put16(v, x & 0xFFFF);
+  Put16(v, x >> 16);
+}
+
+// A few samples of 8 kHz mono 16-bit WAVE.
+std::vector<u8> TinyWave(u8 level) {
+  std::vector<u8> v = {'R', 'I', 'F', 'F'};
+  Put32(v, 44);
+  v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(v, 16);
+  Put16(v, 1);
+  Put16(v, 1);
+  Put32(v, 8000);
+  Put32(v, 16000);
+  Put16(v, 2);
+  Put16(v, 16);
+  v.insert(v.end(), {'d', 'a', 't', 'a'});
+  Put32(v, 8);
+  v.insert(v.end(), {0, 0, 0, level, 0, 0, 0, static_cast<u8>(-level)});
+  return v;
+}
+
+constexpr u32 kWave = 0xFD8A7754;
+constexpr u32 kMenuSounds[] = {0x09000254, 0x09000274, 0x090002A8};
+
+// Two locales ("en", "de"), the three menu sounds, and plain blocks where
+// the graphics look for their compiled span programs (the memory device
+// draws without them; a missing resource would be an assertion).
+bigpack::Archive GameArchive() {
+  bigpack::Archive a;
+  for (u32 id : {0x0300025Cu, 0x0300026Eu, 0x0300028Bu}) {
+    bigpack::Resource r;
+    r.id = id;
+    r.attribute = 0x374F8659;  // binary
+    r.data = {0};
+    a.resources.push_back(r);
+  }
+  a.resources.push_back(datatest::TextBundle(0x100, {{5, "Play"}}));
+  a.resources.push_back(datatest::TextBundle(0x101, {{5, "Spielen"}}));
+  for (u32 i = 0; i < 3; ++i) {
+    bigpack::Resource r;
+    r.id = kMenuSounds[i];
+    r.attribute = kWave;
+    r.data = TinyWave(static_cast<u8>(0x10 * (i + 1)));
+    a.resources.push_back(r);
+  }
+  a.hasMetadata = true;
+  a.metadata.locales = {{0x100, "en", "English"}, {0x101, "de", "Deutsch"}};
+  return a;
+}
+
+class GameAppTest : public HeadlessHostTest {
+ protected:
+  GameAppTest() : HeadlessHostTest("/tmp/sv-game-app-XXXXXX") {}
+
+  void SetUp() override {
+    HeadlessHostTest::SetUp();
+    if (HasFatalFailure()) return;
+    ::setenv("STRUMVALE_DATA_DIR", m_dir.c_str(), 1);
+    AssertReset();
+    m_core = std::make_unique<CRecordingCore>();
+  }
+  void TearDown() override {
+    m_app.reset();
+    m_core.reset();
+    ::unsetenv("STRUMVALE_DATA_DIR");
+    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+    AssertReset();
+    HeadlessHostTest::TearDown();
+  }
+
+  void WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream f(std::filesystem::path(m_dir) / name, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  void WriteArchive(const bigpack::Archive& archive) const {
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(bigpack::WriteArchive(archive, &bytes, &error)) << error;
+    WriteFile("strumvale5.big", std::string(bytes.begin(), bytes.end()));
+  }
+  // The game's archive, a started application and, with scenes, the
+  // stand-in scenes in place of the real ones.
+  void StartApp(bool scenes = true) {
+    WriteArchive(GameArchive());
+    m_app = std::make_unique<CGameApp>();
+    ASSERT_EQ(m_app->Init(), 0);
+    if (scenes) {
+      delete m_app->m_pRootNode;
+      m_root = new CTestRootNode(&m_log);
+      m_app->m_pRootNode = m_root;
+    }
+  }
+  // prefs.dat as the options would save it.
+  void WritePrefs(u8 volume, u8 orientation, i32 locale) {
+    COptionsMgr* options = COptionsMgr::GetInstance();
+    options->SetVolume(volume);
+    options->SetOrientation(orientation);
+    options->SetLocaleIndex(locale);
+    ASSERT_TRUE(options->Save());
+  }
+  // EventId_AppStart as the shell hands it over, then the first tick (the
+  // start's own frame step runs before the executor is running).
+  void Begin() {
+    m_app->HandleEvent(EventId_AppStart, 0, 0);
+    m_app->Tick();
+  }
+  ICMediaPlayer* Player() const { return ICMediaPlayer::Find(); }
+  CRegistry* Group(u32 handle) const {
+    CRegistryElement* e = nullptr;
+    CExecutableRegistry* registry = m_app->m_pExecutor->GetRegistry();
+    return registry->Query(0, handle, &e) ? static_cast<CRegistry*>(e->GetObject()) : nullptr;
+  }
+
+  std::unique_ptr<CRecordingCore> m_core;
+  std::unique_ptr<CGameApp> m_app;
+  CTestRootNode* m_root = nullptr;  // owned by the application
+  SceneLog m_log;
+};
+
+TEST_F(GameAppTest, StartFailsAndCleansUpWithoutAUsableArchive) {
+  bigpack::Archive noMetadata = GameArchive();
+  noMetadata.hasMetadata = false;
+  std::vector<u8> noMetadataBytes;
+  std::string error;
+  ASSERT_TRUE(bigpack::WriteArchive(noMetadata, &noMetadataBytes, &error)) << error;
+  const struct {
+    const char* what;
+    bool write;
+    std::string bytes;
+  } cases[] = {
+      {"missing", false, ""},
+      {"not an archive", true, "BIG but nothing more"},
+      {"without the manager's metadata", true, std::string(noMetadataBytes.begin(), noMetadataBytes.end())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(std::filesystem::path(m_dir) / "strumvale5.big");
+    if (c.write) WriteFile("strumvale5.big", c.bytes);
+    auto app = std::make_unique<CGameApp>();
+    EXPECT_EQ(app->Init(), 1);
+    EXPECT_GE(AssertGetCount(), 1u);
+    EXPECT_STREQ(AssertGetLastExpression(), "FALSE");
+    AssertReset();
+    // Everything made is gone again, the resource kinds included.
+    EXPECT_EQ(app->m_singletonTable, nullptr);
+    EXPECT_EQ(app->m_pRegistry, nullptr);
+    EXPECT_EQ(app->m_pExecutor, nullptr);
+    EXPECT_EQ(app->m_pResourceManager, nullptr);
+    EXPECT_EQ(app->m_pRootNode, nullptr);
+    EXPECT_EQ(CreateResourceObject(0x107DD145), nullptr);
+    AssertReset();
+    // The shell shuts down after a failed start as well.
+    app->Shutdown();
+  }
+}
+
+TEST_F(GameAppTest, StartMakesEveryServiceTheKeyMapGroupsAndTheRootNode) {
+  StartApp(false);
+  const struct {
+    const char* what;
+    u32 key;
+  } singletons[] = {
+      {"file manager", 0x70FA1BDF}, {"media player", 0xF4F71410}, {"movie player", 0xF0F714A2},
+      {"random numbers", 0x64780132}, {"CRC-32", 0x02744002},    {"properties", 0x8C535A57},
+      {"game flags", 0x17B126F6},   {"options", 0x2F998C85},      {"high scores", 0x5513F41D},
+      {"saved game", 0x11737E62},   {"fonts", 0x70990B0E},        {"graphics", 0x0466E194},
+      {"2-D renderer", 0x66E79740}, {"player statistics", 0x62601B63}, {"message pool", 0x571812B8},
+      {"event pool", 0x039167EE},
+  };
+  for (const auto& s : singletons) EXPECT_NE(CSingleton::Find(s.key), nullptr) << s.what;
+  EXPECT_EQ(CGameApp::GetInstance(), m_app.get());
+  EXPECT_EQ(CApp::GetInstance(), m_app.get());
+  EXPECT_EQ(CGameConfig::GetInstance(), m_app.get());
+
+  for (u32 group : {Handle_ExecutableRegistry, Handle_MenuInput, Handle_GameInput}) {
+    EXPECT_NE(Group(group), nullptr) << std::hex << group;
+  }
+
+  // The menu sounds come from the archive, each its own sound.
+  const CPlayerStats* stats = CPlayerStats::GetInstance();
+  ASSERT_NE(stats->GetRecords(), nullptr);
+  const CMedia* sounds[] = {stats->m_sndMenuSelect, stats->m_sndMenuBack, stats->m_sndMenuMove};
+  for (u32 i = 0; i < 3; ++i) {
+    ASSERT_NE(sounds[i], nullptr) << i;
+    ASSERT_EQ(sounds[i]->GetSize(), 8u) << i;
+    EXPECT_EQ(sounds[i]->GetData()[3], 0x10 * (i + 1)) << i;
+  }
+
+  // The root node exists and waits for the start.
+  ASSERT_NE(m_app->m_pRootNode, nullptr);
+  EXPECT_EQ(m_app->m_pRootNode->GetStateCount(), 0);
+  EXPECT_EQ(m_app->m_pRootNode->GetPendingTransition(), Transition_None);
+
+  // The listen list: 63 distinct ids.
+  u32 count = 0;
+  const u32* ids = CGameApp::GetListenList(&count);
+  ASSERT_EQ(count, 63u);
+  EXPECT_EQ(ids[count], EventId_None);
+  std::vector<u32> sorted(ids, ids + count);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(sorted.front() != 0, true);
+
+  m_app->Shutdown();
+  EXPECT_EQ(m_app->m_singletonTable, nullptr);
+  EXPECT_EQ(CSingleton::Find(0x17B126F6), nullptr);
+  m_app->Shutdown();  // again: nothing left to do
+}
+
+TEST_F(GameAppTest, EveryArchiveDataClassMakesItsResourceKind) {
+  StartApp(false);
+  std::vector<std::pair<u32, u32>> all = {
+      {0x374F8659, StringToKey("CResourceBinary")},        {0xF4E02223, StringToKey("CResourceBinary")},
+      {0x43735EB4, StringToKey("CResourceStrWChar")},      {0xF686AADC, StringToKey("CResourceStrWChar")},
+      {0x107DD145, StringToKey("CResourceDIB")},     {0xB717945F, StringToKey("CResourceDIB")},
+      {0x40546F85, StringToKey("CResourcePalette")}, {0x40547DA2, StringToKey("CResourcePalette")},
+      {0xA6EFB9A2, StringToKey("CResourcePalette")}, {0xD65E722E, StringToKey("CResourceShader")},
+      {0x69E5D35C, StringToKey("CResourceKeyset")},        {0x521B2402, StringToKey("CResourceAggregate")},
+      {0x69E4C505, StringToKey("CResourceAggregate")},
+  };
+  for (u32 key : {0x59EFBC42u, 0x59F4BC42u, 0x59F4BC59u, 0x9F4BC472u, 0xE179EFBEu, 0xE179F4BEu}) {
+    all.emplace_back(key, StringToKey("CResourceRenderSurface"));
+  }
+  for (u32 key : {0x027B32F1u, 0x2FD9AA54u, 0x2FD9B34Au, 0x32FD8642u, 0x32FD99E1u, 0x32FD9F47u, 0xFD878582u,
+                  0xFD8A7754u, 0xFD94B3C1u}) {
+    all.emplace_back(key, StringToKey("CResourceMedia"));
+  }
+  for (const auto& [key, kind] : all) {
+    CResource* object = CreateResourceObject(key);
+    ASSERT_NE(object, nullptr) << std::hex << key;
+    EXPECT_EQ(object->GetClassId(), kind) << std::hex << key;
+    delete object;
+  }
+  // An unknown data class makes nothing.
+  EXPECT_EQ(CreateResourceObject(0x12345678), nullptr);
+  EXPECT_STREQ(AssertGetLastExpression(), "FALSE");
+  AssertReset();
+}
+
+TEST_F(GameAppTest, StartSequenceReadsTheFilesWithDeviceConfFirst) {
+  StartApp();
+  WritePrefs(7, 2, 0);
+  WriteFile("device.conf",
+            "NUM_KEY_CODES=1\nKEYCODE_ACTION=0x0D\nVEX_EXIT_ON_CLAMSHELL=0\nVex-Touchscreen=true\n"
+            "Vex-Force-Locale=DE\n");
+  WriteFile("properties.dat",
+            "Vex-Touchscreen=false\nVex-Cheats-Enable=TRUE\nVex-Test-Localisation=true\nVex-Force-Locale=en\n"
+            "Vex-Queue-Exit-Disable=true\n");
+  WriteFile("softkey.conf", "LSK_PORTRAIT_X=7\r\nRSK_LANDSCAPE_X=9\r\n");
+
+  Begin();
+
+  // device.conf: key table and switches; its Vex-* lines win over properties.dat.
+  ASSERT_EQ(m_app->m_numKeyCodes, 1u);
+  EXPECT_EQ(m_app->m_keyTable[0]->virtualKey, 0x0D);
+  EXPECT_EQ(m_app->m_keyTable[0]->keyCode, KEYCODE_ACTION);
+  EXPECT_EQ(m_app->m_exitOnClamshell, 0);
+  EXPECT_EQ(m_app->m_touchscreen, 1);
+  // properties.dat.
+  EXPECT_EQ(m_app->m_cheats[Cheat_Enabled], 1);
+  EXPECT_EQ(m_app->m_queueExit, 0);
+  EXPECT_TRUE(m_app->m_pResourceManager->GetPlaceholderTexts());
+  // softkey.conf.
+  EXPECT_EQ(m_app->m_softkeyX[SoftkeyX_LeftPortrait], 7);
+  EXPECT_EQ(m_app->m_softkeyX[SoftkeyX_RightLandscape], 9);
+  // prefs.dat and the forced locale.
+  const COptionsMgr* options = COptionsMgr::GetInstance();
+  EXPECT_EQ(options->GetVolume(), 7);
+  EXPECT_EQ(options->GetLocaleIndex(), 1);
+  EXPECT_EQ(m_app->m_localeForced, 1);
+  EXPECT_EQ(m_core->m_orientations, std::vector<i32>{2});
+  EXPECT_EQ(Player()->GetVolume(), 7);
+  // The sound waits for the player's answer at the intro.
+  EXPECT_FALSE(Player()->IsSoundEnabled());
+
+  // Last the root node: it holds the flags' bank, and the start's frame
+  // brought the intro in.
+  EXPECT_EQ(CGameData::GetInstance()->m_pResBank, &m_root->GetResBank());
+  EXPECT_EQ(m_root->CurrentName(), "intro");
+  EXPECT_EQ(m_app->m_pExecutor->GetState(), ExecutorState_Running);
+}
+
+TEST_F(GameAppTest, ForcedLocaleByNameIgnoringCase) {
+  const struct {
+    const char* property;  // NULL: none
+    i32 prefsLocale;
+    i32 locale;
+    u8 forced;
+  } cases[] = {
+      {"DE", 0, 1, 1},
+      {"En", 1, 0, 1},
+      {"fr", 1, 1, 0},
+      {nullptr, 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.property != nullptr ? c.property : "none");
+    m_app.reset();
+    StartApp();
+    WritePrefs(3, 5, c.prefsLocale);
+    WriteFile("properties.dat", c.property != nullptr ? std::string("Vex-Force-Locale=") + c.property + "\n" : "");
+    Begin();
+    EXPECT_EQ(COptionsMgr::GetInstance()->GetLocaleIndex(), c.locale);
+    EXPECT_EQ(m_app->m_localeForced, c.forced);
+    EXPECT_FALSE(m_app->m_pResourceManager->GetPlaceholderTexts());
+  }
+}
+
+TEST_F(GameAppTest, VolumeKeysStepWithinTheRangeUnlessIgnored) {
+  StartApp();
+  Begin();
+  const struct {
+    u8 volume;
+    u32 event;
+    u32 keyCode;
+    bool ignored;
+    u8 expect;
+  } cases[] = {
+      {3, EventId_KeyPressed, KEYCODE_VOLUME_UP, false, 4},   {9, EventId_KeyPressed, KEYCODE_VOLUME_UP, false, 10},
+      {10, EventId_KeyPressed, KEYCODE_VOLUME_UP, false, 10}, {3, EventId_KeyPressed, KEYCODE_VOLUME_DOWN, false, 2},
+      {0, EventId_KeyPressed, KEYCODE_VOLUME_DOWN, false, 0}, {3, EventId_KeyPressed, KEYCODE_VOLUME_UP, true, 3},
+      {3, EventId_KeyPressed, KEYCODE_VOLUME_DOWN, true, 3},  {3, EventId_KeyReleased, KEYCODE_VOLUME_UP, false, 3},
+      {3, EventId_KeyPressed, KEYCODE_ACTION, false, 3},
+  };
+  COptionsMgr* options = COptionsMgr::GetInstance();
+  for (const auto& c : cases) {
+    options->SetVolume(c.volume);
+    Player()->SetVolume(c.volume);
+    CGameData::GetInstance()->SetVolumeKeysIgnored(c.ignored);
+    m_log.messages.clear();
+    m_app->HandleEvent(c.event, c.keyCode, 0);
+    EXPECT_EQ(options->GetVolume(), c.expect) << int(c.volume) << " key " << c.keyCode;
+    EXPECT_EQ(Player()->GetVolume(), c.expect) << int(c.volume) << " key " << c.keyCode;
+    // The scene sees the key either way.
+    EXPECT_EQ(m_log.messages, (std::vector<Message>{{c.event, c.keyCode, 0}}));
+  }
+}
+
+TEST_F(GameAppTest, ExitRequestsAreQueuedUntilTheNextUpdateUnlessDisabled) {
+  const struct {
+    const char* what;
+    const char* properties;
+    const char* deviceConf;
+    u32 event;     // 0: RequestExit itself
+    int requests;  // how often
+    int atOnce;
+    int afterTwoTicks;
+  } cases[] = {
+      // The queue holds one request: the second changes nothing.
+      {"queued", "", "", 0, 2, 0, 1},
+      {"queue disable false", "Vex-Queue-Exit-Disable=false\n", "", 0, 2, 0, 1},
+      {"queue disabled", "Vex-Queue-Exit-Disable=true\n", "", 0, 1, 1, 1},
+      {"clamshell closed", "", "", EventId_ClamshellClose, 1, 0, 1},
+      {"clamshell, no exit", "", "NUM_KEY_CODES=0\nVEX_EXIT_ON_CLAMSHELL=0\n", EventId_ClamshellClose, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_app.reset();
+    StartApp();
+    WriteFile("properties.dat", c.properties);
+    WriteFile("device.conf", c.deviceConf);
+    Begin();
+    m_core->m_exits = 0;
+    for (int i = 0; i < c.requests; ++i) {
+      if (c.event == 0) {
+        m_app->RequestExit();
+      } else {
+        m_app->HandleEvent(c.event, 0, 0);
+      }
+    }
+    EXPECT_EQ(m_core->m_exits, c.atOnce);
+    m_app->Tick();
+    m_app->Tick();
+    EXPECT_EQ(m_core->m_exits, c.afterTwoTicks);
+  }
+}
+
+TEST_F(GameAppTest, ShellEventsReachTheSceneButHostNotifyDoesNot) {
+  StartApp();
+  Begin();
+  ASSERT_EQ(m_root->CurrentName(), "intro");
+  m_log.messages.clear();
+  u32 count = 0;
+  const u32* ids = CGameApp::GetListenList(&count);
+  // The life-cycle events are the application's own (tested on their own).
+  const u32 own[] = {EventId_AppStart, EventId_AppExit, EventId_AppSuspend, EventId_AppResume, EventId_HostNotify};
+  std::vector<Message> expected;
+  for (u32 i = 0; i < count; ++i) {
+    if (std::find(std::begin(own), std::end(own), ids[i]) != std::end(own)) continue;
+    m_app->HandleEvent(ids[i], 100 + i, 200 + i);
+    expected.push_back({ids[i], 100 + i, 200 + i});
+  }
+  EXPECT_EQ(m_log.messages, expected);
+
+  m_log.messages.clear();
+  m_app->HandleEvent(EventId_HostNotify, 1, 2);
+  EXPECT_TRUE(m_log.messages.empty());
+  EXPECT_FALSE(m_app->OnMessage(EventId_HostNotify, 1, 2));
+  // The scene's answer is the application's.
+  EXPECT_TRUE(m_app->OnMessage(EventId_InputAction, 1, 2));
+}
+
+TEST_F(GameAppTest, ResumeMarksTheTracksPausedThenAsksForAFullRedraw) {
+  CApplet_WinMobile applet(GetModuleHandleW(nullptr));
+  StartApp();
+  Begin();
+  m_app->HandleEvent(EventId_AppSuspend, 0, 0);
+  EXPECT_EQ(m_app->m_pExecutor->GetState(), ExecutorState_Suspended);
+  CPlayerStats::GetInstance()->m_tracksPaused = 0;
+  applet.GetEventQueue().Reset();
+  m_log.messages.clear();
+
+  m_app->HandleEvent(EventId_AppResume, 0, 0);
+  EXPECT_EQ(m_log.tracksPausedAtResume, 1);
+  EXPECT_EQ(m_log.messages, (std::vector<Message>{{EventId_AppResume, 0, 0}}));
+  std::vector<u32> posted;
+  AppEventRecord record;
+  for (u32 i = 0; applet.GetEventQueue().Get(i, record); ++i) {
+    posted.push_back(record.eventId);
+    EXPECT_EQ(record.p1, 0u);
+    EXPECT_EQ(record.p2, 0u);
+  }
+  EXPECT_EQ(posted, (std::vector<u32>{EventId_DisplayChanged, EventId_LayoutChanged, EventId_Repaint}));
+  EXPECT_EQ(m_app->m_pExecutor->GetState(), ExecutorState_Running);
+}
+
+TEST_F(GameAppTest, ExitLeavesTheScenesAndStopsTheSounds) {
+  StartApp();
+  Begin();
+  Player()->SetSoundEnabled(true);
+  const u32 sound = Player()->PlaySound(CPlayerStats::GetInstance()->m_sndMenuSelect, 1, 255);
+  ASSERT_NE(sound, 0u);
+  ASSERT_TRUE(Player()->IsSoundPlaying(sound));
+  m_log.calls.clear();
+
+  m_app->HandleEvent(EventId_AppExit, 0, 0);
+  EXPECT_EQ(m_log.calls, (std::vector<std::string>{"intro.Deactivate", "intro.Exit", "intro.~"}));
+  EXPECT_EQ(m_root->GetStateCount(), 0);
+  EXPECT_FALSE(Player()->IsSoundPlaying(sound));
+  EXPECT_EQ(m_app->m_pExecutor->GetState(), ExecutorState_Exiting);
+}
+
+TEST_F(GameAppTest, RenderingAndTheSoundRecheckFollowTheirSwitches) {
+  StartApp();
+  WriteFile("device.conf", "NUM_KEY_CODES=0\nVEX_TOGGLE_SOUND_ON_RESUME=1\n");
+  Begin();
+
+  EXPECT_FALSE(m_app->IsRenderSuppressed());
+  CGameData::GetInstance()->SetSuppressRender(true);
+  EXPECT_TRUE(m_app->IsRenderSuppressed());
+  CGameData::GetInstance()->SetSuppressRender(false);
+
+  // After a power transition the sound device is closed and opened again:
+  // the option and the player end as they were, and the flag is taken.
+  COptionsMgr* options = COptionsMgr::GetInstance();
+  for (bool soundOn : {true, false}) {
+    options->SetSoundOn(soundOn);
+    Player()->SetSoundEnabled(soundOn);
+    m_app->m_powerChanged = true;
+    m_app->Tick();
+    EXPECT_FALSE(m_app->m_powerChanged) << soundOn;
+    EXPECT_EQ(options->IsSoundOn(), soundOn);
+    EXPECT_EQ(Player()->IsSoundEnabled(), soundOn);
+  }
+}
+
+}  // namespace

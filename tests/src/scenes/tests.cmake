@@ -1,0 +1,57 @@
+# Tests of the application object, the root node and the game program.
+# Included from tests/CMakeLists.txt: paths are relative to tests/.
+# The root node with stand-in scenes on the test application.
+sv_test(test_root_node
+  SOURCES
+    src/scenes/test_root_node.cpp
+    support/TestApp.cpp
+  DEPS sv_scenes sv_graphics_memory
+)
+target_include_directories(test_root_node PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes)
+# The application object on the headless host and the memory graphics
+# device, over archives written at test time (bigpack_lib).
+sv_test(test_game_app
+  SOURCES
+    src/scenes/test_game_app.cpp
+    src/data/DataTestSupport.cpp
+    support/TestApp.cpp
+  DEPS sv_scenes sv_graphics_memory sv_host bigpack_lib
+)
+target_include_directories(test_game_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
+
+# The program itself, headless. Its archive is the smallest the game starts
+# on (the resource manager's metadata and the three menu sounds), packed by
+# bigpack from the manifest beside these tests. Each run keeps its data and
+# single-instance lock in a folder of its own.
+set(SV_GAME_RUN_DIR ${CMAKE_CURRENT_BINARY_DIR}/strumvale5_run)
+add_custom_command(
+  OUTPUT ${SV_GAME_RUN_DIR}/game/strumvale5.big
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SV_GAME_RUN_DIR}/game
+  COMMAND bigpack ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/strumvale5.manifest
+          ${SV_GAME_RUN_DIR}/game/strumvale5.big
+  DEPENDS bigpack ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/strumvale5.manifest
+  COMMENT "Packing the game program's test archive"
+)
+add_custom_target(strumvale5_test_archive ALL DEPENDS ${SV_GAME_RUN_DIR}/game/strumvale5.big)
+file(MAKE_DIRECTORY ${SV_GAME_RUN_DIR}/game ${SV_GAME_RUN_DIR}/empty)
+# Starts, ticks (the frame of tick 5 is presented and captured), and the End
+# key ends the run with 0; without the End key the run would not end.
+add_test(NAME strumvale5.headless_end_key
+  COMMAND sh -c "rm -f \"$2/tick-000005.png\" && \"$1\" && test -f \"$2/tick-000005.png\" && echo 'strumvale5 ran and exited with 0'"
+          strumvale5 $<TARGET_FILE:strumvale5> ${SV_GAME_RUN_DIR}/game)
+set_tests_properties(strumvale5.headless_end_key PROPERTIES
+  ENVIRONMENT "STRUMVALE_HOST=headless;XDG_RUNTIME_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_DATA_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/end_key.script;STRUMVALE_CAPTURE_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_CAPTURE_TICKS=5"
+  PASS_REGULAR_EXPRESSION "strumvale5 ran and exited with 0"
+  FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
+  TIMEOUT 60)
+# Without its archive the program ends with 1 at once.
+add_test(NAME strumvale5.missing_archive
+  COMMAND sh -c "\"$1\"; code=$?; echo \"strumvale5 exited with $code\"; test $code -eq 1"
+          strumvale5 $<TARGET_FILE:strumvale5>)
+set_tests_properties(strumvale5.missing_archive PROPERTIES
+  ENVIRONMENT "STRUMVALE_HOST=headless;XDG_RUNTIME_DIR=${SV_GAME_RUN_DIR}/empty;STRUMVALE_DATA_DIR=${SV_GAME_RUN_DIR}/empty"
+  PASS_REGULAR_EXPRESSION "strumvale5 exited with 1"
+  FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
+  TIMEOUT 60)
