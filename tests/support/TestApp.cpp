@@ -6,10 +6,8 @@
 #include "CEventListener.h"
 #include "CEventPool.h"
 #include "CHash.h"
-#include "CMessage.h"
 #include "CMessagePool.h"
 #include "CRegistry.h"
-#include "EventIds.h"
 
 CTestApp::CTestApp() { SetInstance(this); }
 
@@ -48,26 +46,8 @@ void CTestApp::Tick() {
 }
 
 void CTestApp::HandleEvent(u32 eventId, u32 p1, u32 p2) {
-  if (CMessage* m = new CMessage(this, eventId, 0, 2, ParamType_uint32, 0, p1, ParamType_uint32, 0, p2)) {
-    CExecutable::Update(m);
-  }
-  if (m_pExecutor == nullptr) return;
-  switch (eventId) {
-    case EventId_AppStart:
-      m_pExecutor->OnAppStart();
-      break;
-    case EventId_AppExit:
-      m_pExecutor->OnAppExit();
-      break;
-    case EventId_AppSuspend:
-      m_pExecutor->OnAppSuspend();
-      break;
-    case EventId_AppResume:
-      m_pExecutor->OnAppResume();
-      break;
-    default:
-      break;
-  }
+  DeliverShellEvent(eventId, p1, p2);
+  FollowExecutorLifeCycle(eventId);
 }
 
 bool CTestApp::GetEventQueryParams(u32 eventId, u32* tableSize, u32* poolGrowBy) {

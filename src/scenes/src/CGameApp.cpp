@@ -380,28 +380,11 @@ void CGameApp::Tick() {
 }
 
 void CGameApp::HandleEvent(u32 eventId, u32 p1, u32 p2) {
-  if (CMessage* message = new CMessage(static_cast<CApp*>(this), eventId, 0, 2, ParamType_uint32, 0, p1,
-                                       ParamType_uint32, 0, p2)) {
-    CExecutable::Update(message);
+  DeliverShellEvent(eventId, p1, p2);
+  if (eventId == EventId_AppStart && m_pExecutor != nullptr) {
+    if (ICGraphics* graphics = FindGraphics()) graphics->Clear(GraphicsClear_All);
   }
-  if (m_pExecutor == nullptr) return;
-  switch (eventId) {
-    case EventId_AppStart:
-      if (ICGraphics* graphics = FindGraphics()) graphics->Clear(GraphicsClear_All);
-      m_pExecutor->OnAppStart();
-      break;
-    case EventId_AppExit:
-      m_pExecutor->OnAppExit();
-      break;
-    case EventId_AppSuspend:
-      m_pExecutor->OnAppSuspend();
-      break;
-    case EventId_AppResume:
-      m_pExecutor->OnAppResume();
-      break;
-    default:
-      break;
-  }
+  FollowExecutorLifeCycle(eventId);
 }
 
 bool CGameApp::OnListenerEvent(CEvent* event, CEventListener* listener) {

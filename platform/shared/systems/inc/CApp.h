@@ -83,6 +83,14 @@ class CApp : public CClass {
   void* m_pPlatformService2 = nullptr;
 
  protected:
+  // The two halves of handling one shell event, for HandleEvent: the event
+  // as a message with two uint32 arguments, executed at once (delivered to
+  // the listeners of its id; nothing when the message pool has no room), and
+  // the executor's life cycle on EventId_AppStart, EventId_AppExit,
+  // EventId_AppSuspend and EventId_AppResume (nothing for other ids or
+  // without an executor).
+  void DeliverShellEvent(u32 eventId, u32 p1, u32 p2);
+  void FollowExecutorLifeCycle(u32 eventId);
   // Deletes every object still in the singleton table, bucket by bucket,
   // then the table itself (the destructor does it for what is left).
   void DeleteSingletonTable();

@@ -11,6 +11,7 @@
 #include "CResourceManager.h"
 #include "CSingleton.h"
 #include "Debug.h"
+#include "EventIds.h"
 #include "SystemHandles.h"
 
 CApp* CApp::s_pInstance = nullptr;
@@ -35,6 +36,32 @@ CApp::~CApp() {
 
   DeleteSingletonTable();
   if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+void CApp::DeliverShellEvent(u32 eventId, u32 p1, u32 p2) {
+  if (CMessage* m = new CMessage(this, eventId, 0, 2, ParamType_uint32, 0, p1, ParamType_uint32, 0, p2)) {
+    CExecutable::Update(m);
+  }
+}
+
+void CApp::FollowExecutorLifeCycle(u32 eventId) {
+  if (m_pExecutor == nullptr) return;
+  switch (eventId) {
+    case EventId_AppStart:
+      m_pExecutor->OnAppStart();
+      break;
+    case EventId_AppExit:
+      m_pExecutor->OnAppExit();
+      break;
+    case EventId_AppSuspend:
+      m_pExecutor->OnAppSuspend();
+      break;
+    case EventId_AppResume:
+      m_pExecutor->OnAppResume();
+      break;
+    default:
+      break;
+  }
 }
 
 void CApp::DeleteSingletonTable() {
