@@ -393,7 +393,12 @@ bool CGameApp::OnListenerEvent(CEvent* event, CEventListener* listener) {
   if (event->GetClassId() != ClassId_CMessage) return false;
   const CMessage* message = static_cast<const CMessage*>(event);
   CGameApp* app = static_cast<CGameApp*>(listener->GetUserData());
-  return app->OnMessage(message->GetEventId(), message->GetParam(0)->value, message->GetParam(1)->value);
+  // Messages posted by others may carry fewer arguments: the missing ones
+  // count as 0.
+  const i32 count = message->GetParameterCount();
+  const uptr p1 = count > 0 ? message->GetParam(0)->value : 0;
+  const uptr p2 = count > 1 ? message->GetParam(1)->value : 0;
+  return app->OnMessage(message->GetEventId(), p1, p2);
 }
 
 bool CGameApp::OnMessage(u32 messageId, uptr p1, uptr p2) {

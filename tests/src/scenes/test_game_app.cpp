@@ -5,37 +5,30 @@
 // and prefs.dat, the volume keys, the exit requests, and how shell events
 // reach the stand-in scenes of the root node.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "BigPack.h"
-#include "CAppPlatformData.h"
 #include "CAppExecutor.h"
+#include "CAppPlatformData.h"
 #include "CApplet_WinMobile.h"
-#include "CExecutableRegistry.h"
 #include "CGameApp.h"
 #include "CGameData.h"
 #include "CMedia.h"
+#include "CMessage.h"
 #include "CPlayerStats.h"
-#include "CRegistryElement.h"
 #include "CResource.h"
 #include "CResourceFactory.h"
 #include "CResourceManager.h"
 #include "CSaveFiles.h"
 #include "CSingleton.h"
-#include "DataTestSupport.h"
 #include "Debug.h"
 #include "EventIds.h"
-#include "HeadlessHostTest.h"
+#include "GameAppTestSupport.h"
 #include "ICMediaPlayer.h"
 #include "KeyCodes.h"
-#include "SceneTestSupport.h"
 #include "SystemHandles.h"
 
 // The applet of these tests only queues the events the application posts;
@@ -45,149 +38,14 @@ CApp* CreateApplication(CAppPlatformData** platformData) {
   return nullptr;
 }
 
-using scenetest::CTestRootNode;
+using scenetest::GameAppTest;
 using scenetest::Message;
 using scenetest::SceneLog;
 
 namespace {
 
-// Device services that record the exits and the orientation asked for.
-class CRecordingCore : public datatest::CTestCore {
- public:
-  bool SetOrientation(i32 orientation) override {
-    m_orientations.push_back(orientation);
-    return true;
-  }
-  std::vector<i32> m_orientations;
-};
-
-void Put16(std::vector<u8>& v, u32 x) {
-  v.push_back(static_cast<u8>(x));
-  v.push_back(static_cast<u8>(x >> 8));
-}
-void Put32(std::vector<u8>& v, u32 x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-
-// A few samples of 8 kHz mono 16-bit WAVE.
-std::vector<u8> TinyWave(u8 level) {
-  std::vector<u8> v = {'R', 'I', 'F', 'F'};
-  Put32(v, 44);
-  v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(v, 16);
-  Put16(v, 1);
-  Put16(v, 1);
-  Put32(v, 8000);
-  Put32(v, 16000);
-  Put16(v, 2);
-  Put16(v, 16);
-  v.insert(v.end(), {'d', 'a', 't', 'a'});
-  Put32(v, 8);
-  v.insert(v.end(), {0, 0, 0, level, 0, 0, 0, static_cast<u8>(-level)});
-  return v;
-}
-
-constexpr u32 kWave = 0xFD8A7754;
-constexpr u32 kMenuSounds[] = {0x09000254, 0x09000274, 0x090002A8};
-
-// Two locales ("en", "de"), the three menu sounds, and plain blocks where
-// the graphics look for their compiled span programs (the memory device
-// draws without them; a missing resource would be an assertion).
-bigpack::Archive GameArchive() {
-  bigpack::Archive a;
-  for (u32 id : {0x0300025Cu, 0x0300026Eu, 0x0300028Bu}) {
-    bigpack::Resource r;
-    r.id = id;
-    r.attribute = 0x374F8659;  // binary
-    r.data = {0};
-    a.resources.push_back(r);
-  }
-  a.resources.push_back(datatest::TextBundle(0x100, {{5, "Play"}}));
-  a.resources.push_back(datatest::TextBundle(0x101, {{5, "Spielen"}}));
-  for (u32 i = 0; i < 3; ++i) {
-    bigpack::Resource r;
-    r.id = kMenuSounds[i];
-    r.attribute = kWave;
-    r.data = TinyWave(static_cast<u8>(0x10 * (i + 1)));
-    a.resources.push_back(r);
-  }
-  a.hasMetadata = true;
-  a.metadata.locales = {{0x100, "en", "English"}, {0x101, "de", "Deutsch"}};
-  return a;
-}
-
-class GameAppTest : public HeadlessHostTest {
- protected:
-  GameAppTest() : HeadlessHostTest("/tmp/sv-game-app-XXXXXX") {}
-
-  void SetUp() override {
-    HeadlessHostTest::SetUp();
-    if (HasFatalFailure()) return;
-    ::setenv("STRUMVALE_DATA_DIR", m_dir.c_str(), 1);
-    AssertReset();
-    m_core = std::make_unique<CRecordingCore>();
-  }
-  void TearDown() override {
-    m_app.reset();
-    m_core.reset();
-    ::unsetenv("STRUMVALE_DATA_DIR");
-    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
-    AssertReset();
-    HeadlessHostTest::TearDown();
-  }
-
-  void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream f(std::filesystem::path(m_dir) / name, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  void WriteArchive(const bigpack::Archive& archive) const {
-    std::vector<u8> bytes;
-    std::string error;
-    ASSERT_TRUE(bigpack::WriteArchive(archive, &bytes, &error)) << error;
-    WriteFile("strumvale5.big", std::string(bytes.begin(), bytes.end()));
-  }
-  // The game's archive, a started application and, with scenes, the
-  // stand-in scenes in place of the real ones.
-  void StartApp(bool scenes = true) {
-    WriteArchive(GameArchive());
-    m_app = std::make_unique<CGameApp>();
-    ASSERT_EQ(m_app->Init(), 0);
-    if (scenes) {
-      delete m_app->m_pRootNode;
-      m_root = new CTestRootNode(&m_log);
-      m_app->m_pRootNode = m_root;
-    }
-  }
-  // prefs.dat as the options would save it.
-  void WritePrefs(u8 volume, u8 orientation, i32 locale) {
-    COptionsMgr* options = COptionsMgr::GetInstance();
-    options->SetVolume(volume);
-    options->SetOrientation(orientation);
-    options->SetLocaleIndex(locale);
-    ASSERT_TRUE(options->Save());
-  }
-  // EventId_AppStart as the shell hands it over, then the first tick (the
-  // start's own frame step runs before the executor is running).
-  void Begin() {
-    m_app->HandleEvent(EventId_AppStart, 0, 0);
-    m_app->Tick();
-  }
-  ICMediaPlayer* Player() const { return ICMediaPlayer::Find(); }
-  CRegistry* Group(u32 handle) const {
-    CRegistryElement* e = nullptr;
-    CExecutableRegistry* registry = m_app->m_pExecutor->GetRegistry();
-    return registry->Query(0, handle, &e) ? static_cast<CRegistry*>(e->GetObject()) : nullptr;
-  }
-
-  std::unique_ptr<CRecordingCore> m_core;
-  std::unique_ptr<CGameApp> m_app;
-  CTestRootNode* m_root = nullptr;  // owned by the application
-  SceneLog m_log;
-};
-
 TEST_F(GameAppTest, StartFailsAndCleansUpWithoutAUsableArchive) {
-  bigpack::Archive noMetadata = GameArchive();
+  bigpack::Archive noMetadata = scenetest::GameArchive();
   noMetadata.hasMetadata = false;
   std::vector<u8> noMetadataBytes;
   std::string error;
@@ -466,6 +324,12 @@ TEST_F(GameAppTest, ShellEventsReachTheSceneButHostNotifyDoesNot) {
   EXPECT_FALSE(m_app->OnMessage(EventId_HostNotify, 1, 2));
   // The scene's answer is the application's.
   EXPECT_TRUE(m_app->OnMessage(EventId_InputAction, 1, 2));
+
+  // A message posted with one argument: the second counts as 0.
+  m_log.messages.clear();
+  ASSERT_TRUE(CEvent::Post(new CMessage(nullptr, EventId_InputAction, 0, 1, ParamType_uint32, 0, 7u)));
+  m_app->Tick();
+  EXPECT_EQ(m_log.messages, (std::vector<Message>{{EventId_InputAction, 7, 0}}));
 }
 
 TEST_F(GameAppTest, ResumeMarksTheTracksPausedThenAsksForAFullRedraw) {

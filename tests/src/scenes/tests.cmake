@@ -14,11 +14,24 @@ target_include_directories(test_root_node PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/su
 sv_test(test_game_app
   SOURCES
     src/scenes/test_game_app.cpp
+    src/scenes/GameAppTestSupport.cpp
     src/data/DataTestSupport.cpp
     support/TestApp.cpp
   DEPS sv_scenes sv_graphics_memory sv_host bigpack_lib
 )
 target_include_directories(test_game_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
+# The same without a usable graphics device: its own graphics factories in
+# place of the memory device's.
+sv_test(test_game_app_no_graphics
+  SOURCES
+    src/scenes/test_game_app_no_graphics.cpp
+    src/scenes/GameAppTestSupport.cpp
+    src/data/DataTestSupport.cpp
+    support/TestApp.cpp
+  DEPS sv_scenes sv_host bigpack_lib
+)
+target_include_directories(test_game_app_no_graphics PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
 
 # The program itself, headless. Its archive is the smallest the game starts
