@@ -138,6 +138,11 @@ class CContainerWidget : public CUIWidget {
   static CUIWidget* ChildOf(CLinkListNode* node);
   // Routes menu input or keys to the focused child.
   bool RouteToFocusedChild(u32 id, uptr p1, uptr p2);
+  // After a placing layout: every child is unfocused and unselected; the
+  // focused child is focused and selected again while the container itself
+  // is focused; without one, the first shown focusable child takes the
+  // focus.
+  void RestoreChildFocus();
 
   CWidgetChildList m_children;
   i32 m_marginH;

@@ -153,6 +153,19 @@ bool CContainerWidget::FocusNextShown(CUIWidget* from, bool forward) {
   return false;
 }
 
+void CContainerWidget::RestoreChildFocus() {
+  for (CUIWidget* c = GetFirstChild(); c != nullptr; c = GetNextChild(c)) {
+    c->SetFocused(false);
+    c->SetSelected(false);
+  }
+  if (m_pFocusedChild == nullptr) {
+    FocusNextShown(nullptr, true);
+  } else if (IsFocused()) {
+    m_pFocusedChild->SetFocused(true);
+    m_pFocusedChild->SetSelected(true);
+  }
+}
+
 bool CContainerWidget::BroadcastToChildren(u32 id, uptr p1, uptr p2) {
   bool any = false;
   for (CUIWidget* c = GetFirstChild(); c != nullptr; c = GetNextChild(c)) any |= c->DispatchMessage(id, p1, p2);

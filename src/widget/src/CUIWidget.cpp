@@ -7,6 +7,7 @@
 #include "CRenderSurface.h"
 #include "Debug.h"
 #include "EventIds.h"
+#include "ICGraphics.h"
 #include "KeyCodes.h"
 
 namespace {
@@ -196,4 +197,14 @@ i32 CUIWidget::AlignY(i32 start, i32 end, i32 size) const {
 void CUIWidget::TouchPaintSurface(CPaintContext* context) {
   if (context == nullptr || !context->GetFlag() || context->GetSurface() == nullptr) return;
   context->GetSurface()->SetContentsPending();
+}
+
+void CUIWidget::GetTargetSize(i32* width, i32* height) {
+  u32 w = 0;
+  u32 h = 0;
+  CSingleton* found = CSingleton::Find(ClassId_ICGraphics);
+  const bool ok = found != nullptr && static_cast<ICGraphics*>(found)->GetTargetSize(&w, &h);
+  ASSERT_TEXT(ok, "s");
+  if (width != nullptr) *width = static_cast<i32>(w);
+  if (height != nullptr) *height = static_cast<i32>(h);
 }

@@ -87,6 +87,39 @@ void WidgetFixture::UseRecorder() {
   m_recorder = std::make_unique<fonttest::CRecordingGraphics2d>();
 }
 
+std::vector<std::vector<i32>> WidgetFixture::Fills() {
+  std::vector<std::vector<i32>> out;
+  for (const fonttest::Draw& d : Draws()) {
+    if (d.kind != fonttest::Draw::kPrimitive || d.vertices.size() != 4) continue;
+    out.push_back({d.vertices[0] + d.tx, d.vertices[1] + d.ty, d.vertices[2] - d.vertices[0],
+                   d.vertices[3] - d.vertices[1]});
+  }
+  return out;
+}
+
+std::vector<u32> WidgetFixture::FillColors() {
+  std::vector<u32> out;
+  for (const fonttest::Draw& d : Draws()) {
+    if (d.kind == fonttest::Draw::kPrimitive && d.vertices.size() == 4) out.push_back(d.color);
+  }
+  return out;
+}
+
+std::vector<const fonttest::Draw*> WidgetFixture::Blits() {
+  std::vector<const fonttest::Draw*> out;
+  for (const fonttest::Draw& d : Draws()) {
+    if (d.kind == fonttest::Draw::kBlit) out.push_back(&d);
+  }
+  return out;
+}
+
+void WidgetFixture::UseScreen(u32 width, u32 height) {
+  m_graphics->Shutdown();
+  m_graphics.reset();
+  m_graphics = std::make_unique<CGraphics_Memory>(width, height, RSBFormat_X8R8G8B8);
+  ASSERT_TRUE(m_graphics->Init(nullptr));
+}
+
 void WidgetFixture::Deliver() {
   m_clock.Advance(50);
   m_app->Tick();

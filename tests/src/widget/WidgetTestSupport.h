@@ -78,6 +78,17 @@ class WidgetFixture : public ::testing::Test {
 
   // Replaces the software renderer by one that records draws.
   void UseRecorder();
+  // What the recorder was asked to draw.
+  std::vector<fonttest::Draw>& Draws() { return m_recorder->m_draws; }
+  // The recorded rectangle fills as {x, y, w, h} in screen pixels, and their
+  // colours.
+  std::vector<std::vector<i32>> Fills();
+  std::vector<u32> FillColors();
+  // The recorded blits.
+  std::vector<const fonttest::Draw*> Blits();
+  // A new memory target of that size replaces the current one (the renderer
+  // stays).
+  void UseScreen(u32 width, u32 height);
   // One frame step: posted events reach their listeners.
   void Deliver();
   // Paints the widget inside a frame's rendering.

@@ -1,8 +1,8 @@
 # Tests of the widgets. Included from tests/CMakeLists.txt: paths are
 # relative to tests/.
 # The widget base and UI widget protocol, the image and text widgets, the
-# container (focus, routing, notifications, painting on the memory target)
-# and the softkey widget.
+# container (focus, routing, notifications, painting on the memory target),
+# the softkey widget, the slider and the vertical container.
 sv_test(test_widgets
   SOURCES
     src/widget/WidgetTestSupport.cpp
@@ -10,9 +10,10 @@ sv_test(test_widgets
     src/widget/test_image_text.cpp
     src/widget/test_container.cpp
     src/widget/test_softkey.cpp
+    src/widget/test_vertical.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/TestApp.cpp
-  DEPS sv_widget sv_gamedata sv_graphics_memory sv_graphics_front sv_systems
+  DEPS sv_widget sv_gamedata sv_win32 sv_graphics_memory sv_graphics_front sv_systems
 )
 target_include_directories(test_widgets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/widget ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
