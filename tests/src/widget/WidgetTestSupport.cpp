@@ -27,6 +27,21 @@ void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32, i
   m_drawn.push_back({s, x, y});
 }
 
+CBox::CBox(i32 height, bool focusable) : m_height(height) {
+  SetFocusable(focusable);
+  SetSelectable(focusable);
+}
+
+void CBox::Layout() {
+  m_contentWidth = m_width;
+  m_contentHeight = m_height;
+}
+
+bool CBox::OnInput(u32 id, uptr, uptr) {
+  m_inputs.push_back(id);
+  return m_consumes;
+}
+
 std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {
   os << "\"";
   for (char16_t c : d.text) os << static_cast<char>(c);
@@ -35,6 +50,11 @@ std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {
 
 std::ostream& operator<<(std::ostream& os, const Posted& p) {
   return os << "{0x" << std::hex << p.id << std::dec << ", " << p.p1 << ", " << p.p2 << "}";
+}
+
+bool CNotifyCatcher::OnNotify(u32 code, uptr a, uptr b) {
+  if (code >= Notify_Scroll) m_got.push_back({code, a, b});
+  return false;
 }
 
 EventCatcher::EventCatcher() {

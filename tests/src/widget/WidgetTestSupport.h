@@ -18,6 +18,7 @@
 #include "FontTestSupport.h"
 #include "SvTypes.h"
 #include "TestApp.h"
+#include "CContainerWidget.h"
 
 class CWidget;
 
@@ -48,6 +49,20 @@ class CFixedFont : public CFont {
 
 std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d);
 
+// A leaf of a chosen content size (fill wide by default) that records the
+// menu input it receives and consumes it when told to.
+class CBox : public CUIWidget {
+ public:
+  explicit CBox(i32 height = 10, bool focusable = true);
+  void Layout() override;
+  bool OnInput(u32 id, uptr p1, uptr p2) override;
+
+  i32 m_width = WidgetSize_Fill;
+  i32 m_height;
+  bool m_consumes = false;
+  std::vector<u32> m_inputs;
+};
+
 // One event as a listener received it.
 struct Posted {
   u32 id;
@@ -56,6 +71,14 @@ struct Posted {
   bool operator==(const Posted& o) const { return id == o.id && p1 == o.p1 && p2 == o.p2; }
 };
 std::ostream& operator<<(std::ostream& os, const Posted& p);
+
+// A container that records the notifications from code 3 up that its
+// children send it (and passes none on).
+class CNotifyCatcher : public CContainerWidget {
+ public:
+  bool OnNotify(u32 code, uptr a, uptr b) override;
+  std::vector<Posted> m_got;
+};
 
 // Listens to the events widgets post: action, back, changed, key release.
 class EventCatcher {

@@ -15,20 +15,6 @@ using namespace widgettest;
 
 namespace {
 
-// A leaf of a chosen content height.
-class Box : public CUIWidget {
- public:
-  explicit Box(i32 height = 10, bool focusable = true) : m_height(height) {
-    SetFocusable(focusable);
-    SetSelectable(focusable);
-  }
-  void Layout() override {
-    m_contentWidth = WidgetSize_Fill;
-    m_contentHeight = m_height;
-  }
-  i32 m_height;
-};
-
 class ScrolledVertical : public CVerticalContainerWidget {
  public:
   void SetScrollY(i32 y) { m_scrollY = y; }
@@ -114,8 +100,8 @@ TEST_F(VerticalTest, ChildrenStackByAlignment) {
   };
   for (const auto& c : cases) {
     CVerticalContainerWidget v;
-    Box a(20), b(30), d(40);
-    for (Box* x : {&a, &b, &d}) v.AddChild(x, 0);
+    CBox a(20), b(30), d(40);
+    for (CBox* x : {&a, &b, &d}) v.AddChild(x, 0);
     v.SetRect(Rect(0, 0, 100, 200));
     v.SetMargins(c.marginH, c.marginTop, c.marginV);
     v.SetAlignment(Align_Left | c.alignment);
@@ -124,7 +110,7 @@ TEST_F(VerticalTest, ChildrenStackByAlignment) {
     EXPECT_EQ(v.GetContentWidth(), WidgetSize_Fill);
     EXPECT_FALSE(v.IsOverflowing());
     i32 y = c.firstY;
-    for (Box* x : {&a, &b, &d}) {
+    for (CBox* x : {&a, &b, &d}) {
       const CRect r = *x->GetRect();
       EXPECT_EQ(r.x, c.marginH);
       EXPECT_EQ(r.y, y);
@@ -136,7 +122,7 @@ TEST_F(VerticalTest, ChildrenStackByAlignment) {
   // A child that asks to fill is three quarters of the screen high; with
   // no indicator the stack runs past the bottom without overflow.
   CVerticalContainerWidget v;
-  Box fill(WidgetSize_Fill), after(10);
+  CBox fill(WidgetSize_Fill), after(10);
   v.AddChild(&fill, 0);
   v.AddChild(&after, 1);
   v.SetRect(Rect(0, 0, 100, 200));
@@ -151,8 +137,8 @@ TEST_F(VerticalTest, OverflowMakesRoomForTheScrollBar) {
   UseScreen(240, 320);
   CSliderWidget bar;
   ScrolledVertical v;
-  Box a(50), b(50), c(50);
-  for (Box* x : {&a, &b, &c}) v.AddChild(x, 0);
+  CBox a(50), b(50), c(50);
+  for (CBox* x : {&a, &b, &c}) v.AddChild(x, 0);
   v.SetRect(Rect(10, 20, 100, 120));
   v.SetMargins(2, 4, 5);
   v.SetAlignment(Align_Left | Align_Bottom);  // no offset once overflowing
@@ -161,7 +147,7 @@ TEST_F(VerticalTest, OverflowMakesRoomForTheScrollBar) {
   // 4 + 50 + 50 passes 120 - 5 at the second child.
   EXPECT_EQ(v.GetContentHeight(), 4 + 150 + 5);
   EXPECT_TRUE(v.IsOverflowing());
-  for (Box* x : {&a, &b, &c}) EXPECT_EQ(x->GetRect()->w, 100 - 4 - 6);
+  for (CBox* x : {&a, &b, &c}) EXPECT_EQ(x->GetRect()->w, 100 - 4 - 6);
   EXPECT_EQ(a.GetRect()->y, 4);
   EXPECT_EQ(c.GetRect()->y, 104);
   EXPECT_EQ(bar.GetParent(), &v);
@@ -203,7 +189,7 @@ TEST_F(VerticalTest, OverflowMakesRoomForTheScrollBar) {
   EXPECT_FALSE(v.IsOverflowing());
   EXPECT_FALSE(bar.IsEnabled());
   EXPECT_FALSE(bar.IsVisible());
-  for (Box* x : {&a, &b, &c}) EXPECT_EQ(x->GetRect()->w, 96);
+  for (CBox* x : {&a, &b, &c}) EXPECT_EQ(x->GetRect()->w, 96);
   // Bottom alignment applies again: the stack of 79 ends at the bottom.
   EXPECT_EQ(a.GetRect()->y, 4 + 41);
 }

@@ -2,7 +2,8 @@
 # relative to tests/.
 # The widget base and UI widget protocol, the image and text widgets, the
 # container (focus, routing, notifications, painting on the memory target),
-# the softkey widget, the slider and the vertical container.
+# the softkey widget, the slider and the vertical container, the layout and
+# frame widgets, the page, the progress and spacer widgets.
 sv_test(test_widgets
   SOURCES
     src/widget/WidgetTestSupport.cpp
@@ -11,6 +12,8 @@ sv_test(test_widgets
     src/widget/test_container.cpp
     src/widget/test_softkey.cpp
     src/widget/test_vertical.cpp
+    src/widget/test_layout_frame.cpp
+    src/widget/test_page.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/TestApp.cpp
   DEPS sv_widget sv_gamedata sv_win32 sv_graphics_memory sv_graphics_front sv_systems
