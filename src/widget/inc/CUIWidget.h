@@ -17,6 +17,7 @@
 #include "CWidget.h"
 
 class CPaintContext;
+class ICRenderSurface;
 
 constexpr u32 ClassId_CUIWidget = StringToKey("CUIWidget");
 static_assert(ClassId_CUIWidget == 0x1C1F21F2);
@@ -105,6 +106,12 @@ class CUIWidget : public CWidget {
   static bool RectHasPoint(const CRect& r, i32 x, i32 y);
   // Whether the point lies inside the widget's screen rectangle.
   bool HitTest(i32 x, i32 y);
+
+  // The image's size in pixels; 0 x 0 for NULL.
+  static void GetImageSize(ICRenderSurface* image, i32* w, i32* h);
+  // Blits the whole image with its top-left at (x, y) of the current
+  // transform; nothing for NULL or without a 2-D renderer.
+  static void BlitImageAt(ICRenderSurface* image, i32 x, i32 y);
 
   // Called before each fill or blit: tells the paint context's surface,
   // when the context has one in mode 3, that it is being drawn into.

@@ -7,6 +7,7 @@
 #include "CRenderSurface.h"
 #include "Debug.h"
 #include "EventIds.h"
+#include "ICGraphics2d.h"
 #include "KeyCodes.h"
 
 namespace {
@@ -196,4 +197,21 @@ i32 CUIWidget::AlignY(i32 start, i32 end, i32 size) const {
 void CUIWidget::TouchPaintSurface(CPaintContext* context) {
   if (context == nullptr || !context->GetFlag() || context->GetSurface() == nullptr) return;
   context->GetSurface()->SetContentsPending();
+}
+
+void CUIWidget::GetImageSize(ICRenderSurface* image, i32* w, i32* h) {
+  u32 iw = 0;
+  u32 ih = 0;
+  if (image != nullptr) image->GetSize(&iw, &ih);
+  *w = static_cast<i32>(iw);
+  *h = static_cast<i32>(ih);
+}
+
+void CUIWidget::BlitImageAt(ICRenderSurface* image, i32 x, i32 y) {
+  ICGraphics2d* g2d = ICGraphics2d::GetInstance();
+  if (image == nullptr || g2d == nullptr) return;
+  g2d->PushTransform();
+  g2d->Translate(WidgetToFixed(x), WidgetToFixed(y));
+  g2d->Blit(image, G2dFlip_None, nullptr);
+  g2d->PopTransform();
 }

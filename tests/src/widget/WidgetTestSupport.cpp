@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "CDrawUtil.h"
 #include "CHandleGenerator.h"
 #include "CMessage.h"
 #include "CWidget.h"
@@ -21,10 +22,15 @@ i32 CFixedFont::MeasureText(const char16_t* text, i32 length, i32 limit, i32* co
   return width;
 }
 
-void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32, i32) const {
+void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32 clipWidth, i32 clipHeight) const {
   std::u16string s;
   for (i32 i = 0; text != nullptr && (length < 0 ? text[i] != 0 : i < length); ++i) s.push_back(text[i]);
   m_drawn.push_back({s, x, y});
+  if (m_ink == 0) return;
+  const i32 width = static_cast<i32>(s.size()) * kAdvance;
+  const i32 w = clipWidth >= 0 && clipWidth < width ? clipWidth : width;
+  const i32 h = clipHeight >= 0 && clipHeight < kHeight ? clipHeight : kHeight;
+  if (w > 0 && h > 0) FillRectColor(x, y, w, h, m_ink);
 }
 
 std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {

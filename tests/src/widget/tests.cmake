@@ -1,8 +1,9 @@
 # Tests of the widgets. Included from tests/CMakeLists.txt: paths are
 # relative to tests/.
 # The widget base and UI widget protocol, the image and text widgets, the
-# container (focus, routing, notifications, painting on the memory target)
-# and the softkey widget.
+# container (focus, routing, notifications, painting on the memory target),
+# the softkey widget, the tables, the navigator, the text field, the label
+# and the text ticker.
 sv_test(test_widgets
   SOURCES
     src/widget/WidgetTestSupport.cpp
@@ -10,6 +11,8 @@ sv_test(test_widgets
     src/widget/test_image_text.cpp
     src/widget/test_container.cpp
     src/widget/test_softkey.cpp
+    src/widget/test_table.cpp
+    support/FailingAllocation.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/TestApp.cpp
   DEPS sv_widget sv_gamedata sv_graphics_memory sv_graphics_front sv_systems
