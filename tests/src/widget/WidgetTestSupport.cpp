@@ -93,6 +93,24 @@ void WidgetFixture::UseRecorder() {
   m_recorder = std::make_unique<fonttest::CRecordingGraphics2d>();
 }
 
+std::vector<std::vector<i32>> WidgetFixture::RecordedFills() const {
+  std::vector<std::vector<i32>> out;
+  for (const fonttest::Draw& d : m_recorder->m_draws) {
+    if (d.kind != fonttest::Draw::kPrimitive || d.vertices.size() != 4) continue;
+    out.push_back({d.vertices[0] + d.tx, d.vertices[1] + d.ty, d.vertices[2] - d.vertices[0],
+                   d.vertices[3] - d.vertices[1]});
+  }
+  return out;
+}
+
+std::vector<const fonttest::Draw*> WidgetFixture::RecordedBlits() const {
+  std::vector<const fonttest::Draw*> out;
+  for (const fonttest::Draw& d : m_recorder->m_draws) {
+    if (d.kind == fonttest::Draw::kBlit) out.push_back(&d);
+  }
+  return out;
+}
+
 void WidgetFixture::Deliver() {
   m_clock.Advance(50);
   m_app->Tick();

@@ -81,6 +81,10 @@ class WidgetFixture : public ::testing::Test {
 
   // Replaces the software renderer by one that records draws.
   void UseRecorder();
+  // With the recorder: the rectangle fills as {x, y, w, h} in screen
+  // pixels, and the blits, in the order they were made.
+  std::vector<std::vector<i32>> RecordedFills() const;
+  std::vector<const fonttest::Draw*> RecordedBlits() const;
   // One frame step: posted events reach their listeners.
   void Deliver();
   // Paints the widget inside a frame's rendering.
