@@ -27,10 +27,13 @@ void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32 cl
   for (i32 i = 0; text != nullptr && (length < 0 ? text[i] != 0 : i < length); ++i) s.push_back(text[i]);
   m_drawn.push_back({s, x, y});
   if (m_ink == 0) return;
-  const i32 width = static_cast<i32>(s.size()) * kAdvance;
-  const i32 w = clipWidth >= 0 && clipWidth < width ? clipWidth : width;
   const i32 h = clipHeight >= 0 && clipHeight < kHeight ? clipHeight : kHeight;
-  if (w > 0 && h > 0) FillRectColor(x, y, w, h, m_ink);
+  for (i32 i = 0; i < static_cast<i32>(s.size()); ++i) {
+    const i32 left = i * kAdvance;
+    i32 w = kAdvance - 1;
+    if (clipWidth >= 0 && left + w > clipWidth) w = clipWidth - left;
+    if (w > 0 && h > 0) FillRectColor(x + left, y, w, h, m_ink);
+  }
 }
 
 std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {

@@ -25,8 +25,9 @@ namespace widgettest {
 
 // Every character (the dots included) advances kAdvance pixels; lines are
 // kHeight high. Draws are recorded; with an ink colour set, each character
-// is also painted as a solid kAdvance x kHeight block under the current
-// transform, cut at the clip width and height as a font cuts its glyphs.
+// is also painted as a solid block kAdvance - 1 wide and kHeight high (the
+// last column of its advance stays free) under the current transform, cut
+// at the clip width and height as a font cuts its glyphs.
 class CFixedFont : public CFont {
  public:
   static constexpr i32 kAdvance = 6;

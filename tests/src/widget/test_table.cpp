@@ -210,10 +210,10 @@ TEST_F(TableTest, HighscoreRowsArePaintedNamesLeftScoresRight) {
   const struct {
     u32 x, y, rgb;
   } pixels[] = {
-      {0, 5, red},  {11, 14, red}, {12, 5, 0},   // "ab"
-      {29, 5, red}, {46, 14, red}, {47, 5, 0},   // "120"
-      {0, 15, 0},   {41, 15, red}, {40, 15, 0},  // no name; "7"
-      {0, 25, red}, {41, 34, red}, {47, 34, 0},  // "c"; "0"
+      {0, 5, red},  {10, 14, red}, {11, 5, 0},                // "ab"
+      {29, 5, red}, {45, 14, red}, {46, 5, 0},  {47, 5, 0},   // "120"
+      {0, 15, 0},   {41, 15, red}, {40, 15, 0},               // no name; "7"
+      {0, 25, red}, {41, 34, red}, {46, 34, 0},               // "c"; "0"
   };
   for (const auto& p : pixels) EXPECT_EQ(Pixel(p.x, p.y), p.rgb) << p.x << ", " << p.y;
 }

@@ -13,6 +13,7 @@ sv_test(test_widgets
     src/widget/test_softkey.cpp
     src/widget/test_table.cpp
     src/widget/test_navigator.cpp
+    src/widget/test_text_edit.cpp
     support/FailingAllocation.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/TestApp.cpp
