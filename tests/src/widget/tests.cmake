@@ -14,6 +14,7 @@ sv_test(test_widgets
     src/widget/test_table.cpp
     src/widget/test_navigator.cpp
     src/widget/test_text_edit.cpp
+    src/widget/test_marquee_label.cpp
     support/FailingAllocation.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/TestApp.cpp
