@@ -113,6 +113,10 @@ class CUIWidget : public CWidget {
   // transform; nothing for NULL or without a 2-D renderer.
   static void BlitImageAt(ICRenderSurface* image, i32 x, i32 y);
 
+  // The size of the graphics target surface; 0 x 0 (and the assertion "s")
+  // when there is none. The graphics object is looked up, never made here.
+  static void GetTargetSize(i32* width, i32* height);
+
   // Called before each fill or blit: tells the paint context's surface,
   // when the context has one in mode 3, that it is being drawn into.
   static void TouchPaintSurface(CPaintContext* context);

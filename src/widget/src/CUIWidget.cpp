@@ -7,6 +7,7 @@
 #include "CRenderSurface.h"
 #include "Debug.h"
 #include "EventIds.h"
+#include "ICGraphics.h"
 #include "ICGraphics2d.h"
 #include "KeyCodes.h"
 
@@ -214,4 +215,14 @@ void CUIWidget::BlitImageAt(ICRenderSurface* image, i32 x, i32 y) {
   g2d->Translate(WidgetToFixed(x), WidgetToFixed(y));
   g2d->Blit(image, G2dFlip_None, nullptr);
   g2d->PopTransform();
+}
+
+void CUIWidget::GetTargetSize(i32* width, i32* height) {
+  u32 w = 0;
+  u32 h = 0;
+  CSingleton* found = CSingleton::Find(ClassId_ICGraphics);
+  const bool ok = found != nullptr && static_cast<ICGraphics*>(found)->GetTargetSize(&w, &h);
+  ASSERT_TEXT(ok, "s");
+  if (width != nullptr) *width = static_cast<i32>(w);
+  if (height != nullptr) *height = static_cast<i32>(h);
 }

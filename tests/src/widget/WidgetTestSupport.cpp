@@ -36,6 +36,21 @@ void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32 cl
   }
 }
 
+CBox::CBox(i32 height, bool focusable) : m_height(height) {
+  SetFocusable(focusable);
+  SetSelectable(focusable);
+}
+
+void CBox::Layout() {
+  m_contentWidth = m_width;
+  m_contentHeight = m_height;
+}
+
+bool CBox::OnInput(u32 id, uptr, uptr) {
+  m_inputs.push_back(id);
+  return m_consumes;
+}
+
 std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {
   os << "\"";
   for (char16_t c : d.text) os << static_cast<char>(c);
@@ -44,6 +59,11 @@ std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {
 
 std::ostream& operator<<(std::ostream& os, const Posted& p) {
   return os << "{0x" << std::hex << p.id << std::dec << ", " << p.p1 << ", " << p.p2 << "}";
+}
+
+bool CNotifyCatcher::OnNotify(u32 code, uptr a, uptr b) {
+  if (code >= Notify_Scroll) m_got.push_back({code, a, b});
+  return false;
 }
 
 EventCatcher::EventCatcher() {
@@ -96,9 +116,9 @@ void WidgetFixture::UseRecorder() {
   m_recorder = std::make_unique<fonttest::CRecordingGraphics2d>();
 }
 
-std::vector<std::vector<i32>> WidgetFixture::RecordedFills() const {
+std::vector<std::vector<i32>> WidgetFixture::Fills() {
   std::vector<std::vector<i32>> out;
-  for (const fonttest::Draw& d : m_recorder->m_draws) {
+  for (const fonttest::Draw& d : Draws()) {
     if (d.kind != fonttest::Draw::kPrimitive || d.vertices.size() != 4) continue;
     out.push_back({d.vertices[0] + d.tx, d.vertices[1] + d.ty, d.vertices[2] - d.vertices[0],
                    d.vertices[3] - d.vertices[1]});
@@ -106,12 +126,27 @@ std::vector<std::vector<i32>> WidgetFixture::RecordedFills() const {
   return out;
 }
 
-std::vector<const fonttest::Draw*> WidgetFixture::RecordedBlits() const {
+std::vector<u32> WidgetFixture::FillColors() {
+  std::vector<u32> out;
+  for (const fonttest::Draw& d : Draws()) {
+    if (d.kind == fonttest::Draw::kPrimitive && d.vertices.size() == 4) out.push_back(d.color);
+  }
+  return out;
+}
+
+std::vector<const fonttest::Draw*> WidgetFixture::Blits() {
   std::vector<const fonttest::Draw*> out;
-  for (const fonttest::Draw& d : m_recorder->m_draws) {
+  for (const fonttest::Draw& d : Draws()) {
     if (d.kind == fonttest::Draw::kBlit) out.push_back(&d);
   }
   return out;
+}
+
+void WidgetFixture::UseScreen(u32 width, u32 height) {
+  m_graphics->Shutdown();
+  m_graphics.reset();
+  m_graphics = std::make_unique<CGraphics_Memory>(width, height, RSBFormat_X8R8G8B8);
+  ASSERT_TRUE(m_graphics->Init(nullptr));
 }
 
 void WidgetFixture::Deliver() {

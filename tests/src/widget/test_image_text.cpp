@@ -22,9 +22,6 @@ class ImageTextTest : public WidgetFixture {
     WidgetFixture::SetUp();
     UseRecorder();
   }
-  std::vector<Draw>& Draws() { return m_recorder->m_draws; }
-  std::vector<std::vector<i32>> Fills() { return RecordedFills(); }
-  std::vector<const Draw*> Blits() { return RecordedBlits(); }
 };
 
 }  // namespace

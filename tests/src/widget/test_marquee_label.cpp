@@ -217,13 +217,13 @@ TEST_F(MarqueeTest, LabelBackgroundAndMissingFontOrText) {
       EXPECT_EQ(label.GetContentWidth(), 0);
       EXPECT_EQ(label.GetContentHeight(), 0);
     }
-    m_recorder->m_draws.clear();
+    Draws().clear();
     font.m_drawn.clear();
     EXPECT_TRUE(PaintFrame(&label));
     const std::vector<std::vector<i32>> fill = {{1, 2, 30, 12}};
-    EXPECT_EQ(RecordedFills(), c.fill != 0 ? fill : std::vector<std::vector<i32>>{});
+    EXPECT_EQ(Fills(), c.fill != 0 ? fill : std::vector<std::vector<i32>>{});
     if (c.fill != 0) {
-      EXPECT_EQ(m_recorder->m_draws[0].color, c.fill);
+      EXPECT_EQ(Draws()[0].color, c.fill);
     }
     EXPECT_EQ(font.m_drawn.size(), c.texts);
   }

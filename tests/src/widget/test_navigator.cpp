@@ -74,10 +74,10 @@ TEST_F(NavigatorTest, ArrowsAtTheEndsAndTheLabelCentredOnTheRow) {
   // The label lies between the arrows, one pixel down, its text centred.
   EXPECT_EQ(m_font.m_drawn, (std::vector<CFixedFont::Drawn>{{u"abc", 8, 0}}));
   const std::vector<std::vector<i32>> fills = {{0, 0, 48, 30}, {8, 1, 34, 10}};
-  EXPECT_EQ(RecordedFills(), fills);
-  ASSERT_EQ(RecordedBlits().size(), 2u);
-  EXPECT_EQ(RecordedBlits()[1]->tx, 42);
-  EXPECT_EQ(RecordedBlits()[1]->ty, 1);
+  EXPECT_EQ(Fills(), fills);
+  ASSERT_EQ(Blits().size(), 2u);
+  EXPECT_EQ(Blits()[1]->tx, 42);
+  EXPECT_EQ(Blits()[1]->ty, 1);
 
   // A label taller than the arrows sets the row; the arrows centre on it.
   CNavigatorWidget small;
@@ -115,16 +115,16 @@ TEST_F(NavigatorTest, ArrowsShowOnlyWhereAStepCanGoAndTheBackgroundFollowsTheFoc
     nav.SetFocusable(true);
     nav.SetTransparent(c.transparent);
     nav.Focus(c.focused);
-    m_recorder->m_draws.clear();
+    Draws().clear();
     EXPECT_TRUE(PaintFrame(&nav));
     // A focused navigator's label is focused too and leaves the focus
     // colour showing.
-    EXPECT_EQ(RecordedFills(), c.fills);
+    EXPECT_EQ(Fills(), c.fills);
     if (!c.fills.empty()) {
-      EXPECT_EQ(m_recorder->m_draws[0].color, c.firstColor);
+      EXPECT_EQ(Draws()[0].color, c.firstColor);
     }
     std::vector<std::vector<i32>> blits;
-    for (const Draw* d : RecordedBlits()) blits.push_back({d->source == m_left.get() ? 0 : 1, d->tx, d->ty});
+    for (const Draw* d : Blits()) blits.push_back({d->source == m_left.get() ? 0 : 1, d->tx, d->ty});
     std::vector<std::vector<i32>> expected;
     if (c.left) expected.push_back({0, 0, 0});
     if (c.right) expected.push_back({1, 42, 1});

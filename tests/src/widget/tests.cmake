@@ -2,8 +2,9 @@
 # relative to tests/.
 # The widget base and UI widget protocol, the image and text widgets, the
 # container (focus, routing, notifications, painting on the memory target),
-# the softkey widget, the tables, the navigator, the text field, the label
-# and the text ticker.
+# the softkey widget, the slider and the vertical container, the layout and
+# frame widgets, the page, the progress and spacer widgets, the tables, the
+# navigator, the text field, the label and the text ticker.
 sv_test(test_widgets
   SOURCES
     src/widget/WidgetTestSupport.cpp
@@ -11,6 +12,9 @@ sv_test(test_widgets
     src/widget/test_image_text.cpp
     src/widget/test_container.cpp
     src/widget/test_softkey.cpp
+    src/widget/test_vertical.cpp
+    src/widget/test_layout_frame.cpp
+    src/widget/test_page.cpp
     src/widget/test_table.cpp
     src/widget/test_navigator.cpp
     src/widget/test_text_edit.cpp
@@ -18,7 +22,7 @@ sv_test(test_widgets
     support/FailingAllocation.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/TestApp.cpp
-  DEPS sv_widget sv_gamedata sv_graphics_memory sv_graphics_front sv_systems
+  DEPS sv_widget sv_gamedata sv_win32 sv_graphics_memory sv_graphics_front sv_systems
 )
 target_include_directories(test_widgets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/widget ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
