@@ -106,6 +106,9 @@ class CUIWidget : public CWidget {
   static bool RectHasPoint(const CRect& r, i32 x, i32 y);
   // Whether the point lies inside the widget's screen rectangle.
   bool HitTest(i32 x, i32 y);
+  // Whether the widget takes pointer input at the packed point (enabled,
+  // visible, focusable, the point inside); the point is unpacked into x, y.
+  bool TakesPointerAt(uptr packed, i32* x, i32* y);
 
   // The image's size in pixels; 0 x 0 for NULL.
   static void GetImageSize(ICRenderSurface* image, i32* w, i32* h);
@@ -128,6 +131,10 @@ class CUIWidget : public CWidget {
   void PassNotification(u32 code, uptr a, uptr b, bool mayPost);
   // Sets or clears style bits (nothing else).
   void SetStyleBits(u32 bits, bool on);
+  // Fills the widget's rectangle behind its content: while focused with the
+  // focus colour when focusFill is set (else nothing), otherwise with the
+  // background colour unless transparent.
+  void FillBackground(bool focusFill);
 
   u32 m_bgColor;
   u32 m_fgColor;

@@ -1,6 +1,5 @@
 #include "CLabelWidget.h"
 
-#include "CDrawUtil.h"
 #include "CFont.h"
 #include "CPaintContext.h"
 
@@ -25,17 +24,10 @@ void CLabelWidget::Layout() {
 }
 
 void CLabelWidget::Draw() {
-  CPaintContext* context = CPaintContext::GetInstance();
-  if (IsFocused()) {
-    TouchPaintSurface(context);
-    FillRectColor(0, 0, m_rect.w, m_rect.h, m_focusColor);
-  } else if (!IsTransparent()) {
-    TouchPaintSurface(context);
-    FillRectColor(0, 0, m_rect.w, m_rect.h, m_bgColor);
-  }
+  FillBackground(true);
   if (m_pFont == nullptr || m_pText == nullptr) return;
   const i32 x = AlignX(0, m_rect.w, m_contentWidth);
   const i32 y = AlignY(0, m_rect.h, m_pFont->GetHeight());
-  TouchPaintSurface(context);
+  TouchPaintSurface(CPaintContext::GetInstance());
   m_pFont->DrawText(m_pText, -1, x, y, -1, -1);
 }

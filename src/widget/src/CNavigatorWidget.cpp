@@ -1,6 +1,5 @@
 #include "CNavigatorWidget.h"
 
-#include "CDrawUtil.h"
 #include "CPaintContext.h"
 #include "Debug.h"
 #include "EventIds.h"
@@ -115,13 +114,7 @@ void CNavigatorWidget::Layout() {
 
 void CNavigatorWidget::Draw() {
   CPaintContext* context = CPaintContext::GetInstance();
-  if (IsFocused()) {
-    TouchPaintSurface(context);
-    FillRectColor(0, 0, m_rect.w, m_rect.h, m_focusColor);
-  } else if (!IsTransparent()) {
-    TouchPaintSurface(context);
-    FillRectColor(0, 0, m_rect.w, m_rect.h, m_bgColor);
-  }
+  FillBackground(true);
   if (m_pLeftImage != nullptr && m_index > 0) {
     TouchPaintSurface(context);
     BlitImageAt(m_pLeftImage, m_leftRect.x, m_leftRect.y);
@@ -146,15 +139,9 @@ bool CNavigatorWidget::OnInput(u32 id, uptr, uptr) {
 bool CNavigatorWidget::OnMouse(u32 id, uptr, uptr p2) {
   ASSERT(id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
          id == EventId_MouseButtonDoubleClick);
-  if (id != EventId_MouseMove && id != EventId_MouseButtonDown && id != EventId_MouseButtonUp &&
-      id != EventId_MouseButtonDoubleClick) {
-    return false;
-  }
-  if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
   i32 x = 0;
   i32 y = 0;
-  UnpackPoint(p2, &x, &y);
-  if (!HitTest(x, y)) return false;
+  if (!TakesPointerAt(p2, &x, &y)) return false;
   bool handled = false;
   if (id == EventId_MouseButtonDown) {
     Focus(true);

@@ -1,6 +1,7 @@
 #include "CUIWidget.h"
 
 #include "CContainerWidget.h"
+#include "CDrawUtil.h"
 #include "CMathFixed.h"
 #include "CMessage.h"
 #include "CPaintContext.h"
@@ -62,12 +63,9 @@ bool CUIWidget::OnTouch(u32 id, uptr, uptr p2) {
 bool CUIWidget::OnMouse(u32 id, uptr, uptr p2) {
   ASSERT(id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
          id == EventId_MouseButtonDoubleClick);
-  if (!IsMouseId(id)) return false;
-  if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
   i32 x = 0;
   i32 y = 0;
-  UnpackPoint(p2, &x, &y);
-  if (!HitTest(x, y)) return false;
+  if (!IsMouseId(id) || !TakesPointerAt(p2, &x, &y)) return false;
   bool handled = false;
   if (id == EventId_MouseButtonUp) {
     if (IsSelectable() && IsFocused()) NotifyParent(Notify_Action, KEYCODE_ACTION, reinterpret_cast<uptr>(this));
@@ -115,6 +113,23 @@ bool CUIWidget::HitTest(i32 x, i32 y) {
   CRect screen;
   GetScreenRect(&screen);
   return RectHasPoint(screen, x, y);
+}
+
+bool CUIWidget::TakesPointerAt(uptr packed, i32* x, i32* y) {
+  if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
+  UnpackPoint(packed, x, y);
+  return HitTest(*x, *y);
+}
+
+void CUIWidget::FillBackground(bool focusFill) {
+  if (IsFocused()) {
+    if (!focusFill) return;
+    TouchPaintSurface(CPaintContext::GetInstance());
+    FillRectColor(0, 0, m_rect.w, m_rect.h, m_focusColor);
+  } else if (!IsTransparent()) {
+    TouchPaintSurface(CPaintContext::GetInstance());
+    FillRectColor(0, 0, m_rect.w, m_rect.h, m_bgColor);
+  }
 }
 
 bool CUIWidget::SetFocused(bool on) {
