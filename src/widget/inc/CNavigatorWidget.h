@@ -73,6 +73,8 @@ class CNavigatorWidget : public CUIWidget {
   bool Step(i32 delta);
   // The label shows the array's text of the current item (none for -1).
   void ShowItemText();
+  // The label is focusable while the navigator is and follows its focus.
+  void SyncLabelFocus();
 
   i32 m_count;
   const char16_t* const* m_pTexts;  // not owned, NULL = the owner sets texts

@@ -79,12 +79,10 @@ bool CNavigatorWidget::Step(i32 delta) {
 void CNavigatorWidget::Layout() {
   m_label.SetParent(this);
   m_label.SetColors(m_bgColor, m_fgColor, m_focusColor);
-  m_label.SetFocusable(IsFocusable());
   m_label.SetSelectable(false);
   m_label.SetTransparent(IsTransparent());
   m_label.SetAlignment(Align_HCenter);
-  // The label follows a focus the navigator took before it was laid out.
-  m_label.SetFocused(IsFocused());
+  SyncLabelFocus();
 
   m_leftRect.SetEmpty();
   m_rightRect.SetEmpty();
@@ -166,9 +164,15 @@ bool CNavigatorWidget::OnMouse(u32 id, uptr, uptr p2) {
   return handled;
 }
 
+void CNavigatorWidget::SyncLabelFocus() {
+  m_label.SetFocusable(IsFocusable());
+  m_label.SetFocused(IsFocused());
+}
+
 bool CNavigatorWidget::SetFocused(bool on) {
   CUIWidget::SetFocused(on);
-  m_label.SetFocused(on);
+  // The label's style may lag behind the navigator's until the next layout.
+  SyncLabelFocus();
   return true;
 }
 

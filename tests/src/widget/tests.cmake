@@ -4,7 +4,8 @@
 # container (focus, routing, notifications, painting on the memory target),
 # the softkey widget, the slider and the vertical container, the layout and
 # frame widgets, the page, the progress and spacer widgets, the tables, the
-# navigator, the text field, the label and the text ticker.
+# navigator, the text field, the label and the text ticker, the select row
+# and group.
 sv_test(test_widgets
   SOURCES
     src/widget/WidgetTestSupport.cpp
@@ -19,6 +20,7 @@ sv_test(test_widgets
     src/widget/test_navigator.cpp
     src/widget/test_text_edit.cpp
     src/widget/test_marquee_label.cpp
+    src/widget/test_select.cpp
     support/FailingAllocation.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/TestApp.cpp
