@@ -203,10 +203,13 @@ void CSelectItemGroupWidget::Act(CSelectItemWidget* focused, uptr p1) {
 }
 
 bool CSelectItemGroupWidget::OnUpdate(u32 elapsedMs) {
+  const bool complete = m_pMiddle != nullptr && m_pLeftCap != nullptr && m_pRightCap != nullptr && m_pPointer != nullptr;
   if (m_pMiddle == nullptr) m_pMiddle = CreatePresenter(kMiddleAnimation, false);
   if (m_pLeftCap == nullptr) m_pLeftCap = CreatePresenter(kLeftCapAnimation, false);
   if (m_pRightCap == nullptr) m_pRightCap = CreatePresenter(kRightCapAnimation, false);
   if (m_pPointer == nullptr) m_pPointer = CreatePresenter(kPointerAnimation, true);
+  // New presenters give the bar its size and place at the next layout.
+  if (!complete) InvalidateLayout();
   if (m_pPointer != nullptr) m_pPointer->Update(elapsedMs);
   return true;
 }

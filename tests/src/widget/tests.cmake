@@ -28,3 +28,19 @@ sv_test(test_widgets
 )
 target_include_directories(test_widgets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/widget ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
+# The select group's bar drawn from sprite data in an archive built at test
+# time.
+sv_test(test_select_bar
+  SOURCES
+    src/widget/test_select_bar.cpp
+    src/widget/WidgetTestSupport.cpp
+    src/spriteVex3/SpriteTestSupport.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    support/TestApp.cpp
+    support/ImageFixtures.cpp
+  DEPS sv_widget sv_sprite sv_gamedata sv_win32 sv_graphics_memory sv_graphics_front sv_systems spritedb_lib bigpack_lib
+    PNG::PNG ZLIB::ZLIB
+)
+target_include_directories(test_select_bar PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/widget ${CMAKE_CURRENT_SOURCE_DIR}/src/spriteVex3
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
