@@ -141,9 +141,6 @@ class CContainerWidget : public CUIWidget {
   // is below the listed child's, else 1.
   static i32 CompareOrder(CLinkListNode* existing, uptr data);
   static CUIWidget* ChildOf(CLinkListNode* node);
-  // Whether the container takes pointer input at the packed point (enabled,
-  // visible, focusable, the point inside); the point is unpacked into x, y.
-  bool TakesPointerAt(uptr packed, i32* x, i32* y);
   // Offers a press to the children in order until one takes it; a taker
   // that is focusable gets the focus. The taker, or NULL.
   CUIWidget* OfferPress(u32 id, uptr p1, uptr p2);

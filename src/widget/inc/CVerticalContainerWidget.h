@@ -74,6 +74,9 @@ class CVerticalContainerWidget : public CContainerWidget {
 
  protected:
   explicit CVerticalContainerWidget(u32 classId);
+  // A presenter of the menu sprites (archetype kArrowArchetype, character
+  // 0) playing the animation at (0, 0); NULL without memory.
+  static SG_Presenter* CreatePresenter(i32 animation, bool loop);
 
  private:
   void GetArrowRect(SG_Presenter* arrow, CRect* out);

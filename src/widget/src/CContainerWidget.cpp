@@ -283,12 +283,6 @@ bool CContainerWidget::OnKey(u32 id, uptr p1, uptr p2) {
   return RouteToFocusedChild(id, p1, p2);
 }
 
-bool CContainerWidget::TakesPointerAt(uptr packed, i32* x, i32* y) {
-  if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
-  UnpackPoint(packed, x, y);
-  return HitTest(*x, *y);
-}
-
 CUIWidget* CContainerWidget::OfferPress(u32 id, uptr p1, uptr p2) {
   for (CUIWidget* c = GetFirstChild(); c != nullptr; c = GetNextChild(c)) {
     if (!c->DispatchMessage(id, p1, p2)) continue;

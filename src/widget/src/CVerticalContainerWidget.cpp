@@ -19,15 +19,6 @@ CRect MakeRect(i32 x, i32 y, i32 w, i32 h) {
   return CRect{static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h)};
 }
 
-SG_Presenter* MakeArrow(i32 animation) {
-  SG_Presenter* arrow = new (std::nothrow) SG_Presenter(CVerticalContainerWidget::kArrowArchetype, 0);
-  if (arrow == nullptr) return nullptr;
-  arrow->PlayAnimation(animation);
-  arrow->SetPosition(0, 0);
-  arrow->SetLoop(true);
-  return arrow;
-}
-
 // The height of the arrow's bounds, never below 0.
 i32 BoundsHeight(SG_Presenter* arrow) {
   CRect r;
@@ -67,9 +58,18 @@ void CVerticalContainerWidget::SetScrollBar(CSliderWidget* bar) {
   InvalidateLayout();
 }
 
+SG_Presenter* CVerticalContainerWidget::CreatePresenter(i32 animation, bool loop) {
+  SG_Presenter* presenter = new (std::nothrow) SG_Presenter(kArrowArchetype, 0);
+  if (presenter == nullptr) return nullptr;
+  presenter->PlayAnimation(animation);
+  presenter->SetPosition(0, 0);
+  presenter->SetLoop(loop);
+  return presenter;
+}
+
 void CVerticalContainerWidget::CreateScrollArrows() {
-  if (m_pUpArrow == nullptr) m_pUpArrow = MakeArrow(kUpArrowAnimation);
-  if (m_pDownArrow == nullptr) m_pDownArrow = MakeArrow(kDownArrowAnimation);
+  if (m_pUpArrow == nullptr) m_pUpArrow = CreatePresenter(kUpArrowAnimation, true);
+  if (m_pDownArrow == nullptr) m_pDownArrow = CreatePresenter(kDownArrowAnimation, true);
   InvalidateLayout();
 }
 

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "CDrawUtil.h"
 #include "CHandleGenerator.h"
 #include "CMessage.h"
 #include "CWidget.h"
@@ -21,10 +22,18 @@ i32 CFixedFont::MeasureText(const char16_t* text, i32 length, i32 limit, i32* co
   return width;
 }
 
-void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32, i32) const {
+void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32 clipWidth, i32 clipHeight) const {
   std::u16string s;
   for (i32 i = 0; text != nullptr && (length < 0 ? text[i] != 0 : i < length); ++i) s.push_back(text[i]);
   m_drawn.push_back({s, x, y});
+  if (m_ink == 0) return;
+  const i32 h = clipHeight >= 0 && clipHeight < kHeight ? clipHeight : kHeight;
+  for (i32 i = 0; i < static_cast<i32>(s.size()); ++i) {
+    const i32 left = i * kAdvance;
+    i32 w = kAdvance - 1;
+    if (clipWidth >= 0 && left + w > clipWidth) w = clipWidth - left;
+    if (w > 0 && h > 0) FillRectColor(x + left, y, w, h, m_ink);
+  }
 }
 
 CBox::CBox(i32 height, bool focusable) : m_height(height) {

@@ -25,7 +25,10 @@ class CWidget;
 namespace widgettest {
 
 // Every character (the dots included) advances kAdvance pixels; lines are
-// kHeight high. Draws are recorded, not made.
+// kHeight high. Draws are recorded; with an ink colour set, each character
+// is also painted as a solid block kAdvance - 1 wide and kHeight high (the
+// last column of its advance stays free) under the current transform, cut
+// at the clip width and height as a font cuts its glyphs.
 class CFixedFont : public CFont {
  public:
   static constexpr i32 kAdvance = 6;
@@ -45,6 +48,7 @@ class CFixedFont : public CFont {
   void DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32 clipWidth, i32 clipHeight) const override;
 
   mutable std::vector<Drawn> m_drawn;
+  u32 m_ink = 0;  // 0xAARRGGBB; 0 = record only
 };
 
 std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d);
