@@ -71,8 +71,7 @@ class CWidgetScreen : public CSoftkeyScreen {
   static constexpr u32 kScrollTrack = 632;
   static constexpr u32 kScrollTopCap = 691;
   static constexpr u32 kScrollBottomCap = 699;
-  // Sprites of the title bar and the arrows (archetype 3, character 0).
-  static constexpr i32 kSpriteArchetype = 3;
+  // Animations of the title bar and the arrows (menu sprites).
   static constexpr i32 kTitleLeftCapAnimation = 22;
   static constexpr i32 kTitleRightCapAnimation = 23;
   static constexpr i32 kTitleMiddleAnimation = 21;
@@ -186,7 +185,6 @@ class CWidgetScreen : public CSoftkeyScreen {
   void MeasureTitle();
   // The frame's paint hook: background image and movie behind the frame.
   static void PaintFrameBackground(CWidget* frame, u32 phase, uptr screen);
-  void DrawImageAt(ICRenderSurface* image, i32 x, i32 y);
   void ReleaseIndicator();
 
   Movie m_movie;

@@ -56,11 +56,9 @@ CFont* DefaultFont() {
   return fonts != nullptr ? fonts->GetFont(0) : nullptr;
 }
 
-SG_Presenter* MakePresenter(i32 animation, i16 x, i16 y) {
-  SG_Presenter* p = new (std::nothrow) SG_Presenter(CWidgetScreen::kSpriteArchetype, 0);
-  if (p == nullptr) return nullptr;
-  p->PlayAnimation(animation);
-  p->SetPosition(x, y);
+SG_Presenter* MakePresenter(i32 animation, bool loop) {
+  SG_Presenter* p = CVerticalContainerWidget::CreatePresenter(animation, loop);
+  if (p != nullptr) p->SetPosition(kParked, kParked);
   return p;
 }
 
@@ -196,11 +194,8 @@ bool CWidgetScreen::DeferMessage(u32 id, uptr p1, uptr p2) {
 }
 
 void CWidgetScreen::CreateArrows(bool left, bool right) {
-  if (left && m_pLeftArrow == nullptr) m_pLeftArrow = MakePresenter(kLeftArrowAnimation, kParked, kParked);
-  if (right && m_pRightArrow == nullptr) m_pRightArrow = MakePresenter(kRightArrowAnimation, kParked, kParked);
-  for (SG_Presenter* arrow : {m_pLeftArrow, m_pRightArrow}) {
-    if (arrow != nullptr) arrow->SetLoop(true);
-  }
+  if (left && m_pLeftArrow == nullptr) m_pLeftArrow = MakePresenter(kLeftArrowAnimation, true);
+  if (right && m_pRightArrow == nullptr) m_pRightArrow = MakePresenter(kRightArrowAnimation, true);
 }
 
 void CWidgetScreen::SetScrollPercent(i32 percent) {
@@ -287,7 +282,7 @@ void CWidgetScreen::Load() {
   if (CPlayerStats* stats = CPlayerStats::GetInstance()) {
     for (u32 i = 0; i < CPlayerStats::kScreenPresenterCount; ++i) {
       if (stats->m_pScreenPresenter[i] == nullptr) {
-        stats->m_pScreenPresenter[i] = MakePresenter(kTitleAnimations[i], kParked, kParked);
+        stats->m_pScreenPresenter[i] = MakePresenter(kTitleAnimations[i], false);
       }
     }
   }
@@ -372,22 +367,12 @@ void CWidgetScreen::PaintFrameBackground(CWidget* frame, u32 phase, uptr screen)
   CWidgetScreen* self = reinterpret_cast<CWidgetScreen*>(screen);
   const CRect r = *frame->GetRect();
   if (self->m_pBackground != nullptr) {
-    u32 iw = 0;
-    u32 ih = 0;
-    self->m_pBackground->GetSize(&iw, &ih);
-    self->DrawImageAt(self->m_pBackground, r.x + ((r.w - static_cast<i32>(iw)) >> 1),
-                      r.y + ((r.h - static_cast<i32>(ih)) >> 1));
+    i32 iw = 0;
+    i32 ih = 0;
+    CUIWidget::GetImageSize(self->m_pBackground, &iw, &ih);
+    CUIWidget::BlitImageAt(self->m_pBackground, r.x + ((r.w - iw) >> 1), r.y + ((r.h - ih) >> 1));
   }
   if (self->m_movieId != 0 && self->m_transitionState != Transition_None) self->m_movie.Draw();
-}
-
-void CWidgetScreen::DrawImageAt(ICRenderSurface* image, i32 x, i32 y) {
-  ICGraphics2d* g2d = ICGraphics2d::GetInstance();
-  if (image == nullptr || g2d == nullptr) return;
-  g2d->PushTransform();
-  g2d->Translate(WidgetToFixed(x), WidgetToFixed(y));
-  g2d->Blit(image, G2dFlip_None, nullptr);
-  g2d->PopTransform();
 }
 
 void CWidgetScreen::Layout() {
@@ -568,10 +553,10 @@ bool CWidgetScreen::Paint() {
   if (m_scrollPercent >= 0 && m_pScrollThumb != nullptr && m_movieId != 0 &&
       m_movie.GetAnchorRect(static_cast<u32>(m_scrollAnchor), &anchor)) {
     const i32 cx = anchor.x + anchor.w / 2;
-    for (i32 t = 0; t < anchor.h; t += 14) DrawImageAt(m_pScrollTrack, cx - 3, anchor.y + t);
-    DrawImageAt(m_pScrollTopCap, cx - 6, anchor.y - 14);
-    DrawImageAt(m_pScrollBottomCap, cx - 6, anchor.y + anchor.h);
-    DrawImageAt(m_pScrollThumb, cx - 6, anchor.y + m_scrollPercent * (anchor.h - 13) / 100);
+    for (i32 t = 0; t < anchor.h; t += 14) CUIWidget::BlitImageAt(m_pScrollTrack, cx - 3, anchor.y + t);
+    CUIWidget::BlitImageAt(m_pScrollTopCap, cx - 6, anchor.y - 14);
+    CUIWidget::BlitImageAt(m_pScrollBottomCap, cx - 6, anchor.y + anchor.h);
+    CUIWidget::BlitImageAt(m_pScrollThumb, cx - 6, anchor.y + m_scrollPercent * (anchor.h - 13) / 100);
   }
   EndPaint();
   return false;

@@ -72,11 +72,12 @@ class CVerticalContainerWidget : public CContainerWidget {
   // A scroll bar or both arrows.
   bool HasScrollIndicator() const;
 
- protected:
-  explicit CVerticalContainerWidget(u32 classId);
   // A presenter of the menu sprites (archetype kArrowArchetype, character
   // 0) playing the animation at (0, 0); NULL without memory.
   static SG_Presenter* CreatePresenter(i32 animation, bool loop);
+
+ protected:
+  explicit CVerticalContainerWidget(u32 classId);
 
  private:
   void GetArrowRect(SG_Presenter* arrow, CRect* out);

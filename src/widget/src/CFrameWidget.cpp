@@ -2,32 +2,21 @@
 
 #include "CDrawUtil.h"
 #include "CPaintContext.h"
-#include "CRenderSurface.h"
 #include "Debug.h"
-#include "ICGraphics2d.h"
 
 namespace {
-
-// The image's size; 0 x 0 for none.
-void ImageSize(ICRenderSurface* image, i32* w, i32* h) {
-  u32 iw = 0;
-  u32 ih = 0;
-  if (image != nullptr) image->GetSize(&iw, &ih);
-  *w = static_cast<i32>(iw);
-  *h = static_cast<i32>(ih);
-}
 
 i32 ImageWidth(ICRenderSurface* image) {
   i32 w = 0;
   i32 h = 0;
-  ImageSize(image, &w, &h);
+  CUIWidget::GetImageSize(image, &w, &h);
   return w;
 }
 
 i32 ImageHeight(ICRenderSurface* image) {
   i32 w = 0;
   i32 h = 0;
-  ImageSize(image, &w, &h);
+  CUIWidget::GetImageSize(image, &w, &h);
   return h;
 }
 
@@ -91,10 +80,10 @@ void CFrameWidget::Draw() {
   }
 
   i32 wTL = 0, hTL = 0, wTR = 0, hTR = 0, wBL = 0, hBL = 0, wBR = 0, hBR = 0;
-  ImageSize(m_pImages[TopLeft], &wTL, &hTL);
-  ImageSize(m_pImages[TopRight], &wTR, &hTR);
-  ImageSize(m_pImages[BottomLeft], &wBL, &hBL);
-  ImageSize(m_pImages[BottomRight], &wBR, &hBR);
+  GetImageSize(m_pImages[TopLeft], &wTL, &hTL);
+  GetImageSize(m_pImages[TopRight], &wTR, &hTR);
+  GetImageSize(m_pImages[BottomLeft], &wBL, &hBL);
+  GetImageSize(m_pImages[BottomRight], &wBR, &hBR);
   const struct {
     ICRenderSurface* image;
     i32 x0, y0, x1, y1;
@@ -110,8 +99,6 @@ void CFrameWidget::Draw() {
     CDrawUtil::TileImage(e.image, e.x0, e.y0, e.x1, e.y1);
   }
 
-  ICGraphics2d* g2d = ICGraphics2d::GetInstance();
-  if (g2d == nullptr) return;
   const struct {
     ICRenderSurface* image;
     i32 x, y;
@@ -124,9 +111,6 @@ void CFrameWidget::Draw() {
   for (const auto& c : corners) {
     if (c.image == nullptr) continue;
     TouchPaintSurface(context);
-    g2d->PushTransform();
-    g2d->Translate(WidgetToFixed(c.x), WidgetToFixed(c.y));
-    g2d->Blit(c.image, G2dFlip_None, nullptr);
-    g2d->PopTransform();
+    BlitImageAt(c.image, c.x, c.y);
   }
 }
