@@ -54,6 +54,7 @@ constexpr u32 kImageKey = 0x610;         // a 12 x 9 image
 constexpr u32 kImageKey2 = 0x611;        // a 20 x 14 image
 constexpr u32 kBmpBase = 0x700;
 constexpr u32 kBundle = 0x180;
+constexpr u32 kFrameEdge = 585;          // one of the frame edge images
 constexpr i32 kGlyphAdvance = 6;
 
 // A render-surface resource over a BMP resource of the size.
@@ -145,6 +146,7 @@ class ScreenTest : public datatest::DataFolderTest {
     const u32 indicator[] = {CWidgetScreen::kScrollThumb, CWidgetScreen::kScrollTrack, CWidgetScreen::kScrollTopCap,
                              CWidgetScreen::kScrollBottomCap};
     for (u32 i = 0; i < 4; ++i) AddImage(&a, indicator[i], kBmpBase + 3 + i, 12, 13);
+    AddImage(&a, kFrameEdge, kBmpBase + 7, 4, 4);
     for (u32 id = RES_LAYOUT_MOVIE_BASE; id <= RES_LAYOUT_MOVIE_BASE + 8; ++id) {
       a.resources.push_back(Res(id, ClassId_CBinary, LayoutMovie()));
     }
@@ -402,6 +404,14 @@ TEST_F(ScreenTest, FrameFollowsTheMovieAnchorClearOfTheSoftkeys) {
     EXPECT_EQ(s->GetSoftkeyWidget()->m_imageOffsetX, c.movie ? 226 : -10000);
     m_screen.reset();
   }
+  // A screen with margins holds no frame edge image, so it gives none back:
+  // another holder's reference stays.
+  CResource* edge = nullptr;
+  ASSERT_EQ(m_manager->AcquireResource(kFrameEdge, &edge), 3);
+  TestScreen* margins = Start([](TestScreen* t) { t->SetMargins(4, 3); });
+  margins->Exit();
+  EXPECT_EQ(RefCount(kFrameEdge), 1u);
+  m_manager->ReleaseResource(kFrameEdge);
   // Before the frame anchor shows, the frame is empty.
   TestScreen* s = Start([](TestScreen* t) { t->SetMovie(RES_LAYOUT_MOVIE_MENU); });
   EXPECT_EQ(s->GetFrame()->GetRect()->w, 0);

@@ -28,11 +28,12 @@ sv_test(test_widgets
 )
 target_include_directories(test_widgets PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/widget ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
-# The select group's bar drawn from sprite data in an archive built at test
-# time.
+# The select group's bar and the vertical container's scroll arrows drawn
+# from sprite data in an archive built at test time.
 sv_test(test_select_bar
   SOURCES
     src/widget/test_select_bar.cpp
+    src/widget/test_scroll_arrows.cpp
     src/widget/WidgetTestSupport.cpp
     src/spriteVex3/SpriteTestSupport.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
