@@ -79,14 +79,19 @@ class CContainerWidget : public CUIWidget {
   // not invalidate the layout.
   void AddChild(CUIWidget* child, i32 order);
   // Ignored for NULL or a widget that is not a child; the child loses its
-  // parent and, when it was the focused child, the focus record.
-  void RemoveChild(CUIWidget* child);
+  // parent and, when it was the focused child, the focus record. Derived
+  // containers that keep records of particular children forget them here.
+  virtual void RemoveChild(CUIWidget* child);
   // List order; NULL at the ends and for a NULL argument.
   CUIWidget* GetFirstChild() const;
   CUIWidget* GetLastChild() const;
   CUIWidget* GetNextChild(CUIWidget* child) const;
   CUIWidget* GetPrevChild(CUIWidget* child) const;
   i32 GetChildCount() const { return m_children.GetCount(); }
+  // Whether the widget is listed by this container.
+  bool HasChild(CUIWidget* child) const {
+    return child != nullptr && child->GetListNode()->GetList() == &m_children;
+  }
   // The first child with the tag, NULL when none.
   CUIWidget* FindChildByTag(u32 tag) const;
 
@@ -136,8 +141,22 @@ class CContainerWidget : public CUIWidget {
   // is below the listed child's, else 1.
   static i32 CompareOrder(CLinkListNode* existing, uptr data);
   static CUIWidget* ChildOf(CLinkListNode* node);
+  // Offers a press to the children in order until one takes it; a taker
+  // that is focusable gets the focus. The taker, or NULL.
+  CUIWidget* OfferPress(u32 id, uptr p1, uptr p2);
   // Routes menu input or keys to the focused child.
   bool RouteToFocusedChild(u32 id, uptr p1, uptr p2);
+  // After a placing layout: every child is unfocused and unselected; the
+  // focused child is focused and selected again while the container itself
+  // is focused; without one, the first shown focusable child takes the
+  // focus.
+  void RestoreChildFocus();
+  // The last step of a navigating container's input: action (or softkey
+  // action) notifies 4 with p1 and the source (the focused child while it is
+  // enabled, visible, selectable and selected, else the container), back (or
+  // softkey back) notifies 5 with p1 and the container; both are handled.
+  // Any other id is not.
+  bool NotifyActionOrBack(u32 id, uptr p1);
 
   CWidgetChildList m_children;
   i32 m_marginH;

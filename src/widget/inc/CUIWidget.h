@@ -17,6 +17,7 @@
 #include "CWidget.h"
 
 class CPaintContext;
+class ICRenderSurface;
 
 constexpr u32 ClassId_CUIWidget = StringToKey("CUIWidget");
 static_assert(ClassId_CUIWidget == 0x1C1F21F2);
@@ -105,6 +106,19 @@ class CUIWidget : public CWidget {
   static bool RectHasPoint(const CRect& r, i32 x, i32 y);
   // Whether the point lies inside the widget's screen rectangle.
   bool HitTest(i32 x, i32 y);
+  // Whether the widget takes pointer input at the packed point (enabled,
+  // visible, focusable, the point inside); the point is unpacked into x, y.
+  bool TakesPointerAt(uptr packed, i32* x, i32* y);
+
+  // The image's size in pixels; 0 x 0 for NULL.
+  static void GetImageSize(ICRenderSurface* image, i32* w, i32* h);
+  // Blits the whole image with its top-left at (x, y) of the current
+  // transform; nothing for NULL or without a 2-D renderer.
+  static void BlitImageAt(ICRenderSurface* image, i32 x, i32 y);
+
+  // The size of the graphics target surface; 0 x 0 (and the assertion "s")
+  // when there is none. The graphics object is looked up, never made here.
+  static void GetTargetSize(i32* width, i32* height);
 
   // Called before each fill or blit: tells the paint context's surface,
   // when the context has one in mode 3, that it is being drawn into.
@@ -117,6 +131,10 @@ class CUIWidget : public CWidget {
   void PassNotification(u32 code, uptr a, uptr b, bool mayPost);
   // Sets or clears style bits (nothing else).
   void SetStyleBits(u32 bits, bool on);
+  // Fills the widget's rectangle behind its content: while focused with the
+  // focus colour when focusFill is set (else nothing), otherwise with the
+  // background colour unless transparent.
+  void FillBackground(bool focusFill);
 
   u32 m_bgColor;
   u32 m_fgColor;

@@ -153,6 +153,34 @@ bool CContainerWidget::FocusNextShown(CUIWidget* from, bool forward) {
   return false;
 }
 
+void CContainerWidget::RestoreChildFocus() {
+  for (CUIWidget* c = GetFirstChild(); c != nullptr; c = GetNextChild(c)) {
+    c->SetFocused(false);
+    c->SetSelected(false);
+  }
+  if (m_pFocusedChild == nullptr) {
+    FocusNextShown(nullptr, true);
+  } else if (IsFocused()) {
+    m_pFocusedChild->SetFocused(true);
+    m_pFocusedChild->SetSelected(true);
+  }
+}
+
+bool CContainerWidget::NotifyActionOrBack(u32 id, uptr p1) {
+  if (id == EventId_InputAction || id == EventId_InputSoftkeyAction) {
+    CUIWidget* focused = m_pFocusedChild;
+    const bool fromChild = focused != nullptr && focused->IsEnabled() && focused->IsVisible() &&
+                           focused->IsSelectable() && focused->IsSelected();
+    NotifyParent(Notify_Action, p1, reinterpret_cast<uptr>(fromChild ? focused : static_cast<CUIWidget*>(this)));
+    return true;
+  }
+  if (id == EventId_InputBack || id == EventId_InputSoftkeyBack) {
+    NotifyParent(Notify_Back, p1, reinterpret_cast<uptr>(static_cast<CUIWidget*>(this)));
+    return true;
+  }
+  return false;
+}
+
 bool CContainerWidget::BroadcastToChildren(u32 id, uptr p1, uptr p2) {
   bool any = false;
   for (CUIWidget* c = GetFirstChild(); c != nullptr; c = GetNextChild(c)) any |= c->DispatchMessage(id, p1, p2);
@@ -255,24 +283,25 @@ bool CContainerWidget::OnKey(u32 id, uptr p1, uptr p2) {
   return RouteToFocusedChild(id, p1, p2);
 }
 
+CUIWidget* CContainerWidget::OfferPress(u32 id, uptr p1, uptr p2) {
+  for (CUIWidget* c = GetFirstChild(); c != nullptr; c = GetNextChild(c)) {
+    if (!c->DispatchMessage(id, p1, p2)) continue;
+    if (c->IsFocusable()) SetFocusedChild(c);
+    return c;
+  }
+  return nullptr;
+}
+
 bool CContainerWidget::OnMouse(u32 id, uptr p1, uptr p2) {
   ASSERT(id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
          id == EventId_MouseButtonDoubleClick);
-  if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
   i32 x = 0;
   i32 y = 0;
-  UnpackPoint(p2, &x, &y);
-  if (!HitTest(x, y)) return false;
+  if (!TakesPointerAt(p2, &x, &y)) return false;
   bool handled = false;
   if (id == EventId_MouseButtonDown) {
-    for (CUIWidget* c = GetFirstChild(); c != nullptr; c = GetNextChild(c)) {
-      if (!c->DispatchMessage(id, p1, p2)) continue;
-      if (c->IsFocusable()) {
-        SetFocusedChild(c);
-        handled = true;
-      }
-      break;
-    }
+    CUIWidget* taker = OfferPress(id, p1, p2);
+    handled = taker != nullptr && taker->IsFocusable();
   } else {
     BroadcastToChildren(id, p1, p2);
     handled = true;

@@ -92,11 +92,7 @@ void CSoftkeyWidget::PlaceKey(Key* key, i32 width, i32 height) {
   i32 w = 0;
   i32 h = 0;
   if (key->image != nullptr) {
-    u32 iw = 0;
-    u32 ih = 0;
-    key->image->GetSize(&iw, &ih);
-    w = static_cast<i32>(iw);
-    h = static_cast<i32>(ih);
+    GetImageSize(key->image, &w, &h);
   } else if (key->font != nullptr && key->text != nullptr) {
     w = key->font->MeasureText(key->text, -1, -1, nullptr);
     h = key->font->GetHeight();
@@ -141,13 +137,8 @@ void CSoftkeyWidget::Layout() {
 void CSoftkeyWidget::DrawKey(const Key& key, i32 imageOffsetX) {
   CPaintContext* context = CPaintContext::GetInstance();
   if (key.image != nullptr) {
-    ICGraphics2d* g2d = ICGraphics2d::GetInstance();
-    if (g2d == nullptr) return;
     TouchPaintSurface(context);
-    g2d->PushTransform();
-    g2d->Translate(WidgetToFixed(key.rect.x + imageOffsetX), WidgetToFixed(key.rect.y + m_imageOffsetY));
-    g2d->Blit(key.image, G2dFlip_None, nullptr);
-    g2d->PopTransform();
+    BlitImageAt(key.image, key.rect.x + imageOffsetX, key.rect.y + m_imageOffsetY);
   } else if (key.font != nullptr && key.text != nullptr) {
     TouchPaintSurface(context);
     key.font->DrawText(key.text, -1, key.rect.x, key.rect.y, -1, -1);

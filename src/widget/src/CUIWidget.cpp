@@ -1,12 +1,15 @@
 #include "CUIWidget.h"
 
 #include "CContainerWidget.h"
+#include "CDrawUtil.h"
 #include "CMathFixed.h"
 #include "CMessage.h"
 #include "CPaintContext.h"
 #include "CRenderSurface.h"
 #include "Debug.h"
 #include "EventIds.h"
+#include "ICGraphics.h"
+#include "ICGraphics2d.h"
 #include "KeyCodes.h"
 
 namespace {
@@ -60,12 +63,9 @@ bool CUIWidget::OnTouch(u32 id, uptr, uptr p2) {
 bool CUIWidget::OnMouse(u32 id, uptr, uptr p2) {
   ASSERT(id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
          id == EventId_MouseButtonDoubleClick);
-  if (!IsMouseId(id)) return false;
-  if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
   i32 x = 0;
   i32 y = 0;
-  UnpackPoint(p2, &x, &y);
-  if (!HitTest(x, y)) return false;
+  if (!IsMouseId(id) || !TakesPointerAt(p2, &x, &y)) return false;
   bool handled = false;
   if (id == EventId_MouseButtonUp) {
     if (IsSelectable() && IsFocused()) NotifyParent(Notify_Action, KEYCODE_ACTION, reinterpret_cast<uptr>(this));
@@ -113,6 +113,23 @@ bool CUIWidget::HitTest(i32 x, i32 y) {
   CRect screen;
   GetScreenRect(&screen);
   return RectHasPoint(screen, x, y);
+}
+
+bool CUIWidget::TakesPointerAt(uptr packed, i32* x, i32* y) {
+  if (!IsEnabled() || !IsVisible() || !IsFocusable()) return false;
+  UnpackPoint(packed, x, y);
+  return HitTest(*x, *y);
+}
+
+void CUIWidget::FillBackground(bool focusFill) {
+  if (IsFocused()) {
+    if (!focusFill) return;
+    TouchPaintSurface(CPaintContext::GetInstance());
+    FillRectColor(0, 0, m_rect.w, m_rect.h, m_focusColor);
+  } else if (!IsTransparent()) {
+    TouchPaintSurface(CPaintContext::GetInstance());
+    FillRectColor(0, 0, m_rect.w, m_rect.h, m_bgColor);
+  }
 }
 
 bool CUIWidget::SetFocused(bool on) {
@@ -196,4 +213,31 @@ i32 CUIWidget::AlignY(i32 start, i32 end, i32 size) const {
 void CUIWidget::TouchPaintSurface(CPaintContext* context) {
   if (context == nullptr || !context->GetFlag() || context->GetSurface() == nullptr) return;
   context->GetSurface()->SetContentsPending();
+}
+
+void CUIWidget::GetImageSize(ICRenderSurface* image, i32* w, i32* h) {
+  u32 iw = 0;
+  u32 ih = 0;
+  if (image != nullptr) image->GetSize(&iw, &ih);
+  *w = static_cast<i32>(iw);
+  *h = static_cast<i32>(ih);
+}
+
+void CUIWidget::BlitImageAt(ICRenderSurface* image, i32 x, i32 y) {
+  ICGraphics2d* g2d = ICGraphics2d::GetInstance();
+  if (image == nullptr || g2d == nullptr) return;
+  g2d->PushTransform();
+  g2d->Translate(WidgetToFixed(x), WidgetToFixed(y));
+  g2d->Blit(image, G2dFlip_None, nullptr);
+  g2d->PopTransform();
+}
+
+void CUIWidget::GetTargetSize(i32* width, i32* height) {
+  u32 w = 0;
+  u32 h = 0;
+  CSingleton* found = CSingleton::Find(ClassId_ICGraphics);
+  const bool ok = found != nullptr && static_cast<ICGraphics*>(found)->GetTargetSize(&w, &h);
+  ASSERT_TEXT(ok, "s");
+  if (width != nullptr) *width = static_cast<i32>(w);
+  if (height != nullptr) *height = static_cast<i32>(h);
 }

@@ -21,6 +21,18 @@ namespace fs = std::filesystem;
 
 namespace datatest {
 
+bigpack::Resource Res(u32 id, u32 attribute, std::vector<u8> data) {
+  bigpack::Resource r;
+  r.id = id;
+  r.attribute = attribute;
+  r.data = std::move(data);
+  return r;
+}
+
+void Put32(std::vector<u8>* v, u32 x) {
+  for (int i = 0; i < 4; ++i) v->push_back(static_cast<u8>(x >> (8 * i)));
+}
+
 bigpack::Resource TextBundle(u32 id, const std::vector<std::pair<u32, std::string>>& texts) {
   bigpack::Resource r;
   r.id = id;

@@ -44,6 +44,10 @@ class CTestCore : public CCore {
   std::string m_language;
 };
 
+// A plain archive resource, and a little-endian u32 appended to bytes.
+bigpack::Resource Res(u32 id, u32 attribute, std::vector<u8> data);
+void Put32(std::vector<u8>* v, u32 x);
+
 // A locale text bundle of UTF-8 texts: member key -> text. The game reads
 // member k of the current locale as 0x21FF0000 + k.
 bigpack::Resource TextBundle(u32 id, const std::vector<std::pair<u32, std::string>>& texts);

@@ -22,19 +22,10 @@
 
 namespace {
 
+using datatest::Put32;
+using datatest::Res;
+
 constexpr u32 kSheetBmpKey = 0x500;
-
-bigpack::Resource Res(u32 id, u32 attribute, std::vector<u8> data) {
-  bigpack::Resource r;
-  r.id = id;
-  r.attribute = attribute;
-  r.data = std::move(data);
-  return r;
-}
-
-void Put32(std::vector<u8>* v, u32 x) {
-  for (int i = 0; i < 4; ++i) v->push_back(static_cast<u8>(x >> (8 * i)));
-}
 
 // A render surface's stored form: the source image resource and the
 // display's format.

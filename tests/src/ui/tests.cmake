@@ -17,3 +17,19 @@ sv_test(test_res_bank
   DEPS sv_ui sv_graphics_memory sv_systems bigpack_lib
 )
 target_include_directories(test_res_bank PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+# The softkey screen and the widget screen on an archive built at test time
+# (fonts, texts, images and layout movies written by the movie tests' writer)
+# on the memory graphics device.
+sv_test(test_screens
+  SOURCES
+    src/ui/test_screens.cpp
+    src/data/DataTestSupport.cpp
+    src/vexMovie/MovieWriter.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    support/ImageFixtures.cpp
+    support/TestApp.cpp
+  DEPS sv_ui sv_graphics_memory sv_graphics_resources sv_win32 sv_systems bigpack_lib PNG::PNG ZLIB::ZLIB
+)
+target_include_directories(test_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)

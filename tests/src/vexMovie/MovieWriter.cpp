@@ -2,6 +2,17 @@
 
 namespace movietest {
 
+AnchorKey MakeAnchor(u32 time, i16 x, i16 y, u16 w, u16 h, u8 visible) {
+  AnchorKey k;
+  k.time = time;
+  k.x = x;
+  k.y = y;
+  k.width = w;
+  k.height = h;
+  k.visible = visible;
+  return k;
+}
+
 MovieWriter::MovieWriter(i16 designWidth, i16 designHeight, u32 length)
     : m_designWidth(designWidth), m_designHeight(designHeight), m_length(length) {}
 

@@ -41,6 +41,9 @@ struct AnchorKey {
   u8 visible = 1;
 };
 
+// An anchor key at the time with the rectangle.
+AnchorKey MakeAnchor(u32 time, i16 x, i16 y, u16 w, u16 h, u8 visible = 1);
+
 struct RectKey {
   u32 time = 0;
   i16 x = 0, y = 0;

@@ -36,17 +36,6 @@ RectKey MakeRect(u32 time, i16 x, i16 y, u16 w, u16 h, u8 visible = 1) {
   return k;
 }
 
-AnchorKey MakeAnchor(u32 time, i16 x, i16 y, u16 w, u16 h, u8 visible = 1) {
-  AnchorKey k;
-  k.time = time;
-  k.x = x;
-  k.y = y;
-  k.width = w;
-  k.height = h;
-  k.visible = visible;
-  return k;
-}
-
 CRect RectOf(movieElement* e) {
   CRect r;
   r.Set(-1, -1, -1, -1);

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "CDrawUtil.h"
 #include "CHandleGenerator.h"
 #include "CMessage.h"
 #include "CWidget.h"
@@ -21,10 +22,33 @@ i32 CFixedFont::MeasureText(const char16_t* text, i32 length, i32 limit, i32* co
   return width;
 }
 
-void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32, i32) const {
+void CFixedFont::DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32 clipWidth, i32 clipHeight) const {
   std::u16string s;
   for (i32 i = 0; text != nullptr && (length < 0 ? text[i] != 0 : i < length); ++i) s.push_back(text[i]);
   m_drawn.push_back({s, x, y});
+  if (m_ink == 0) return;
+  const i32 h = clipHeight >= 0 && clipHeight < kHeight ? clipHeight : kHeight;
+  for (i32 i = 0; i < static_cast<i32>(s.size()); ++i) {
+    const i32 left = i * kAdvance;
+    i32 w = kAdvance - 1;
+    if (clipWidth >= 0 && left + w > clipWidth) w = clipWidth - left;
+    if (w > 0 && h > 0) FillRectColor(x + left, y, w, h, m_ink);
+  }
+}
+
+CBox::CBox(i32 height, bool focusable) : m_height(height) {
+  SetFocusable(focusable);
+  SetSelectable(focusable);
+}
+
+void CBox::Layout() {
+  m_contentWidth = m_width;
+  m_contentHeight = m_height;
+}
+
+bool CBox::OnInput(u32 id, uptr, uptr) {
+  m_inputs.push_back(id);
+  return m_consumes;
 }
 
 std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {
@@ -35,6 +59,11 @@ std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d) {
 
 std::ostream& operator<<(std::ostream& os, const Posted& p) {
   return os << "{0x" << std::hex << p.id << std::dec << ", " << p.p1 << ", " << p.p2 << "}";
+}
+
+bool CNotifyCatcher::OnNotify(u32 code, uptr a, uptr b) {
+  if (code >= Notify_Scroll) m_got.push_back({code, a, b});
+  return false;
 }
 
 EventCatcher::EventCatcher() {
@@ -85,6 +114,39 @@ void WidgetFixture::UseRecorder() {
   m_g2d->Shutdown();
   m_g2d.reset();
   m_recorder = std::make_unique<fonttest::CRecordingGraphics2d>();
+}
+
+std::vector<std::vector<i32>> WidgetFixture::Fills() {
+  std::vector<std::vector<i32>> out;
+  for (const fonttest::Draw& d : Draws()) {
+    if (d.kind != fonttest::Draw::kPrimitive || d.vertices.size() != 4) continue;
+    out.push_back({d.vertices[0] + d.tx, d.vertices[1] + d.ty, d.vertices[2] - d.vertices[0],
+                   d.vertices[3] - d.vertices[1]});
+  }
+  return out;
+}
+
+std::vector<u32> WidgetFixture::FillColors() {
+  std::vector<u32> out;
+  for (const fonttest::Draw& d : Draws()) {
+    if (d.kind == fonttest::Draw::kPrimitive && d.vertices.size() == 4) out.push_back(d.color);
+  }
+  return out;
+}
+
+std::vector<const fonttest::Draw*> WidgetFixture::Blits() {
+  std::vector<const fonttest::Draw*> out;
+  for (const fonttest::Draw& d : Draws()) {
+    if (d.kind == fonttest::Draw::kBlit) out.push_back(&d);
+  }
+  return out;
+}
+
+void WidgetFixture::UseScreen(u32 width, u32 height) {
+  m_graphics->Shutdown();
+  m_graphics.reset();
+  m_graphics = std::make_unique<CGraphics_Memory>(width, height, RSBFormat_X8R8G8B8);
+  ASSERT_TRUE(m_graphics->Init(nullptr));
 }
 
 void WidgetFixture::Deliver() {

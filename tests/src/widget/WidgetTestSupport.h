@@ -18,13 +18,17 @@
 #include "FontTestSupport.h"
 #include "SvTypes.h"
 #include "TestApp.h"
+#include "CContainerWidget.h"
 
 class CWidget;
 
 namespace widgettest {
 
 // Every character (the dots included) advances kAdvance pixels; lines are
-// kHeight high. Draws are recorded, not made.
+// kHeight high. Draws are recorded; with an ink colour set, each character
+// is also painted as a solid block kAdvance - 1 wide and kHeight high (the
+// last column of its advance stays free) under the current transform, cut
+// at the clip width and height as a font cuts its glyphs.
 class CFixedFont : public CFont {
  public:
   static constexpr i32 kAdvance = 6;
@@ -44,9 +48,24 @@ class CFixedFont : public CFont {
   void DrawText(const char16_t* text, i32 length, i32 x, i32 y, i32 clipWidth, i32 clipHeight) const override;
 
   mutable std::vector<Drawn> m_drawn;
+  u32 m_ink = 0;  // 0xAARRGGBB; 0 = record only
 };
 
 std::ostream& operator<<(std::ostream& os, const CFixedFont::Drawn& d);
+
+// A leaf of a chosen content size (fill wide by default) that records the
+// menu input it receives and consumes it when told to.
+class CBox : public CUIWidget {
+ public:
+  explicit CBox(i32 height = 10, bool focusable = true);
+  void Layout() override;
+  bool OnInput(u32 id, uptr p1, uptr p2) override;
+
+  i32 m_width = WidgetSize_Fill;
+  i32 m_height;
+  bool m_consumes = false;
+  std::vector<u32> m_inputs;
+};
 
 // One event as a listener received it.
 struct Posted {
@@ -56,6 +75,14 @@ struct Posted {
   bool operator==(const Posted& o) const { return id == o.id && p1 == o.p1 && p2 == o.p2; }
 };
 std::ostream& operator<<(std::ostream& os, const Posted& p);
+
+// A container that records the notifications from code 3 up that its
+// children send it (and passes none on).
+class CNotifyCatcher : public CContainerWidget {
+ public:
+  bool OnNotify(u32 code, uptr a, uptr b) override;
+  std::vector<Posted> m_got;
+};
 
 // Listens to the events widgets post: action, back, changed, key release.
 class EventCatcher {
@@ -78,6 +105,17 @@ class WidgetFixture : public ::testing::Test {
 
   // Replaces the software renderer by one that records draws.
   void UseRecorder();
+  // What the recorder was asked to draw.
+  std::vector<fonttest::Draw>& Draws() { return m_recorder->m_draws; }
+  // The recorded rectangle fills as {x, y, w, h} in screen pixels, and their
+  // colours.
+  std::vector<std::vector<i32>> Fills();
+  std::vector<u32> FillColors();
+  // The recorded blits.
+  std::vector<const fonttest::Draw*> Blits();
+  // A new memory target of that size replaces the current one (the renderer
+  // stays).
+  void UseScreen(u32 width, u32 height);
   // One frame step: posted events reach their listeners.
   void Deliver();
   // Paints the widget inside a frame's rendering.

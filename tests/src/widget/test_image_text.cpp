@@ -22,24 +22,6 @@ class ImageTextTest : public WidgetFixture {
     WidgetFixture::SetUp();
     UseRecorder();
   }
-  std::vector<Draw>& Draws() { return m_recorder->m_draws; }
-  // The recorded rectangle fills as {x, y, w, h} in screen pixels.
-  std::vector<std::vector<i32>> Fills() {
-    std::vector<std::vector<i32>> out;
-    for (const Draw& d : Draws()) {
-      if (d.kind != Draw::kPrimitive || d.vertices.size() != 4) continue;
-      out.push_back({d.vertices[0] + d.tx, d.vertices[1] + d.ty, d.vertices[2] - d.vertices[0],
-                     d.vertices[3] - d.vertices[1]});
-    }
-    return out;
-  }
-  std::vector<const Draw*> Blits() {
-    std::vector<const Draw*> out;
-    for (const Draw& d : Draws()) {
-      if (d.kind == Draw::kBlit) out.push_back(&d);
-    }
-    return out;
-  }
 };
 
 }  // namespace
