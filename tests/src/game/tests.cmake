@@ -1,0 +1,16 @@
+# Tests of the gameplay's logic.
+# Included from tests/CMakeLists.txt: paths are relative to tests/.
+# The chart from generated tracks (tempo map, grid, phrases, damaged tracks),
+# the song clock against a recording media player, judging, sustains and
+# lane input, score, streak, star power and mute, star rating and
+# achievements, and scripted replays of small generated songs. All on a fixed
+# clock: the tests set the ticks and song times themselves.
+sv_test(test_gameplay
+  SOURCES
+    src/game/test_chart.cpp
+    src/game/GameplayTestSupport.cpp
+    support/TestApp.cpp
+  DEPS sv_gameplay sv_gamedata sv_graphics_memory sv_win32 sv_systems
+)
+target_include_directories(test_gameplay PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/game)
