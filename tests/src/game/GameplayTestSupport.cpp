@@ -146,6 +146,7 @@ void GameplayTest::Load(const ChartSpec& spec) {
   ASSERT_TRUE(m_game->ParseChart());
   m_game->ArmNoteGrid();
   m_game->ResetPlayState();
+  m_view.Clear();
 }
 
 void GameplayTest::SetTick(i32 tick) { m_game->m_tick = tick; }

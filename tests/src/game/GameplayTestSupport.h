@@ -172,7 +172,8 @@ class GameplayTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Parses the chart, arms its grid and resets the per-song state.
+  // Parses the chart, arms its grid, resets the per-song state and forgets
+  // the view's calls.
   void Load(const ChartSpec& spec);
   // Puts the clock on a tick (through the song time), without judging.
   void SetTick(i32 tick);
