@@ -10,6 +10,7 @@ sv_test(test_gameplay
     src/game/test_chart.cpp
     src/game/test_song_clock.cpp
     src/game/test_judging.cpp
+    src/game/test_scoring.cpp
     src/game/GameplayTestSupport.cpp
     support/TestApp.cpp
   DEPS sv_gameplay sv_gamedata sv_graphics_memory sv_win32 sv_systems
