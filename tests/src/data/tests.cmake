@@ -49,3 +49,19 @@ sv_test(test_game_fonts
 )
 target_include_directories(test_game_fonts PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
+# The song catalogue, song records and media, and the score store: song
+# records, songlist.dat, history.dat and scores.dat (round trips, damaged
+# files), part files and downloads, the loader's time slices, unlocking.
+# The media resource kinds (sv_audio) hold the registered song tracks.
+sv_test(test_game_songs
+  SOURCES
+    src/data/test_song_catalogue.cpp
+    src/data/test_song_media.cpp
+    src/data/test_score_store.cpp
+    src/data/SongTestSupport.cpp
+    src/data/DataTestSupport.cpp
+    support/TestApp.cpp
+  DEPS sv_gamedata sv_audio sv_graphics_memory sv_win32 sv_systems bigpack_lib
+)
+target_include_directories(test_game_songs PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/data)

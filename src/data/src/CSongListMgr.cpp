@@ -1,0 +1,490 @@
+#include "CSongListMgr.h"
+
+#include <new>
+
+#include "CAppProperties.h"
+#include "CApp.h"
+#include "CArrayInputStream.h"
+#include "CArrayOutputStream.h"
+#include "CBinary.h"
+#include "CCrc32.h"
+#include "CResource.h"
+#include "CResourceBinary.h"
+#include "CResourceManager.h"
+#include "CSong.h"
+#include "CSongScoreMgr.h"
+#include "CStrWChar.h"
+#include "CheckedDataFile.h"
+#include "Debug.h"
+#include "FileUtil.h"
+#include "GameSingleton.h"
+#include "ICFileMgr.h"
+#include "ResourceIds.h"
+
+namespace {
+
+constexpr const char16_t* kSongListFile = u"songlist.dat";
+constexpr const char16_t* kHistoryFile = u"history.dat";
+// Bytes of a history entry in history.dat, and of the smallest song record.
+constexpr u32 kHistoryEntryBytes = 5;
+constexpr u32 kMinRecordBytes = 6;
+
+// The media formats by Vex-Song-Type.
+struct SongTypeInfo {
+  bool supported;
+  u32 mediaMode;
+  u32 typicalSize;
+  u32 audioPartEstimate;
+  u32 mimeKey;
+};
+constexpr SongTypeInfo kSongTypes[] = {
+    {true, 1, 323584, 0, MimeKey_Audio0},          {false, 0, 952320, 460800, MimeKey_Vorbis},
+    {false, 0, 542720, 0, MimeKey_Audio2},         {false, 0, 1054720, 512000, MimeKey_Audio2},
+    {true, 1, 74752, 0, MimeKey_Audio4},           {true, 2, 1162240, 565760, MimeKey_Adpcm},
+};
+constexpr i32 kSongTypeCount = static_cast<i32>(sizeof kSongTypes / sizeof kSongTypes[0]);
+constexpr i32 kDefaultSongType = 5;
+
+static_assert(sizeof(uptr) >= 8, "a history entry is packed into one vector slot");
+uptr PackEntry(u32 id, u8 part) { return static_cast<uptr>(id) | static_cast<uptr>(part) << 32; }
+CSongListMgr::HistoryEntry UnpackEntry(uptr v) {
+  return {static_cast<u32>(v & 0xFFFFFFFFu), static_cast<u8>(v >> 32)};
+}
+
+CSong* SongAt(const CVector& songs, i32 i) { return reinterpret_cast<CSong*>(songs.GetData()[i]); }
+
+// The parts of song id whose ".prt" (partial) or ".sng" file exists.
+u8 PartsOnDisk(u32 id, bool partial) {
+  ICFileMgr* files = ICFileMgr::GetInstance();
+  if (files == nullptr) return 0;
+  u8 mask = 0;
+  CStrWChar path;
+  for (u32 part = 0; part < NUM_MEDIA_PARTS; ++part) {
+    if (files->Exists(CSong::GetMediaPath(path, id, part, partial).GetBuffer())) mask |= static_cast<u8>(1u << part);
+  }
+  return mask;
+}
+
+u32 PartialSize(u32 id, u32 part) {
+  ICFileMgr* files = ICFileMgr::GetInstance();
+  CStrWChar path;
+  return files != nullptr ? files->GetSize(CSong::GetMediaPath(path, id, part, true).GetBuffer()) : 0;
+}
+
+u32 Checksum(const u8* data, u32 n) {
+  CCrc32* crc = CCrc32::GetInstance();
+  return crc != nullptr ? crc->Compute(data, n) : 0;
+}
+
+// Reads a data file of the read-only folder through the checked reader.
+bool ReadDataFile(const char16_t* name, u8** data, u32* size) {
+  *data = nullptr;
+  *size = 0;
+  ICFileMgr* files = ICFileMgr::GetInstance();
+  CStrWChar path;
+  MakeReadOnlyPath(path, name);
+  return files != nullptr && files->Exists(path.GetBuffer()) && ReadCheckedDataFile(path.GetBuffer(), data, size);
+}
+
+}  // namespace
+
+CSongListMgr::CSongListMgr()
+    : CSingleton(ClassId_CSongListMgr),
+      m_songListId(1),
+      m_mediaMode(0),
+      m_songType(-1),
+      m_pCurSongLoading(nullptr),
+      m_loadPhase(SongLoad_None),
+      m_storageError(0),
+      m_currentSongId(0) {}
+
+CSongListMgr::~CSongListMgr() {
+  DeleteSongs();
+  m_history.RemoveAll();
+}
+
+CSongListMgr* CSongListMgr::GetInstance() { return GetGameSingleton<CSongListMgr>(ClassId_CSongListMgr); }
+
+void CSongListMgr::DeleteSongs() {
+  for (i32 i = m_songVector.GetCount() - 1; i >= 0; --i) {
+    uptr item = 0;
+    m_songVector.RemoveAt(i, &item);
+    CSong* song = reinterpret_cast<CSong*>(item);
+    // The song being loaded goes with the list.
+    if (song == m_pCurSongLoading) SetCurSongLoading(nullptr, SongLoad_None);
+    delete song;
+  }
+}
+
+// ---- Settings ---------------------------------------------------------------
+
+void CSongListMgr::ApplyProperties() {
+  CAppProperties* properties = CAppProperties::GetInstance();
+  if (properties == nullptr) return;
+  if (properties->Has("Vex-Songlist-ID")) m_songListId = static_cast<u8>(properties->GetInt("Vex-Songlist-ID"));
+  const i32 type = properties->Has("Vex-Song-Type") ? properties->GetInt("Vex-Song-Type") : kDefaultSongType;
+  if (type < 0 || type >= kSongTypeCount) return;
+  if (!kSongTypes[type].supported) {
+    ASSERT_NOT_REACHED();
+    return;
+  }
+  m_songType = type;
+  m_mediaMode = kSongTypes[type].mediaMode;
+}
+
+u32 CSongListMgr::GetTypicalSongSize() const {
+  if (m_songType < 0 || m_songType >= kSongTypeCount || !kSongTypes[m_songType].supported) {
+    ASSERT_NOT_REACHED();
+    return 0;
+  }
+  return kSongTypes[m_songType].typicalSize;
+}
+
+u32 CSongListMgr::GetAudioPartEstimate() const {
+  return m_songType >= 0 && m_songType < kSongTypeCount ? kSongTypes[m_songType].audioPartEstimate : 0;
+}
+
+u32 CSongListMgr::GetAudioMimeKey() const {
+  return m_songType >= 0 && m_songType < kSongTypeCount ? kSongTypes[m_songType].mimeKey : 0;
+}
+
+// ---- The song list ----------------------------------------------------------
+
+bool CSongListMgr::Init() {
+  ASSERT_TEXT(m_songVector.GetCount() == 0, "m_songVector.Size() == 0");
+  ApplyProperties();
+  bool ok = false;
+  u8* data = nullptr;
+  u32 size = 0;
+  if (ReadDataFile(kSongListFile, &data, &size)) {
+    ok = ParseSongListData(data, size);
+    delete[] data;
+  }
+  if (!ok) {
+    // No usable songlist.dat: the list the archive ships.
+    CResourceManager* manager = CApp::GetResourceManager();
+    CResource* resource = nullptr;
+    if (manager != nullptr) manager->GetResource(RES_SONGLIST_BUILTIN, &resource);
+    if (resource != nullptr) {
+      const CBinary* binary = resource->GetClassId() == ClassId_CResourceBinary
+                                  ? static_cast<const CBinary*>(resource->GetObject())
+                                  : nullptr;
+      if (binary != nullptr) ok = ParseSongListData(binary->GetData(), binary->GetSize());
+      manager->ReleaseResource(RES_SONGLIST_BUILTIN);
+    }
+  }
+  LoadHistory();
+  return ok;
+}
+
+bool CSongListMgr::ParseSongListData(const u8* data, u32 size) {
+  CArrayInputStream in;
+  return in.Open(data, size) && ParseSongList(&in, false);
+}
+
+bool CSongListMgr::ParseSongList(CInputStream* stream, bool save) {
+  if (stream == nullptr) return false;
+  DeleteSongs();
+  const u32 n = stream->ReadUInt16();
+  if (stream->GetFail()) return false;
+  // A count the data cannot hold reserves no more than the data can.
+  const u32 fit = stream->Available() / kMinRecordBytes;
+  m_songVector.Reserve(static_cast<i32>(n < fit ? n : fit));
+  bool ok = true;
+  for (u32 i = 0; i < n && ok; ++i) {
+    CSong* song = new (std::nothrow) CSong();
+    ok = song != nullptr && song->Read(stream);
+    if (ok) {
+      song->RefreshPresentParts();
+      ok = m_songVector.Add(reinterpret_cast<uptr>(song)) == VectorOk;
+    }
+    if (!ok) delete song;
+  }
+  // Stable insertion sort by id: equal ids keep their order.
+  uptr* items = m_songVector.GetData();
+  for (i32 i = 1; i < m_songVector.GetCount(); ++i) {
+    const uptr item = items[i];
+    const u32 id = reinterpret_cast<CSong*>(item)->GetId();
+    i32 j = i - 1;
+    for (; j >= 0 && SongAt(m_songVector, j)->GetId() > id; --j) items[j + 1] = items[j];
+    items[j + 1] = item;
+  }
+  // Group numbers: group 0 at the first song, the next at every later group
+  // start.
+  u8 group = 0;
+  for (i32 i = 0; i < m_songVector.GetCount(); ++i) {
+    CSong* song = SongAt(m_songVector, i);
+    if (i > 0 && song->IsGroupStart()) ++group;
+    song->SetGroupIndex(group);
+  }
+  if (!ok) return false;
+  if (save) SaveSongList();
+  return true;
+}
+
+bool CSongListMgr::SaveSongList() {
+  const i32 n = m_songVector.GetCount();
+  if (n == 0) return false;
+  u64 size = 2 + 4;
+  for (i32 i = 0; i < n; ++i) size += SongAt(m_songVector, i)->GetWriteSize();
+  if (size > 0xFFFFFFFFu) return false;
+  u8* buffer = new (std::nothrow) u8[size];
+  if (buffer == nullptr) return false;
+  CArrayOutputStream out;
+  out.Open(buffer, static_cast<u32>(size));
+  out.WriteUInt16(static_cast<u16>(n));
+  for (i32 i = 0; i < n; ++i) SongAt(m_songVector, i)->Write(&out);
+  out.WriteUInt32(Checksum(buffer, static_cast<u32>(size) - 4));
+  const bool ok = !out.GetFail() && out.GetPosition() == size &&
+                  SafeWriteWritableFile(kSongListFile, buffer, static_cast<u32>(size));
+  delete[] buffer;
+  return ok;
+}
+
+CSong* CSongListMgr::FindSong(u32 id) const {
+  const i32 i = FindSongIndex(id);
+  return i >= 0 ? SongAt(m_songVector, i) : nullptr;
+}
+
+i32 CSongListMgr::FindSongIndex(u32 id) const {
+  for (i32 i = 0; i < m_songVector.GetCount(); ++i) {
+    if (SongAt(m_songVector, i)->GetId() == id) return i;
+  }
+  return -1;
+}
+
+CSong* CSongListMgr::GetSong(u16 index) const {
+  const bool inside = index < m_songVector.GetCount();
+  ASSERT_TEXT(inside, "index < m_songVector.Size()");
+  return inside ? SongAt(m_songVector, index) : nullptr;
+}
+
+void CSongListMgr::RefreshSong(u32 id) {
+  if (CSong* song = FindSong(id)) song->RefreshPresentParts();
+}
+
+// ---- Loading ----------------------------------------------------------------
+
+bool CSongListMgr::StepSongLoading(CInputStream* stream) {
+  ASSERT_TEXT(m_pCurSongLoading != nullptr, "m_pCurSongLoading");
+  if (m_pCurSongLoading == nullptr) {
+    if (stream != nullptr) stream->Close();
+    return false;
+  }
+  return m_pCurSongLoading->OnMediaData(stream, m_loadPhase);
+}
+
+void CSongListMgr::CancelSongLoading() {
+  CSong* song = m_pCurSongLoading;
+  SetCurSongLoading(nullptr, SongLoad_None);
+  if (song != nullptr) song->Reset();
+}
+
+CSong* CSongListMgr::GetLoadedHistorySong() const {
+  const i32 n = m_history.GetCount();
+  if (n == 0) return nullptr;
+  CSong* song = FindSong(UnpackEntry(m_history.GetData()[n - 1]).songId);
+  if (song == nullptr || song->GetMedia() == nullptr) return nullptr;
+  return song->GetMedia()->state == SONGMEDIA_STATE_LOADED ? song : nullptr;
+}
+
+// ---- History ----------------------------------------------------------------
+
+CSongListMgr::HistoryEntry CSongListMgr::GetHistoryEntry(u32 i) const {
+  return i < GetHistoryCount() ? UnpackEntry(m_history.GetData()[i]) : HistoryEntry{0, 0};
+}
+
+bool CSongListMgr::AddHistory(u32 id, u8 part) { return m_history.Add(PackEntry(id, part)) == VectorOk; }
+
+bool CSongListMgr::RemoveHistory(u32 id, u8 part) {
+  bool removed = false;
+  const uptr entry = PackEntry(id, part);
+  for (i32 i = m_history.GetCount() - 1; i >= 0; --i) {
+    if (m_history.GetData()[i] == entry) {
+      m_history.RemoveAt(i, nullptr);
+      removed = true;
+    }
+  }
+  return removed;
+}
+
+bool CSongListMgr::TouchHistory(u32 id, u8 part) {
+  RemoveHistory(id, part);
+  return AddHistory(id, part);
+}
+
+bool CSongListMgr::LoadHistory() {
+  u8* data = nullptr;
+  u32 size = 0;
+  if (!ReadDataFile(kHistoryFile, &data, &size)) return false;
+  m_history.RemoveAll();
+  CArrayInputStream in;
+  in.Open(data, size);
+  // Whole entries only; an entry naming no part is dropped.
+  while (in.Available() >= kHistoryEntryBytes) {
+    const u32 id = in.ReadUInt32();
+    const u8 part = in.ReadUInt8();
+    if (part < NUM_MEDIA_PARTS) AddHistory(id, part);
+  }
+  delete[] data;
+  return true;
+}
+
+bool CSongListMgr::SaveHistory() {
+  const u32 n = GetHistoryCount();
+  if (n == 0) return false;
+  const u32 size = kHistoryEntryBytes * n + 4;
+  u8* buffer = new (std::nothrow) u8[size];
+  if (buffer == nullptr) return false;
+  CArrayOutputStream out;
+  out.Open(buffer, size);
+  for (u32 i = 0; i < n; ++i) {
+    const HistoryEntry e = GetHistoryEntry(i);
+    out.WriteUInt32(e.songId);
+    out.WriteUInt8(e.part);
+  }
+  out.WriteUInt32(Checksum(buffer, size - 4));
+  const bool ok = !out.GetFail() && SafeWriteWritableFile(kHistoryFile, buffer, size);
+  delete[] buffer;
+  return ok;
+}
+
+bool CSongListMgr::HistoryHasOtherPart(u32 id, u8 a, u8 b) const {
+  for (u32 i = 0; i < GetHistoryCount(); ++i) {
+    const HistoryEntry e = GetHistoryEntry(i);
+    if (e.songId == id && e.part != a && e.part != b) return true;
+  }
+  return false;
+}
+
+bool CSongListMgr::DeletePartFiles(u32 id, u8 part) {
+  ICFileMgr* files = ICFileMgr::GetInstance();
+  bool ok = files != nullptr;
+  CStrWChar path;
+  for (const bool partial : {false, true}) {
+    CSong::GetMediaPath(path, id, part, partial);
+    if (ok && files->Exists(path.GetBuffer())) ok = files->Delete(path.GetBuffer());
+  }
+  RemoveHistory(id, part);
+  return ok;
+}
+
+bool CSongListMgr::DeleteSongFiles(u32 id, u8 part) {
+  if (part >= NUM_MEDIA_PARTS) return false;
+  // The part's pair: 0 alone; 1 and 2, 3 and 4, 5 and 6 together.
+  const u8 first = part == 0 ? 0 : static_cast<u8>(part - (part + 1) % 2);
+  const u8 second = part == 0 ? 0 : static_cast<u8>(first + 1);
+  // Part 0 is shared by every instrument of media mode 2.
+  const bool notesNeeded = m_mediaMode == 2 && HistoryHasOtherPart(id, first, second);
+  if (first == 0 && notesNeeded) return TouchHistory(id, 0);
+  bool ok = DeletePartFiles(id, first);
+  if (!notesNeeded) ok = DeletePartFiles(id, 0) && ok;
+  if (m_mediaMode == 2) ok = DeletePartFiles(id, second) && ok;
+  // The entry asked for always goes, so that a caller walking the history
+  // moves on.
+  RemoveHistory(id, part);
+  SaveHistory();
+  RefreshSong(id);
+  ASSERT_TEXT(ok, "success");
+  return ok;
+}
+
+bool CSongListMgr::MakeSpaceForSong(u32 id, i32 instrument) {
+  if (m_storageError != 0) return false;
+  const u8 required = CSong::GetRequiredParts(m_mediaMode, instrument);
+  if (required == 0) return false;
+  const u8 complete = PartsOnDisk(id, false) & required;
+  if (complete == required) return true;
+  const u8 partial = PartsOnDisk(id, true) & required;
+
+  i64 need = GetTypicalSongSize();
+  const u32 limit = m_mediaMode == 2 ? kHistoryLimitMode2 : kHistoryLimitMode1;
+  if (complete != 0 || partial != 0) {
+    // What the song holds already.
+    if ((complete & 1) != 0) {
+      need -= kSongNotesPartEstimate;
+    } else if ((partial & 1) != 0) {
+      need -= PartialSize(id, 0);
+    }
+    if (m_mediaMode == 2) {
+      const u32 a = 1 + 2 * static_cast<u32>(instrument);
+      if ((complete & (3u << a)) != 0) need -= GetAudioPartEstimate();
+      for (const u32 p : {a, a + 1}) {
+        if ((partial & (1u << p)) != 0) need -= PartialSize(id, p);
+      }
+    } else if ((partial & 2) != 0) {
+      need -= PartialSize(id, 1);
+    }
+  }
+
+  ICFileMgr* files = ICFileMgr::GetInstance();
+  // Every pass deletes or moves an entry of another song or passes one of
+  // this song; the bound only guards against a history that does not shrink.
+  u32 passes = 4 * GetHistoryCount() + 4;
+  for (u32 i = 0;; --passes) {
+    const u32 count = GetHistoryCount();
+    const i64 free = files != nullptr ? files->GetFreeSpace() : 0;
+    if (count < limit && (need <= 0 || free >= need)) break;
+    if (count == 0 || i >= count || passes == 0) return false;
+    const HistoryEntry e = GetHistoryEntry(i);
+    if (e.songId != id) {
+      DeleteSongFiles(e.songId, e.part);
+    } else {
+      ++i;
+    }
+  }
+  for (u8 part = 0; part < NUM_MEDIA_PARTS; ++part) {
+    if ((complete & (1u << part)) != 0 && RemoveHistory(id, part)) AddHistory(id, part);
+  }
+  SaveHistory();
+  return true;
+}
+
+i32 CSongListMgr::DeleteDownloadsStep() {
+  const u32 start = GetSystemTicks();
+  while (GetHistoryCount() > 0 && GetSystemTicks() - start < kDeleteDownloadsSliceMs) {
+    const HistoryEntry e = GetHistoryEntry(0);
+    if (!DeleteSongFiles(e.songId, e.part)) return 0;
+  }
+  return GetHistoryCount() == 0 ? 2 : 1;
+}
+
+// ---- Unlocking --------------------------------------------------------------
+
+bool CSongListMgr::IsSongUnlocked(u32 id) const {
+  const CSong* song = FindSong(id);
+  if (song == nullptr || !song->IsLocked()) return true;
+  const CSongScoreMgr* scores = CSongScoreMgr::GetInstance();
+  const CSongScore* score = scores != nullptr ? scores->FindScore(id) : nullptr;
+  return score != nullptr && score->IsUnlocked();
+}
+
+void CSongListMgr::UnlockSong(u32 id) {
+  const CSong* song = FindSong(id);
+  if (song == nullptr || !song->IsLocked()) return;
+  CSongScoreMgr* scores = CSongScoreMgr::GetInstance();
+  CSongScore* score = scores != nullptr ? scores->FindScore(id) : nullptr;
+  ASSERT_TEXT(score != nullptr, "pScore");
+  if (score != nullptr) score->SetUnlocked(true);
+}
+
+u32 CSongListMgr::FindSongToUnlock(u32 id) {
+  const i32 played = FindSongIndex(id);
+  if (played < 0) return 0;
+  i32 locked = played;
+  while (locked < m_songVector.GetCount() && !SongAt(m_songVector, locked)->IsLocked()) ++locked;
+  if (locked == m_songVector.GetCount()) return 0;
+  const u32 lockedId = SongAt(m_songVector, locked)->GetId();
+  CSongScoreMgr* scores = CSongScoreMgr::GetInstance();
+  CSongScore* score = scores != nullptr ? scores->FindOrCreateScore(lockedId) : nullptr;
+  if (score == nullptr || score->IsUnlocked()) return 0;
+  // Every song of its group before it must have a score. A locked song at
+  // the head of the list has none before it.
+  for (i32 i = locked - 1; i >= 0; --i) {
+    const CSong* song = SongAt(m_songVector, i);
+    const CSongScore* before = scores->FindScore(song->GetId());
+    if (before == nullptr || before->GetTotal() == 0) return 0;
+    if (song->IsGroupStart()) break;
+  }
+  return lockedId;
+}
