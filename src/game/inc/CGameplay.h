@@ -25,6 +25,8 @@
 
 class CMedia;
 class CPlayerStats;
+class CSong;
+struct CKeyValue;
 
 // The cheat switches of CGameConfig::m_cheats beside Cheat_Enabled, in the
 // order the cheats scene lists them.
@@ -96,6 +98,11 @@ class CGameplay {
   void SetView(ICGameplayView* view);
 
   // ---- chart and song clock
+  // Takes the song whose media the catalogue has loaded: its main track,
+  // its instrument track (only in media mode 2) and its two note tracks.
+  // Returns the catalogue's media mode. A song without media is the
+  // assertion "FALSE" and leaves everything as it was.
+  u32 LoadSongData();
   // The two note tracks of the song (owned by the song's media; they must
   // stay until ParseChart has run).
   void SetChartBlobs(const u8* header, u32 headerSize, const u8* notes, u32 notesSize);
@@ -162,6 +169,26 @@ class CGameplay {
   void UnmuteInstrumentTrack();
   void UpdateInstrumentVolume(i32 dtMs);
 
+  // ---- star rating and achievements (at the end of a completed song)
+  // Hit percentage and one to five stars from the score against the
+  // chart's base score.
+  void ComputeStars();
+  // Records the song's completion for the part and difficulty played and
+  // unlocks the achievements it earned (bits 0..30 of CPlayerStats).
+  void EvaluateAchievements();
+  // Sets an achievement bit; a new one is also counted as new.
+  void Unlock(u32 bit);
+  // Bits 0..29 are all unlocked.
+  bool AllUnlocked() const;
+  // Song records with a completion (or five stars) at difficulty d on the
+  // part (part 3: on all three parts).
+  u32 CountRecords(u32 part, u32 difficulty, bool fiveStars) const;
+  // Completed songs of a set-list group (catalogue songs of id 9999 or less).
+  u32 CountGroupSongs(u32 group) const;
+  // Ors the completion (and five-star) bit of part and difficulty into a
+  // record.
+  static void SetRecordBits(CKeyValue& record, u32 part, u32 difficulty, bool fiveStars);
+
   // ---- the per-song state and the play step
   // Everything this logic keeps per song back to its start: lanes, keys,
   // score and counters, clock, star power, windows, lanes in play (four for
@@ -169,6 +196,11 @@ class CGameplay {
   void ResetPlayState();
   // The logic's part of one playing update (see the top of this file).
   void RunPlayStep(i32 dtMs);
+  // The end of a playing update: an empty rock meter fails the song (unless
+  // it cannot fail); a completed chart is rated and, unless the song cannot
+  // fail, its achievements are evaluated. Returns the song end state
+  // (SongEnd_*), on which the node leaves the playing phase.
+  u32 CheckSongEnd(bool rockMeterEmpty);
 
   // ---- helpers
   u32 LanesInPlay() const { return m_fourLanes ? kLaneCount : kLaneCount - 1; }
@@ -184,6 +216,7 @@ class CGameplay {
   u32 m_headerBlobSize = 0;
   const u8* m_pNotesBlob = nullptr;
   u32 m_notesBlobSize = 0;
+  CSong* m_pSong = nullptr;
   u32 m_usPerBeat = 0;
   i32 m_songMs = 0;
   i32 m_tick = 0;

@@ -1,10 +1,16 @@
 #include "CGameplay.h"
 
+#include "CApp.h"
 #include "CAppProperties.h"
 #include "CCore.h"
 #include "CGameConfig.h"
 #include "CMathFixed.h"
 #include "CPlayerStats.h"
+#include "CResource.h"
+#include "CResourceManager.h"
+#include "CSong.h"
+#include "CSongListMgr.h"
+#include "Debug.h"
 #include "ICMediaPlayer.h"
 
 namespace {
@@ -31,6 +37,17 @@ class CNoGameplayView final : public ICGameplayView {
 
 CNoGameplayView s_noView;
 
+// The sound a registered track holds, without taking a reference (the
+// song's media keeps the track until it is released).
+CMedia* TrackMedia(u32 handle) {
+  CResourceManager* manager = CApp::GetResourceManager();
+  CResource* resource = nullptr;
+  if (handle == 0 || manager == nullptr || !manager->FindResource(handle, &resource) || resource == nullptr) {
+    return nullptr;
+  }
+  return static_cast<CMedia*>(resource->GetObject());
+}
+
 }  // namespace
 
 CGameplay::CGameplay(CPlayerStats& stats) : m_stats(stats), m_pView(&s_noView) {
@@ -54,6 +71,21 @@ void CGameplay::PlayEffect(CMedia* sound) {
 
 // ---------------------------------------------------------------------------
 // Chart and song clock
+
+u32 CGameplay::LoadSongData() {
+  CSongListMgr* list = CSongListMgr::GetInstance();
+  const u32 mediaMode = list != nullptr ? list->GetMediaMode() : 0;
+  m_pSong = list != nullptr ? list->GetLoadedHistorySong() : nullptr;
+  const CSongMedia* media = m_pSong != nullptr ? m_pSong->GetMedia() : nullptr;
+  if (media == nullptr) {
+    ASSERT_NOT_REACHED();
+    return mediaMode;
+  }
+  m_mainTrack = TrackMedia(media->m_mainTrackHandle);
+  m_instrumentTrack = mediaMode == 2 ? TrackMedia(media->m_instrumentTrackHandle) : nullptr;
+  SetChartBlobs(media->m_pMainNotes, media->m_mainNotesSize, media->m_pInstrumentNotes, media->m_instrumentNotesSize);
+  return mediaMode;
+}
 
 void CGameplay::SetChartBlobs(const u8* header, u32 headerSize, const u8* notes, u32 notesSize) {
   m_pHeaderBlob = header;
