@@ -15,6 +15,7 @@ sv_test(test_gameplay
     src/game/test_scoring.cpp
     src/game/test_rating.cpp
     src/game/test_song_data.cpp
+    src/game/test_replay.cpp
     src/game/GameplayTestSupport.cpp
     src/data/SongTestSupport.cpp
     src/data/DataTestSupport.cpp
