@@ -17,6 +17,7 @@ sv_test(test_gameplay
     src/game/test_song_data.cpp
     src/game/test_replay.cpp
     src/game/GameplayTestSupport.cpp
+    src/game/ChartBuilder.cpp
     src/data/SongTestSupport.cpp
     src/data/DataTestSupport.cpp
     support/TestApp.cpp
