@@ -1,5 +1,5 @@
 // The song catalogue's work on the UI thread, as a share of the 50 ms tick
-// ("tick_share", see below):
+// ("tick_share", BenchTickShare.h):
 //   SongLoadStep      one loading step of a part file: 25,000 bytes read
 //                     from the file and their stored negation undone (what
 //                     one application update does while a song loads);
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTickShare.h"
 #include "CAppProperties.h"
 #include "CArrayInputStream.h"
 #include "CSong.h"
@@ -26,17 +27,6 @@
 #include "TestApp.h"
 
 namespace {
-
-constexpr double kTickSeconds = 0.050;
-
-// The share of the tick one iteration takes (real time per iteration / 50 ms).
-// The library prints an inverted rate with a time unit: "143.1us" reads
-// 143.1e-6 of the tick, "0.0516s" 5.2 % of it.
-void ReportTickShare(benchmark::State& state) {
-  state.counters["tick_share"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kTickSeconds,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 // A data folder, an application and the catalogue in media mode 1.
 struct Folder {
