@@ -26,6 +26,9 @@
 
 namespace {
 
+constexpr u32 kWidth = 240;
+constexpr u32 kHeight = 320;
+
 // The host, an application and the binding's graphics, initialised unscaled
 // (scale 1) or with scaled rendering; the colour plane holds a pattern.
 struct Display {
