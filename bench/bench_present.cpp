@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchTickShare.h"
 #include "CGraphics_WinMobile.h"
 #include "CRenderSurface.h"
 #include "HostScript.h"
@@ -25,18 +26,8 @@
 
 namespace {
 
-constexpr double kTickSeconds = 0.050;
 constexpr u32 kWidth = 240;
 constexpr u32 kHeight = 320;
-
-// The share of the tick one iteration takes (real time per iteration / 50 ms).
-// The library prints an inverted rate with a time unit: "143.1us" reads
-// 143.1e-6 of the tick, "0.0516s" 5.2 % of it.
-void ReportTickShare(benchmark::State& state) {
-  state.counters["tick_share"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kTickSeconds,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 // The host, an application and the binding's graphics, initialised unscaled
 // (scale 1) or with scaled rendering; the colour plane holds a pattern.

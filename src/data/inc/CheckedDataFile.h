@@ -9,3 +9,11 @@
 // NULL and *size 0 for a file of fewer than 5 bytes, no memory, a failed
 // read or a CRC-32 that does not match, in which case the file is deleted.
 bool ReadCheckedDataFile(const char16_t* path, u8** data, u32* size);
+
+// The CRC-32 of the bytes (0 when there is no CRC-32 service).
+u32 DataFileChecksum(const u8* data, u32 n);
+// Stores the CRC-32 of buffer's first size - 4 bytes in its last 4 bytes
+// (little-endian) and writes the buffer as the file name of the writable
+// folder with the safe write. False for size < 4 or a failed write (the
+// old file stays).
+bool WriteCheckedDataFile(const char16_t* name, u8* buffer, u32 size);

@@ -2,10 +2,10 @@
 
 #include "CApp.h"
 #include "CCore.h"
-#include "CCrc32.h"
 #include "CPlayerStats.h"
 #include "CResourceManager.h"
 #include "CStrChar.h"
+#include "CheckedDataFile.h"
 #include "FileUtil.h"
 #include "GameSingleton.h"
 #include "ICStdUtil.h"
@@ -14,11 +14,6 @@ namespace {
 
 // The largest data block of the three files.
 constexpr u32 kMaxBlock = sizeof(CHighScoreTable::Data);
-
-u32 Checksum(const u8* block, u32 size) {
-  CCrc32* crc = CCrc32::GetInstance();
-  return crc != nullptr ? crc->Compute(block, size) : 0;
-}
 
 // Copies at most units - 1 characters of src (NULL: none) and terminates.
 void CopyName(char16_t* dst, const char16_t* src, i32 units) {
@@ -42,7 +37,7 @@ void CSaveFile::Load() {
     m_checksum = static_cast<u32>(file[0]) | static_cast<u32>(file[1]) << 8 | static_cast<u32>(file[2]) << 16 |
                  static_cast<u32>(file[3]) << 24;
     ICStdUtil::MemCpy(m_block, file + 4, m_size);
-    m_loadFailed = Checksum(m_block, m_size) != m_checksum ? 1 : 0;
+    m_loadFailed = DataFileChecksum(m_block, m_size) != m_checksum ? 1 : 0;
   }
   if (!read || m_loadFailed != 0) {
     SetDefaults();
@@ -53,7 +48,7 @@ void CSaveFile::Load() {
 
 bool CSaveFile::Save() {
   if (m_size > kMaxBlock) return false;
-  m_checksum = Checksum(m_block, m_size);
+  m_checksum = DataFileChecksum(m_block, m_size);
   u8 file[4 + kMaxBlock];
   for (u32 i = 0; i < 4; ++i) file[i] = static_cast<u8>(m_checksum >> (8 * i));
   ICStdUtil::MemCpy(file + 4, m_block, m_size);

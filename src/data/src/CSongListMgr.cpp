@@ -7,7 +7,6 @@
 #include "CArrayInputStream.h"
 #include "CArrayOutputStream.h"
 #include "CBinary.h"
-#include "CCrc32.h"
 #include "CResource.h"
 #include "CResourceBinary.h"
 #include "CResourceManager.h"
@@ -69,11 +68,6 @@ u32 PartialSize(u32 id, u32 part) {
   ICFileMgr* files = ICFileMgr::GetInstance();
   CStrWChar path;
   return files != nullptr ? files->GetSize(CSong::GetMediaPath(path, id, part, true).GetBuffer()) : 0;
-}
-
-u32 Checksum(const u8* data, u32 n) {
-  CCrc32* crc = CCrc32::GetInstance();
-  return crc != nullptr ? crc->Compute(data, n) : 0;
 }
 
 // Reads a data file of the read-only folder through the checked reader.
@@ -234,9 +228,8 @@ bool CSongListMgr::SaveSongList() {
   out.Open(buffer, static_cast<u32>(size));
   out.WriteUInt16(static_cast<u16>(n));
   for (i32 i = 0; i < n; ++i) SongAt(m_songVector, i)->Write(&out);
-  out.WriteUInt32(Checksum(buffer, static_cast<u32>(size) - 4));
-  const bool ok = !out.GetFail() && out.GetPosition() == size &&
-                  SafeWriteWritableFile(kSongListFile, buffer, static_cast<u32>(size));
+  const bool ok = !out.GetFail() && out.GetPosition() == size - 4 &&
+                  WriteCheckedDataFile(kSongListFile, buffer, static_cast<u32>(size));
   delete[] buffer;
   return ok;
 }
@@ -343,8 +336,7 @@ bool CSongListMgr::SaveHistory() {
     out.WriteUInt32(e.songId);
     out.WriteUInt8(e.part);
   }
-  out.WriteUInt32(Checksum(buffer, size - 4));
-  const bool ok = !out.GetFail() && SafeWriteWritableFile(kHistoryFile, buffer, size);
+  const bool ok = !out.GetFail() && WriteCheckedDataFile(kHistoryFile, buffer, size);
   delete[] buffer;
   return ok;
 }

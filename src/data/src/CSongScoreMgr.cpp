@@ -4,7 +4,6 @@
 
 #include "CArrayInputStream.h"
 #include "CArrayOutputStream.h"
-#include "CCrc32.h"
 #include "CPlayerStats.h"
 #include "CSong.h"
 #include "CSongListMgr.h"
@@ -270,9 +269,7 @@ bool CSongScoreMgr::Save() {
     out.WriteUInt32(stats != nullptr ? stats->GetKeyAt(i) : 0);
     out.WriteUInt32(stats != nullptr ? stats->GetValueAt(i) : 0);
   }
-  CCrc32* crc = CCrc32::GetInstance();
-  out.WriteUInt32(crc != nullptr ? crc->Compute(buffer, size - 4) : 0);
-  const bool ok = !out.GetFail() && out.GetPosition() == size && SafeWriteWritableFile(kScoresFile, buffer, size);
+  const bool ok = !out.GetFail() && out.GetPosition() == size - 4 && WriteCheckedDataFile(kScoresFile, buffer, size);
   delete[] buffer;
   return ok;
 }

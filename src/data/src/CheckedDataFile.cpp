@@ -11,8 +11,7 @@ bool ReadCheckedDataFile(const char16_t* path, u8** data, u32* size) {
   *data = nullptr;
   *size = 0;
   ICFileMgr* files = ICFileMgr::GetInstance();
-  CCrc32* crc = CCrc32::GetInstance();
-  if (path == nullptr || files == nullptr || crc == nullptr) return false;
+  if (path == nullptr || files == nullptr || CCrc32::GetInstance() == nullptr) return false;
   const u32 fileSize = files->GetSize(path);
   if (fileSize < 5) return false;
   const u32 payload = fileSize - 4;
@@ -26,7 +25,7 @@ bool ReadCheckedDataFile(const char16_t* path, u8** data, u32* size) {
   const u8* tail = buffer + payload;
   const u32 stored = static_cast<u32>(tail[0]) | static_cast<u32>(tail[1]) << 8 | static_cast<u32>(tail[2]) << 16 |
                      static_cast<u32>(tail[3]) << 24;
-  if (crc->Compute(buffer, payload) != stored) {
+  if (DataFileChecksum(buffer, payload) != stored) {
     delete[] buffer;
     files->Delete(path);
     return false;
@@ -34,4 +33,16 @@ bool ReadCheckedDataFile(const char16_t* path, u8** data, u32* size) {
   *data = buffer;
   *size = payload;
   return true;
+}
+
+u32 DataFileChecksum(const u8* data, u32 n) {
+  CCrc32* crc = CCrc32::GetInstance();
+  return crc != nullptr ? crc->Compute(data, n) : 0;
+}
+
+bool WriteCheckedDataFile(const char16_t* name, u8* buffer, u32 size) {
+  if (buffer == nullptr || size < 4) return false;
+  const u32 crc = DataFileChecksum(buffer, size - 4);
+  for (u32 i = 0; i < 4; ++i) buffer[size - 4 + i] = static_cast<u8>(crc >> (8 * i));
+  return SafeWriteWritableFile(name, buffer, size);
 }
