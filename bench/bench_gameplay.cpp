@@ -7,9 +7,8 @@
 //                       every update by autoplay)
 //   PlayUpdate/Idle     the same update with nothing pressed (every note
 //                       becomes a miss)
-// Counters: tick_percent (the update's time as a per cent of the 50 ms tick) and
-// allocs_per_update (heap allocations made by the update: none expected once
-// the chart is parsed).
+// Counters: tick_share (BenchTickShare.h) and allocs_per_update (heap
+// allocations made by the update: none expected once the chart is parsed).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <new>
 
+#include "BenchTickShare.h"
 #include "CGameConfig.h"
 #include "CGameplay.h"
 #include "CPlayerStats.h"
@@ -28,7 +28,7 @@ namespace {
 std::atomic<u64> g_allocations{0};
 
 constexpr u32 kBeats = 300;
-constexpr i32 kUpdateMs = 50;
+constexpr i32 kUpdateMs = static_cast<i32>(kTickSeconds * 1000);
 
 gameplaytest::ChartSpec Song(u32 noteRecords) {
   gameplaytest::ChartSpec spec;
@@ -103,8 +103,7 @@ void PlayUpdate(benchmark::State& state, bool autoplay) {
       state.ResumeTiming();
     }
   }
-  state.counters["tick_percent"] = benchmark::Counter(kUpdateMs * 1e-5 * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ReportTickShare(state);
   state.counters["allocs_per_update"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
 }

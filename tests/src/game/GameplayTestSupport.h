@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "CCore.h"
 #include "ChartBuilder.h"
 #include "CGameConfig.h"
 #include "CGameplay.h"
 #include "CMedia.h"
 #include "CPlayerStats.h"
+#include "DataTestSupport.h"
 #include "CRockMeter.h"
 #include "ICGameplayView.h"
 #include "ICMediaPlayer.h"
@@ -99,18 +99,11 @@ class CFakeMediaPlayer : public ICMediaPlayer {
   std::vector<u32> m_vibrations;
 };
 
-// Device services with sound supported.
-class CSoundCore : public CCore {
+// Device services with sound supported (the data tests' own), whose sound
+// support a test can take away.
+class CSoundCore : public datatest::CTestCore {
  public:
-  CSoundCore() { m_soundSupported = true; }
   void SetSoundSupported(bool on) { m_soundSupported = on; }
-  void Exit() override {}
-  bool OpenUrl(const char16_t*) override { return false; }
-  bool CanOpenUrl() override { return false; }
-  bool GetLanguage(CStrChar&) override { return false; }
-  bool SetOrientation(i32) override { return false; }
-  CStrWChar GetPlatformName() override { return CStrWChar(); }
-  CStrWChar GetOSVersion() override { return CStrWChar(); }
 };
 
 // Records the display calls as short texts ("rock+", "msg 4 -1", "flame 1 9
