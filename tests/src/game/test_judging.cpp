@@ -122,6 +122,29 @@ TEST_F(JudgingTest, ChordsByKeypressMode) {
   }
 }
 
+TEST_F(JudgingTest, ALaneNotPlayedDoesNotHoldARowBack) {
+  // Three-lane play: a note the chart puts on lane 3 cannot be hit, and the
+  // row is complete once the lanes in play are.
+  Load(Chart().Note(100, 0).Note(100, 3));
+  ASSERT_EQ(m_game->LanesInPlay(), 3u);
+  Step(100);
+  Tap(0);
+  EXPECT_EQ(m_stats->m_rowsHit, 1u);
+  EXPECT_EQ(m_stats->m_streak, 1u);
+  Step(200);
+  EXPECT_EQ(m_stats->m_notesMissed, 0u);
+  // In four-lane play both notes make the row.
+  m_stats->m_instrument = 1;
+  Load(Chart().Note(100, 0).Note(100, 3));
+  m_stats->m_singleKeypress = 0;
+  Step(100);
+  Tap(0);
+  EXPECT_EQ(m_stats->m_rowsHit, 0u);
+  Tap(3);
+  EXPECT_EQ(m_stats->m_rowsHit, 1u);
+  m_stats->m_instrument = 0;
+}
+
 TEST_F(JudgingTest, APressOnASustainBodyHitsItsHead) {
   // Lane 0's note is found at 120; the press spreads to lane 1 at exactly
   // that tick, where lane 1 has the body of a sustain whose head is unhit.
