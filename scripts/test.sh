@@ -27,17 +27,19 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 setarch "$(uname -m)" -R \
   ctest --test-dir build/tsan --output-on-failure -j "$(build_jobs)" -R '^test_audio(_binding)?[.]'
 
 # The fuzz targets (archive reader, BMP and PNG loaders, sprite database and
-# movie loaders), built with clang and libFuzzer and run for a bounded time
-# each on the seed corpora the build makes; a crash fails the script.
-# SV_SKIP_FUZZ=1 skips them for quick local runs, SV_FUZZ_SECONDS sets the
-# time of each (60 s by default).
+# movie loaders, chart parser and play logic), built with clang and libFuzzer
+# and run for a bounded time each on the seed corpora the build makes; a
+# crash fails the script. SV_SKIP_FUZZ=1 skips them for quick local runs,
+# SV_FUZZ_SECONDS sets the time of each (60 s by default).
 if [ "${SV_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSV_SANITIZE=ON -DSV_FUZZ=ON -DSV_BUILD_TESTS=OFF -DSV_BUILD_BENCH=OFF -DSV_WERROR=ON
-  cmake --build build/fuzz -j "$(build_jobs)" --target fuzz_bigfile fuzz_bmp fuzz_png fuzz_sprite_db fuzz_movie
+  cmake --build build/fuzz -j "$(build_jobs)" --target fuzz_bigfile fuzz_bmp fuzz_png fuzz_sprite_db fuzz_movie \
+    fuzz_chart
   # target, its folder in the build tree, its seed corpus there
   for entry in "fuzz_bigfile fuzz corpus" "fuzz_bmp fuzz/image corpus_bmp" "fuzz_png fuzz/image corpus_png" \
-    "fuzz_sprite_db fuzz/animation corpus_sprite_db" "fuzz_movie fuzz/animation corpus_movie"; do
+    "fuzz_sprite_db fuzz/animation corpus_sprite_db" "fuzz_movie fuzz/animation corpus_movie" \
+    "fuzz_chart fuzz/chart corpus"; do
     set -- $entry
     dir="build/fuzz/$2"
     mkdir -p "$dir/found_$1"

@@ -1,0 +1,133 @@
+// Scripted replays of a small generated song through the play step, update
+// by update on a 50 ms clock, to its end: final score, streak and stars of a
+// perfect run, and a run without a single press that fails.
+#include <gtest/gtest.h>
+
+#include "GameplayTestSupport.h"
+
+namespace gameplaytest {
+namespace {
+
+// 120 beats a minute at 48 source ticks a beat: tick t sounds at t x 500 / 48
+// ms. Sixteen beats: the song ends at tick 17 x 48 = 816 (8500 ms).
+ChartSpec Song() {
+  ChartSpec spec;
+  spec.beats = 16;
+  for (u32 i = 0; i < 12; ++i) spec.Note(48 + 24 * i, i % 3);  // 500 ms, then every 250 ms
+  spec.Phrase(336, 48).Note(336, 0).Note(360, 1).Note(360, 2);   // 3500 ms; a chord at 3750 ms
+  spec.Note(432, 2, 240);                                        // 4500 ms, held 240 ticks
+  spec.Note(720, 0).Note(744, 1);                                // 7500 and 7750 ms
+  return spec;
+}
+
+struct Event {
+  i32 ms;       // the update whose clock reaches this time
+  char kind;    // 'p' press a lane's key, 's' ask for star power
+  u32 lane;
+  i32 holdMs;   // how long the key stays down (one update when 0)
+};
+
+class ReplayTest : public GameplayTest {
+ protected:
+  // Runs the song with the events until it ends or 12 s have passed; the
+  // song end state.
+  u32 Replay(const std::vector<Event>& events) {
+    Load(Song());
+    m_view.m_rockMeter.Reset();
+    struct Held {
+      u32 lane;
+      i32 untilMs;
+    };
+    std::vector<Held> held;
+    u32 state = SongEnd_Playing;
+    for (i32 ms = 50; ms <= 12000 && state == SongEnd_Playing; ms += 50) {
+      for (auto it = held.begin(); it != held.end();) {
+        if (it->untilMs <= ms) {
+          m_game->SetKeypadKey(it->lane + 1, false);
+          it = held.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      for (const Event& e : events) {
+        if (e.ms <= ms - 50 || e.ms > ms) continue;
+        if (e.kind == 's') m_game->ActivateStarPower();
+        if (e.kind == 'p') {
+          m_game->SetKeypadKey(e.lane + 1, true);
+          held.push_back({e.lane, ms + (e.holdMs > 0 ? e.holdMs : 50)});
+        }
+      }
+      m_game->LatchTouch();
+      m_game->RunPlayStep(50);
+      state = m_game->CheckSongEnd(m_view.m_rockMeter.IsEmpty());
+      m_endMs = ms;
+    }
+    return state;
+  }
+
+  i32 m_endMs = 0;
+};
+
+TEST_F(ReplayTest, APerfectRunWithStarPower) {
+  std::vector<Event> events;
+  for (u32 i = 0; i < 12; ++i) events.push_back({static_cast<i32>(500 + 250 * i), 'p', i % 3, 0});
+  events.push_back({3500, 'p', 0, 0});
+  events.push_back({3750, 'p', 1, 0});     // the lowest lane plays the chord and completes the phrase
+  events.push_back({4000, 's', 0, 0});     // star power: 768 ticks, to the end of the song
+  events.push_back({4500, 'p', 2, 2500});  // the sustain, held past its end
+  events.push_back({7500, 'p', 0, 0});
+  events.push_back({7750, 'p', 1, 0});
+
+  ASSERT_EQ(Replay(events), SongEnd_Completed);
+  EXPECT_EQ(m_endMs, 8550);  // the first update in which a tick would pass 816
+  EXPECT_EQ(m_game->m_tick, 816);
+  const CPlayerStats& s = *m_stats;
+  EXPECT_EQ(s.m_notesHit, 18u);
+  EXPECT_EQ(s.m_rowsHit, 17u);
+  EXPECT_EQ(s.m_notesMissed + s.m_rowsMissed + s.m_badPresses, 0u);
+  EXPECT_EQ(s.m_streak, 17u);
+  EXPECT_EQ(s.m_maxStreak, 17u);
+  EXPECT_EQ(s.m_multiplier, 2u);
+  EXPECT_EQ(m_game->m_phrasesCompleted, 1);
+  EXPECT_EQ(s.m_starPowerUses, 1u);
+  EXPECT_EQ(s.m_starPowerActive, 1);
+  // Rows 1..9 at x1 (450), rows 10..13 at x2 (400), the chord at x2 (200),
+  // then in star power: the sustain's head (200), its 240 ticks at x2
+  // doubled (240 x 50 x 4 / 96 = 500), the last two rows (400).
+  EXPECT_EQ(s.m_score, 450u + 400u + 200u + 200u + 500u + 400u);
+  EXPECT_EQ(s.m_baseScore, 18u * 50 + 125);
+  EXPECT_EQ(s.m_hitPercent, 100u);
+  EXPECT_EQ(s.m_stars, 4u);  // more than twice the base score, not 2.8 times
+  EXPECT_EQ(m_view.m_rockMeter.GetValue(), 50 + 18 * 2);
+  EXPECT_EQ(m_game->m_instrumentGain, 100);
+  // Part 0 played with every row hit: bits 0 and 26 among the new ones.
+  EXPECT_EQ(s.m_newAchievements & (1u << 0 | 1u << 26), 1u << 0 | 1u << 26);
+}
+
+TEST_F(ReplayTest, ARunWithoutPressesFailsAtTheThirteenthMiss) {
+  ASSERT_EQ(Replay({}), SongEnd_Failed);
+  // The 13th note (tick 336) leaves the late window at tick 373, first
+  // reached at 3900 ms (tick 374).
+  EXPECT_EQ(m_endMs, 3900);
+  EXPECT_EQ(m_stats->m_notesMissed, 13u);
+  EXPECT_EQ(m_stats->m_rowsMissed, 13u);
+  EXPECT_TRUE(m_view.m_rockMeter.IsEmpty());
+  EXPECT_EQ(m_stats->m_stars, 0u);
+  EXPECT_EQ(m_stats->m_achievements, 0u);
+  EXPECT_EQ(m_game->m_instrumentGain, 0);  // muted since the first miss
+  EXPECT_EQ(m_game->m_phrasesSeen, 1);     // the missed star note broke its phrase
+}
+
+TEST_F(ReplayTest, WithNoFailTheSameRunIsRatedAtItsEnd) {
+  m_stats->m_noFail = 1;
+  ASSERT_EQ(Replay({}), SongEnd_Completed);
+  EXPECT_EQ(m_endMs, 8550);
+  EXPECT_EQ(m_stats->m_notesMissed, 18u);
+  EXPECT_EQ(m_stats->m_stars, 1u);
+  EXPECT_EQ(m_stats->m_hitPercent, 0u);
+  EXPECT_EQ(m_stats->m_achievements, 0u);
+  m_stats->m_noFail = 0;
+}
+
+}  // namespace
+}  // namespace gameplaytest
