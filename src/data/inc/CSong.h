@@ -55,6 +55,12 @@ enum : u32 {
 
 // Bytes of a part file read per loading step.
 constexpr u32 kSongLoadStepBytes = 25000;
+// The server sends download chunks of chunk multiple x this many bytes.
+constexpr u32 kDownloadChunkUnit = 16384;
+
+// The chunk multiple of song downloads: Vex-Chunk-Multiple, 16 when it is
+// unset or does not fit 16 bits.
+u16 GetDownloadChunkMultiple();
 
 // The media of one song while it is downloaded or loaded. Owned by its song.
 class CSongMedia {
@@ -190,8 +196,19 @@ class CSong {
   // trackSizes from the part files (".sng" size, else ".prt" size) along the
   // part order; the first part without a ".sng" file, -1 when none.
   i32 FindFirstIncompletePart();
-  // One chunk of a download reply (after the id and part count).
-  bool WriteDownloadChunk(CInputStream* data);
+  // The chunk of a download reply: {u8 part, u8, u32 full size of the part,
+  // u32 chunk length}, then the chunk.
+  struct DownloadChunk {
+    u32 part;
+    u32 fullSize;
+    u32 length;
+  };
+  // Reads the chunk's header (after the id and part count); false unless
+  // the chunk belongs to a required part, fits the part's full size and is
+  // all in the stream.
+  bool ReadChunkHeader(CInputStream* data, DownloadChunk* chunk) const;
+  // Writes the chunk whose header was read, then asks for the next one.
+  bool WriteDownloadChunk(CInputStream* data, const DownloadChunk& header);
   // Loading steps of phases 2..5.
   bool LoadMedia(u32 phase, bool oneStep);
   // One part: its stream by phase, then the audio registration or the notes

@@ -68,6 +68,10 @@ class CSongListMgr : public CSingleton {
   // songlist.dat. False for a NULL stream or a record that runs out (the
   // songs read so far stay).
   bool ParseSongList(CInputStream* stream, bool save);
+  // Whether the stream holds a whole song list: the count and every record
+  // are read (and dropped). A list from the server is checked so before it
+  // replaces the catalogue, so that a reply that runs out changes nothing.
+  static bool IsSongListWhole(CInputStream* stream);
   // songlist.dat, only when the catalogue is not empty.
   bool SaveSongList();
   // history.dat, only when the history is not empty (else the file stays

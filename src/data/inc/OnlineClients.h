@@ -2,9 +2,12 @@
 // What the game data needs of the online services: the game's client of the
 // game server (song media requests and the download progress) and the
 // player's online identity (kept with the leaderboard tables). The network
-// manager and the leaderboard implement these and become the instance when
-// they are constructed; while there is none, downloads are not requested
-// and scores.dat carries no identity (user id -1, no name).
+// manager (CNetworkMgr) and the leaderboard (CLeaderBoard) implement these
+// and become the instance when they are constructed. GetInstance makes them
+// on first use, as their own getters do, unless another implementation has
+// become the instance first; NULL only when they cannot be made (no
+// singleton table or no memory): then downloads are not requested and
+// scores.dat carries no identity (user id -1, no name).
 //
 // UI thread only.
 #include "SvTypes.h"
@@ -12,8 +15,8 @@
 // The client of the game server, as the song media uses it.
 class ISongMediaClient {
  public:
-  // NULL while no client exists.
-  static ISongMediaClient* GetInstance() { return s_pInstance; }
+  // The client, the network manager made on first use when there is none.
+  static ISongMediaClient* GetInstance();
 
   // Asks for one part of a song's media from offset (bytes already held);
   // false when the request was not sent.
@@ -38,8 +41,8 @@ class IPlayerIdentity {
  public:
   static constexpr u32 kUnregistered = 0xFFFFFFFF;
 
-  // NULL while there is none.
-  static IPlayerIdentity* GetInstance() { return s_pInstance; }
+  // The identity, the leaderboard made on first use when there is none.
+  static IPlayerIdentity* GetInstance();
 
   virtual u32 GetUserId() const = 0;
   virtual void SetUserId(u32 id) = 0;

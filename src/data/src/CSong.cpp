@@ -28,7 +28,7 @@ constexpr u8 kTagLock = 4;
 constexpr u8 kTagField5 = 5;
 // A group heading needs at least this many characters.
 constexpr i32 kMinGroupHeading = 3;
-// The server sends chunks of chunk multiple x 16384 bytes; 16 when unset.
+// Vex-Chunk-Multiple when it is unset (or does not fit its u16 field).
 constexpr u16 kDefaultChunkMultiple = 16;
 
 constexpr const char* kMainTrackName = "mainTrack";
@@ -133,17 +133,17 @@ bool ReadPartFileStep(const char16_t* path, bool negate, u32 step, CSongMedia* m
   return true;
 }
 
-u16 ChunkMultiple() {
-  const CGameConfig* config = CGameConfig::GetInstance();
-  const i32 multiple = config != nullptr ? config->GetChunkMultiple() : 0;
-  return multiple > 0 && multiple <= 0xFFFF ? static_cast<u16>(multiple) : kDefaultChunkMultiple;
-}
-
 void SetNetworkProgress(i32 percent) {
   if (ISongMediaClient* client = ISongMediaClient::GetInstance()) client->SetPercentCompleted(percent);
 }
 
 }  // namespace
+
+u16 GetDownloadChunkMultiple() {
+  const CGameConfig* config = CGameConfig::GetInstance();
+  const i32 multiple = config != nullptr ? config->GetChunkMultiple() : 0;
+  return multiple > 0 && multiple <= 0xFFFF ? static_cast<u16>(multiple) : kDefaultChunkMultiple;
+}
 
 // ---- CSongMedia -------------------------------------------------------------
 
@@ -470,7 +470,7 @@ bool CSong::RequestMedia(i32 instrument, i32 difficulty) {
       if (isNew) list->SetCurSongLoading(this, SongLoad_Download);
       ISongMediaClient* client = ISongMediaClient::GetInstance();
       if (client == nullptr) return false;
-      return client->RequestSong(m_id, ChunkMultiple(), static_cast<u32>(list->GetSongType()), static_cast<u32>(part),
+      return client->RequestSong(m_id, GetDownloadChunkMultiple(), static_cast<u32>(list->GetSongType()), static_cast<u32>(part),
                                  m_pSongMedia->trackSizes[part]);
     }
     // Every part is on disk already.
@@ -506,11 +506,15 @@ bool CSong::OnMediaData(CInputStream* data, u32 phase) {
     const u32 partCount = data->ReadUInt16();
     ok = !data->GetFail() && songId == m_id && GetRequiredParts(mode, m_instrument) != 0 &&
          partCount == (mode == 2 ? 6u : 1u);
+    // The whole chunk is checked before room is made for it: a reply that
+    // does not hold a chunk of this song deletes no other song's files.
+    DownloadChunk chunk{};
+    if (ok) ok = ReadChunkHeader(data, &chunk);
     if (ok && media->state == SONGMEDIA_STATE_NEW) {
       ok = list->MakeSpaceForSong(m_id, m_instrument);
       if (ok) media->state = SONGMEDIA_STATE_ACTIVE;
     }
-    if (ok) ok = WriteDownloadChunk(data);
+    if (ok) ok = WriteDownloadChunk(data, chunk);
     if (ok && media->state == SONGMEDIA_STATE_DOWNLOADED) {
       // Every part is on disk: read them back.
       for (u32& size : media->trackSizes) size = 0;
@@ -529,19 +533,23 @@ bool CSong::OnMediaData(CInputStream* data, u32 phase) {
   return ok;
 }
 
-bool CSong::WriteDownloadChunk(CInputStream* data) {
-  CSongListMgr* list = CSongListMgr::GetInstance();
-  CSongMedia* media = m_pSongMedia;
-  const u32 part = data->ReadUInt8();
+bool CSong::ReadChunkHeader(CInputStream* data, DownloadChunk* chunk) const {
+  chunk->part = data->ReadUInt8();
   data->ReadUInt8();
-  const u32 fullSize = data->ReadUInt32();
-  const u32 length = data->ReadUInt32();
+  chunk->fullSize = data->ReadUInt32();
+  chunk->length = data->ReadUInt32();
   // The chunk must belong to a part this song needs, fit the part's size
   // and be all there.
-  if (data->GetFail() || length == 0 || !IsRequired(part) || length > data->Available() ||
-      static_cast<u64>(media->trackSizes[part]) + length > fullSize) {
-    return false;
-  }
+  return !data->GetFail() && chunk->length != 0 && IsRequired(chunk->part) && chunk->length <= data->Available() &&
+         static_cast<u64>(m_pSongMedia->trackSizes[chunk->part]) + chunk->length <= chunk->fullSize;
+}
+
+bool CSong::WriteDownloadChunk(CInputStream* data, const DownloadChunk& header) {
+  CSongListMgr* list = CSongListMgr::GetInstance();
+  CSongMedia* media = m_pSongMedia;
+  const u32 part = header.part;
+  const u32 fullSize = header.fullSize;
+  const u32 length = header.length;
   u8* chunk = new (std::nothrow) u8[length];
   if (chunk == nullptr) return false;
   data->Read(chunk, length);
@@ -581,7 +589,7 @@ bool CSong::WriteDownloadChunk(CInputStream* data) {
   for (u32 next = 0;;) {
     if ((m_partMask & (1u << next)) == 0) {
       ISongMediaClient* client = ISongMediaClient::GetInstance();
-      return client != nullptr && client->RequestSong(m_id, ChunkMultiple(), static_cast<u32>(list->GetSongType()),
+      return client != nullptr && client->RequestSong(m_id, GetDownloadChunkMultiple(), static_cast<u32>(list->GetSongType()),
                                                       next, media->trackSizes[next]);
     }
     const u32 after = NextPart(mode, m_instrument, next);

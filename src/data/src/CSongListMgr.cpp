@@ -216,6 +216,16 @@ bool CSongListMgr::ParseSongList(CInputStream* stream, bool save) {
   return true;
 }
 
+bool CSongListMgr::IsSongListWhole(CInputStream* stream) {
+  if (stream == nullptr) return false;
+  const u32 n = stream->ReadUInt16();
+  for (u32 i = 0; i < n && !stream->GetFail(); ++i) {
+    CSong song;
+    if (!song.Read(stream)) return false;
+  }
+  return !stream->GetFail();
+}
+
 bool CSongListMgr::SaveSongList() {
   const i32 n = m_songVector.GetCount();
   if (n == 0) return false;
