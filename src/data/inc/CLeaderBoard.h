@@ -91,7 +91,7 @@ class CLeaderBoard : public CSingleton, public IPlayerIdentity {
   // reply of 0 tables leaves none). A table of more than 11 entries keeps
   // the first 11 (assertion "n <= MAX_LEADERBOARD_TABLE_SCORES") and the
   // rest are read past. False, with the held tables unchanged, when the
-  // reply runs out or memory fails.
+  // stream has failed already, the reply runs out or memory fails.
   bool Read(CInputStream* stream);
   // Reads a registration reply: the user id, then scores.dat is saved; the
   // result is the save's. False, with nothing changed, when the stream has

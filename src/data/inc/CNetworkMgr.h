@@ -39,7 +39,7 @@
 #include "OnlineClients.h"
 #include "SvTypes.h"
 
-class COutputStream;
+class CArrayOutputStream;
 class CWNet;
 
 constexpr u32 ClassId_CNetworkMgr = StringToKey("CNetworkMgr");
@@ -149,8 +149,9 @@ class CNetworkMgr : public CSingleton, public ISongMediaClient {
   // refusal (-1 busy or no library, 1 bad argument such as no server
   // address, 2 out of memory).
   i32 Send(const u8* body, u32 length);
-  // The request header at the start of a body.
-  static void WriteRequestHeader(COutputStream* out);
+  // Opens a big-endian stream on a body and writes the request header at
+  // its start when the body has one.
+  static void OpenBody(CArrayOutputStream* out, u8* body, u32 size, bool withHeader);
   void HandleReply(CWNet* net);
   bool HandleSongReply(const u8* payload, u32 length);
   bool HandleSongListReply(const u8* payload, u32 length);

@@ -85,7 +85,7 @@ const LeaderBoardTable* CLeaderBoard::GetTable(u32 index) const {
 // ---- Replies ----------------------------------------------------------------
 
 bool CLeaderBoard::Read(CInputStream* stream) {
-  if (stream == nullptr) return false;
+  if (stream == nullptr || stream->GetFail()) return false;
   const u32 n = stream->ReadUInt16();
   if (stream->GetFail()) return false;
   if (n == 0) {
@@ -156,7 +156,8 @@ u32 CLeaderBoard::GetTableSongId(u32 index) const {
 bool CLeaderBoard::Qualifies(u32 index) const {
   const LeaderBoardTable* table = GetTable(index);
   const CSongListMgr* list = CSongListMgr::GetInstance();
-  return table != nullptr && (IsOverallTable(index) || (list != nullptr && list->FindSong(table->m_tableId) != nullptr));
+  if (table == nullptr) return false;
+  return IsOverallTable(index) || (list != nullptr && list->FindSong(table->m_tableId) != nullptr);
 }
 
 u16 CLeaderBoard::SelectOverallTable(ILeaderBoardRows* screen) {

@@ -54,6 +54,17 @@ const char16_t* PlayerName() {
   return identity != nullptr ? identity->GetPlayerName() : nullptr;
 }
 
+// The catalogue's song type and song-list id, as the bodies carry them.
+u8 CatalogueSongType() {
+  const CSongListMgr* list = CSongListMgr::GetInstance();
+  return static_cast<u8>(list != nullptr ? list->GetSongType() : 0);
+}
+
+u8 CatalogueListId() {
+  const CSongListMgr* list = CSongListMgr::GetInstance();
+  return list != nullptr ? list->GetSongListId() : 0;
+}
+
 }  // namespace
 
 CNetworkMgr::CNetworkMgr()
@@ -123,7 +134,10 @@ void CNetworkMgr::SetPercentCompleted(i32 percent) {
 
 // ---- Requests -----------------------------------------------------------------
 
-void CNetworkMgr::WriteRequestHeader(COutputStream* out) {
+void CNetworkMgr::OpenBody(CArrayOutputStream* out, u8* body, u32 size, bool withHeader) {
+  out->Open(body, size);
+  out->SetByteSwap(true);
+  if (!withHeader) return;
   out->WriteUInt32(PlayerUserId());
   out->WriteUInt8(kRequestHeaderVersion);
   out->WriteUInt8(0);
@@ -148,14 +162,11 @@ i32 CNetworkMgr::Send(const u8* body, u32 length) {
 
 bool CNetworkMgr::RequestSongList() {
   if (!IsReady()) return false;
-  const CSongListMgr* list = CSongListMgr::GetInstance();
   u8 body[kSongListBodyBytes];
   CArrayOutputStream out;
-  out.Open(body, sizeof body);
-  out.SetByteSwap(true);
-  WriteRequestHeader(&out);
-  out.WriteUInt8(static_cast<u8>(list != nullptr ? list->GetSongType() : 0));
-  out.WriteUInt8(list != nullptr ? list->GetSongListId() : 0);
+  OpenBody(&out, body, sizeof body, true);
+  out.WriteUInt8(CatalogueSongType());
+  out.WriteUInt8(CatalogueListId());
   m_percentCompleted = 0;
   m_requestType = NetRequest_SongList;
   return !out.GetFail() && Send(body, sizeof body) == WNET_OK;
@@ -163,18 +174,15 @@ bool CNetworkMgr::RequestSongList() {
 
 bool CNetworkMgr::RequestSong(u32 songId, u16 chunkMultiple, u32 songType, u32 part, u32 offset) {
   if (!IsReady()) return false;
-  const CSongListMgr* list = CSongListMgr::GetInstance();
   u8 body[kSongBodyBytes];
   CArrayOutputStream out;
-  out.Open(body, sizeof body);
-  out.SetByteSwap(true);
-  WriteRequestHeader(&out);
+  OpenBody(&out, body, sizeof body, true);
   out.WriteUInt32(songId);
   out.WriteUInt16(chunkMultiple);
   out.WriteUInt8(static_cast<u8>(songType));
   out.WriteUInt8(static_cast<u8>(part));
   out.WriteUInt32(offset);
-  out.WriteUInt8(list != nullptr ? list->GetSongListId() : 0);
+  out.WriteUInt8(CatalogueListId());
   out.WriteUInt8(0);
   m_requestType = NetRequest_Song;
   return !out.GetFail() && Send(body, sizeof body) == WNET_OK;
@@ -204,16 +212,14 @@ bool CNetworkMgr::UploadScores() {
   u8* body = ok ? new (std::nothrow) u8[size] : nullptr;
   if (body != nullptr) {
     CArrayOutputStream out;
-    out.Open(body, size);
-    out.SetByteSwap(true);
-    WriteRequestHeader(&out);
+    OpenBody(&out, body, size, true);
     if (nameBytes > 0) {
       out.WriteUTF(name);
     } else {
       out.WriteUInt16(0);
     }
     out.WriteUInt8(static_cast<u8>(n));
-    out.WriteUInt8(static_cast<u8>(list != nullptr ? list->GetSongType() : 0));
+    out.WriteUInt8(CatalogueSongType());
     for (u32 i = 0; i < 2 * n; ++i) out.WriteUInt32(entries[i]);
     ok = !out.GetFail() && out.GetPosition() == size;
   }
@@ -236,8 +242,7 @@ i32 CNetworkMgr::RequestRegistration(const char16_t* name, u32 userId) {
   u8* body = new (std::nothrow) u8[size];
   if (body == nullptr) return 2;
   CArrayOutputStream out;
-  out.Open(body, size);
-  out.SetByteSwap(true);
+  OpenBody(&out, body, size, false);
   out.WriteUInt16(static_cast<u16>(size));
   if (userId != 0) {
     out.WriteUInt8(kRegisterUserIdField);
@@ -322,10 +327,11 @@ void CNetworkMgr::HandleReply(CWNet* net) {
   const u8* payload = reply + kWNetReplyHeaderSize;
   const u32 payloadLength = length - kWNetReplyHeaderSize;
   CArrayInputStream in;
-  in.Open(payload, payloadLength);  // an empty payload leaves the stream failed
+  in.Open(payload, payloadLength);
   in.SetByteSwap(true);
+  // Every reply body holds something: an empty one is refused at once.
   bool ok = false;
-  switch (replyType) {
+  switch (payloadLength > 0 ? replyType : NetRequest_None) {
     case NetRequest_Song:
       ok = HandleSongReply(payload, payloadLength);
       break;

@@ -470,8 +470,8 @@ bool CSong::RequestMedia(i32 instrument, i32 difficulty) {
       if (isNew) list->SetCurSongLoading(this, SongLoad_Download);
       ISongMediaClient* client = ISongMediaClient::GetInstance();
       if (client == nullptr) return false;
-      return client->RequestSong(m_id, GetDownloadChunkMultiple(), static_cast<u32>(list->GetSongType()), static_cast<u32>(part),
-                                 m_pSongMedia->trackSizes[part]);
+      return client->RequestSong(m_id, GetDownloadChunkMultiple(), static_cast<u32>(list->GetSongType()),
+                                 static_cast<u32>(part), m_pSongMedia->trackSizes[part]);
     }
     // Every part is on disk already.
     RefreshPresentParts();
@@ -589,8 +589,9 @@ bool CSong::WriteDownloadChunk(CInputStream* data, const DownloadChunk& header) 
   for (u32 next = 0;;) {
     if ((m_partMask & (1u << next)) == 0) {
       ISongMediaClient* client = ISongMediaClient::GetInstance();
-      return client != nullptr && client->RequestSong(m_id, GetDownloadChunkMultiple(), static_cast<u32>(list->GetSongType()),
-                                                      next, media->trackSizes[next]);
+      return client != nullptr && client->RequestSong(m_id, GetDownloadChunkMultiple(),
+                                                      static_cast<u32>(list->GetSongType()), next,
+                                                      media->trackSizes[next]);
     }
     const u32 after = NextPart(mode, m_instrument, next);
     if (after == next) break;

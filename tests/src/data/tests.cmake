@@ -75,3 +75,21 @@ sv_test(test_game_key_mappings
 )
 target_include_directories(test_game_key_mappings PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/systems)
+# The game's client of the game server and the leaderboard tables: request
+# bodies, whole exchanges with a game server on 127.0.0.1 over HTTP and over
+# plain TCP (the network tests' scripted server on the socket tests'
+# LoopbackServer), stalled downloads on the test clock, hostile replies, and
+# the tables and rows of the leaderboard.
+sv_test(test_game_online
+  SOURCES
+    src/data/test_network_mgr.cpp
+    src/data/test_leaderboard.cpp
+    src/data/SongTestSupport.cpp
+    src/data/DataTestSupport.cpp
+    platform/shared/win32/LoopbackServer.cpp
+    support/TestApp.cpp
+  DEPS sv_gamedata sv_audio sv_graphics_memory sv_win32 sv_host sv_systems bigpack_lib
+)
+target_include_directories(test_game_online PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/win32
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/network)
