@@ -8,7 +8,12 @@
 //                     all downloads");
 //   ParseSongList/N   the catalogue replaced by a list of N songs (a server
 //                     reply, or songlist.dat at the start), sorted and
-//                     grouped, each song's part files looked up.
+//                     grouped, each song's part files looked up;
+//   SongListCheck/N   a song list from the server read whole and dropped,
+//                     which the client does before the list replaces the
+//                     catalogue;
+//   LeaderBoardRead/N a table reply of N tables of 11 entries read into the
+//                     leaderboard (the answer to a score upload).
 // The files live in a temporary data folder (STRUMVALE_DATA_DIR).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -22,6 +27,7 @@
 #include "BenchTickShare.h"
 #include "CAppProperties.h"
 #include "CArrayInputStream.h"
+#include "CLeaderBoard.h"
 #include "CSong.h"
 #include "CSongListMgr.h"
 #include "TestApp.h"
@@ -135,5 +141,54 @@ void ParseSongList(benchmark::State& state) {
   ReportTickShare(state);
 }
 BENCHMARK(ParseSongList)->Arg(15)->Arg(500)->UseRealTime();
+
+void SongListCheck(benchmark::State& state) {
+  const std::vector<u8> list = SongList(static_cast<u32>(state.range(0)));
+  for (auto _ : state) {
+    CArrayInputStream in;
+    in.Open(list.data(), static_cast<u32>(list.size()));
+    benchmark::DoNotOptimize(CSongListMgr::IsSongListWhole(&in));
+  }
+  ReportTickShare(state);
+}
+BENCHMARK(SongListCheck)->Arg(15)->Arg(500)->UseRealTime();
+
+// u16 n, n tables {u32 id, u16 11, 11 entries {user id, rank, name, score}}
+// (big-endian).
+std::vector<u8> TableReply(u32 n) {
+  std::vector<u8> b;
+  auto put = [&b](u32 x, int bytes) {
+    for (int k = bytes - 1; k >= 0; --k) b.push_back(static_cast<u8>(x >> (8 * k)));
+  };
+  put(n, 2);
+  for (u32 t = 0; t < n; ++t) {
+    put(20001 + t, 4);
+    put(MAX_LEADERBOARD_TABLE_SCORES, 2);
+    for (u32 e = 1; e <= MAX_LEADERBOARD_TABLE_SCORES; ++e) {
+      const std::string name = "Player" + std::to_string(e);
+      put(1000 + e, 4);
+      put(e, 4);
+      put(static_cast<u32>(name.size()), 2);
+      b.insert(b.end(), name.begin(), name.end());
+      put(100000 - e, 4);
+    }
+  }
+  return b;
+}
+
+void LeaderBoardRead(benchmark::State& state) {
+  Folder folder;
+  CLeaderBoard* board = folder.list != nullptr ? CLeaderBoard::GetInstance() : nullptr;
+  if (board == nullptr) return state.SkipWithError("no application");
+  const std::vector<u8> reply = TableReply(static_cast<u32>(state.range(0)));
+  for (auto _ : state) {
+    CArrayInputStream in;
+    in.Open(reply.data(), static_cast<u32>(reply.size()));
+    in.SetByteSwap(true);
+    benchmark::DoNotOptimize(board->Read(&in));
+  }
+  ReportTickShare(state);
+}
+BENCHMARK(LeaderBoardRead)->Arg(16)->Arg(500)->UseRealTime();
 
 }  // namespace
