@@ -200,7 +200,11 @@ bool SG_Presenter::SetFrame(u32 frameIndex) {
     const u32 n = frameIndex < m_frameCount ? frameIndex : m_frameCount;
     for (u32 i = 0; i < n; ++i) sum += static_cast<u32>(Duration(animation, i));
   } else {
-    for (u32 i = m_frameCount - 1u; i > frameIndex; --i) sum += static_cast<u32>(Duration(animation, i));
+    // From the last frame down to the one after frameIndex; none at all for
+    // an animation without frames.
+    for (u64 i = m_frameCount; i > static_cast<u64>(frameIndex) + 1u; --i) {
+      sum += static_cast<u32>(Duration(animation, static_cast<u32>(i - 1u)));
+    }
   }
   return Update(sum);
 }
