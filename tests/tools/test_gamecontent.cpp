@@ -1,0 +1,206 @@
+// The game's generated content: gamecontent writes its files and manifest,
+// bigpack's manifest reader packs them, and the engine opens the archive and
+// fetches every resource the manifest lists as the kind it must be; the font
+// manager builds all five fonts from it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BigPack.h"
+#include "CBinary.h"
+#include "CFontMgr.h"
+#include "CGraphicFont.h"
+#include "CGraphics_Memory.h"
+#include "CMedia.h"
+#include "CResource.h"
+#include "CResourceAggregate.h"
+#include "CResourceBinary.h"
+#include "CResourceDIB.h"
+#include "CResourceKeyList.h"
+#include "CResourceKeyset.h"
+#include "CResourceManager.h"
+#include "CResourceMedia.h"
+#include "CResourceRenderSurface.h"
+#include "CResourceShader.h"
+#include "CResourceStrWChar.h"
+#include "CStrWChar.h"
+#include "DataTestSupport.h"
+#include "GameContent.h"
+#include "GraphicsResourceKinds.h"
+
+namespace {
+
+using gamecontent::Kind;
+
+// The content is generated once for the whole program.
+const gamecontent::Content& GeneratedContent() {
+  static const gamecontent::Content content = [] {
+    gamecontent::Options options;
+#ifdef SV_SHADER_RECORD_DIR
+    options.shaderRecordDir = SV_SHADER_RECORD_DIR;
+#endif
+    gamecontent::Content c;
+    std::string error;
+    EXPECT_TRUE(gamecontent::BuildContent(options, &c, &error)) << error;
+    return c;
+  }();
+  return content;
+}
+
+class GameContentTest : public datatest::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    m_graphics = std::make_unique<CGraphics_Memory>(240, 320);
+    ASSERT_TRUE(m_graphics->Init(nullptr));
+    ASSERT_TRUE(RegisterGraphicsResourceKinds());
+    ASSERT_TRUE(RegisterMediaResourceKind());
+    ASSERT_TRUE(RegisterShaderResourceKind());
+    // The files go through the manifest exactly as the build packs them.
+    const std::string dir = (m_dir / "content").string();
+    std::filesystem::create_directory(dir);
+    std::string error;
+    ASSERT_TRUE(gamecontent::WriteContent(GeneratedContent(), dir, "", &error)) << error;
+    bigpack::Archive archive;
+    ASSERT_TRUE(bigpack::ParseManifest(GeneratedContent().manifest, dir, &archive, &error)) << error;
+    ASSERT_TRUE(StartArchive(archive));
+  }
+  void TearDown() override {
+    if (CFontMgr* fonts = CFontMgr::GetInstance()) delete fonts;
+    StopArchive();
+    UnregisterShaderResourceKind();
+    UnregisterMediaResourceKind();
+    UnregisterGraphicsResourceKinds();
+    m_graphics.reset();
+    DataFolderTest::TearDown();
+  }
+
+  std::unique_ptr<CGraphics_Memory> m_graphics;
+};
+
+// The resource kind each entry must become, and that it holds something.
+struct KindCheck {
+  u32 classId;
+  bool (*holds)(CResource*);
+};
+
+bool HoldsText(CResource* r) { return static_cast<CStrWChar*>(r->GetObject())->GetLength() > 0; }
+bool HoldsBytes(CResource* r) { return static_cast<CBinary*>(r->GetObject())->GetSize() > 0; }
+bool HoldsKeys(CResource* r) { return static_cast<CResourceKeyList*>(r->GetObject())->GetCount() > 0; }
+bool HoldsObject(CResource* r) { return r->GetObject() != nullptr; }
+
+KindCheck CheckFor(Kind kind) {
+  switch (kind) {
+    case Kind::Text: return {ClassId_CResourceStrWChar, &HoldsText};
+    case Kind::Binary:
+    case Kind::Movie:
+    case Kind::SpriteData: return {ClassId_CResourceBinary, &HoldsBytes};
+    case Kind::Pixels: return {ClassId_CResourceDIB, &HoldsObject};
+    case Kind::Surface: return {ClassId_CResourceRenderSurface, &HoldsObject};
+    case Kind::Sound: return {ClassId_CResourceMedia, &HoldsBytes};
+    case Kind::Shader: return {ClassId_CResourceShader, &HoldsObject};
+    case Kind::Keyset: return {ClassId_CResourceKeyset, &HoldsKeys};
+    case Kind::TextBundle: return {ClassId_CResourceAggregate, &HoldsObject};
+    case Kind::Metadata: break;
+  }
+  return {0, nullptr};
+}
+
+TEST_F(GameContentTest, EveryListedResourceLoadsAsItsKind) {
+  ASSERT_EQ(m_manager->GetLocaleCount(), 1u);
+  EXPECT_STREQ(m_manager->GetLocaleName(0), "en");
+  u32 checked = 0;
+  for (const gamecontent::Entry& e : GeneratedContent().entries) {
+    if (e.kind == Kind::Metadata) continue;
+    const KindCheck check = CheckFor(e.kind);
+    SCOPED_TRACE(testing::Message() << "resource 0x" << std::hex << e.id);
+    CResource* r = nullptr;
+    m_manager->GetResource(e.id, &r);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetClassId(), check.classId);
+    if (r->GetClassId() == check.classId) {
+      EXPECT_NE(r->GetObject(), nullptr);
+      if (r->GetObject() != nullptr) {
+        EXPECT_TRUE(check.holds(r));
+      }
+    }
+    m_manager->ReleaseResource(e.id);
+    ++checked;
+  }
+  EXPECT_EQ(checked + 1, GeneratedContent().entries.size());  // all but the metadata
+}
+
+// Resources the game fetches by fixed id: each must be listed as its kind.
+TEST_F(GameContentTest, TheGamesFixedIdsArePresent) {
+  struct Row {
+    u32 id;
+    Kind kind;
+  };
+  std::vector<Row> rows = {
+      {0x09000254, Kind::Sound},  {0x09000274, Kind::Sound},   {0x090002A8, Kind::Sound},
+      {0x090002C4, Kind::Sound},  {0x090002C7, Kind::Sound},   {0x09000271, Kind::Sound},
+      {0x03000256, Kind::Binary}, {0x0000024B, Kind::Surface}, {0x03000262, Kind::Binary},
+      {0x000002C8, Kind::Surface}, {0x21FF0167, Kind::Text},   {0x21FF0168, Kind::Text},
+  };
+#ifdef SV_SHADER_RECORD_DIR
+  for (u32 id : {0x0300026Eu, 0x0300025Cu, 0x0300028Bu}) rows.push_back({id, Kind::Shader});
+  for (u32 id : {0x0300025Au, 0x030002A6u, 0x030002D7u, 0x0300027Cu, 0x03000295u, 0x030002D0u}) {
+    rows.push_back({id, Kind::Binary});
+  }
+#endif
+  for (const Row& row : rows) {
+    bool found = false;
+    for (const gamecontent::Entry& e : GeneratedContent().entries) found = found || (e.id == row.id && e.kind == row.kind);
+    EXPECT_TRUE(found) << "resource 0x" << std::hex << row.id;
+  }
+}
+
+// Texts reach the game exactly as written, also where the manifest needs
+// escapes (blanks at either end, line breaks, placeholders).
+TEST_F(GameContentTest, TextsKeepBlanksBreaksAndPlaceholders) {
+  struct Row {
+    u32 id;
+    const char16_t* text;
+  };
+  const Row rows[] = {
+      {0x21FF0167, u"Yes"},
+      {0x21FF01AA, u" Note Streak!"},
+      {0x21FF01DF, u"Notes hit: "},
+      {0x21FF0154, u"\n\nA rhythm game."},
+      {0x21FF01E3, u"%i%% (%i/%i)"},
+  };
+  for (const Row& row : rows) {
+    CResource* r = nullptr;
+    m_manager->GetResource(row.id, &r);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->GetClassId(), ClassId_CResourceStrWChar);
+    EXPECT_EQ(std::u16string(static_cast<CStrWChar*>(r->GetObject())->GetBuffer()), std::u16string(row.text));
+    m_manager->ReleaseResource(row.id);
+  }
+}
+
+TEST_F(GameContentTest, TheFontManagerBuildsAllFiveFonts) {
+  struct Row {
+    i32 index;
+    i32 advance;  // of a letter: the 5x7 glyph at the font's scale, plus a gap
+    i32 height;
+  };
+  const Row rows[] = {{0, 12, 19}, {1, 12, 19}, {2, 12, 19}, {3, 6, 10}, {4, 6, 10}};
+  CFontMgr* fonts = CFontMgr::GetInstance();
+  ASSERT_NE(fonts, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.index);
+    CGraphicFont* font = fonts->GetFont(row.index);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetCharAdvance(u'A'), row.advance);
+    EXPECT_EQ(font->GetHeight(), row.height);
+    for (char16_t c = u'!'; c <= u'~'; ++c) EXPECT_NE(font->FindChar(c), nullptr) << static_cast<int>(c);
+    EXPECT_NE(font->FindControlChar(u' '), nullptr);
+    // Six letters and a blank of two thirds of a letter.
+    EXPECT_EQ(font->MeasureText(u"Play it", -1, -1, nullptr), 6 * row.advance + 4 * row.advance / 6);
+  }
+}
+
+}  // namespace
