@@ -9,9 +9,11 @@
 #include <string>
 
 #include "BigPack.h"
+#include "CArrayInputStream.h"
 #include "CBinary.h"
 #include "CFontMgr.h"
 #include "CGraphicFont.h"
+#include "CGraphics2d_Lite.h"
 #include "CGraphics_Memory.h"
 #include "CMedia.h"
 #include "CResource.h"
@@ -27,8 +29,12 @@
 #include "CResourceStrWChar.h"
 #include "CStrWChar.h"
 #include "DataTestSupport.h"
+#include "Debug.h"
 #include "GameContent.h"
 #include "GraphicsResourceKinds.h"
+#include "Movie.h"
+#include "SG_Home.h"
+#include "SG_Presenter.h"
 
 namespace {
 
@@ -68,7 +74,12 @@ class GameContentTest : public datatest::DataFolderTest {
     ASSERT_TRUE(StartArchive(archive));
   }
   void TearDown() override {
+    // Nothing of the content trips an engine assertion.
+    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
     if (CFontMgr* fonts = CFontMgr::GetInstance()) delete fonts;
+    delete SG_Home::GetInstance();
+    if (m_g2d != nullptr) m_g2d->Shutdown();
+    m_g2d.reset();
     StopArchive();
     UnregisterShaderResourceKind();
     UnregisterMediaResourceKind();
@@ -77,7 +88,14 @@ class GameContentTest : public datatest::DataFolderTest {
     DataFolderTest::TearDown();
   }
 
+  // The 2-D renderer the sprite engine decodes its pictures with.
+  void StartRenderer() {
+    m_g2d = std::make_unique<CGraphics2d_Lite>();
+    ASSERT_TRUE(m_g2d->Init());
+  }
+
   std::unique_ptr<CGraphics_Memory> m_graphics;
+  std::unique_ptr<CGraphics2d_Lite> m_g2d;
 };
 
 // The resource kind each entry must become, and that it holds something.
@@ -201,6 +219,120 @@ TEST_F(GameContentTest, TheFontManagerBuildsAllFiveFonts) {
     // Six letters and a blank of two thirds of a letter.
     EXPECT_EQ(font->MeasureText(u"Play it", -1, -1, nullptr), 6 * row.advance + 4 * row.advance / 6);
   }
+}
+
+// Every (archetype, character) pair the game queues loads, and every
+// animation the game plays on it makes a viable presenter.
+TEST_F(GameContentTest, TheSpriteEngineLoadsEveryPairAndAnimationTheGameUses) {
+  StartRenderer();
+  struct Row {
+    i32 archetype;
+    i32 characters;
+    std::vector<i32> animations;
+  };
+  const std::vector<Row> rows = {
+      {0, 4, {0, 1, 2, 3, 4}},
+      {1, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {2, 11, {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14}},
+      {3, 1, {7, 8, 9, 10, 11, 12, 15, 17, 18, 19, 21, 22, 23, 28, 29, 30, 31, 32, 33, 34, 35, 36}},
+      {4, 1, {0, 1, 2, 3, 4, 5, 6}},
+      {5, 1, {0, 1}},
+      {6, 1, {0}},
+      {7, 3, {0}},
+      {8, 1, {0}},
+      {9, 1, {0}},
+      {10, 1, {0, 1}},
+      {11, 4, {0, 1, 2}},
+      {12, 4, {0, 1, 2}},
+      {13, 4, {0, 1, 2}},
+      {14, 4, {0, 1, 2}},
+      {15, 1, {0}},
+      {16, 1, {0}},
+      {17, 1, {0}},
+  };
+  SG_Home* home = SG_Home::GetInstance();
+  ASSERT_NE(home, nullptr);
+  home->Init();
+  for (const Row& row : rows) {
+    for (i32 c = 0; c < row.characters; ++c) home->QueueLoad(row.archetype, c);
+  }
+  bool ok = true;
+  for (int slices = 0; home->ProcessQueue(25, &ok); ++slices) ASSERT_LT(slices, 1000);
+  EXPECT_TRUE(ok);
+  for (const Row& row : rows) {
+    for (i32 c = 0; c < row.characters; ++c) {
+      SG_Presenter presenter(row.archetype, c);
+      for (i32 animation : row.animations) {
+        presenter.SetAnimation(animation, true, 0);
+        EXPECT_TRUE(presenter.IsViable()) << row.archetype << "/" << c << " animation " << animation;
+      }
+    }
+  }
+  // Note heads shrink with distance (the frame of animation 0 is the size);
+  // the progress bar reaches leftwards from its position.
+  SG_Presenter note(0, 0);
+  note.SetAnimation(0, false, 0);
+  i16 previous = 0x7FFF;
+  for (u32 frame = 0; frame < 4; ++frame) {
+    note.SetFrame(frame);
+    CRect bounds;
+    note.GetBounds(&bounds);
+    EXPECT_LT(bounds.w, previous) << frame;
+    previous = bounds.w;
+  }
+  SG_Presenter bar(5, 0);
+  bar.SetAnimation(1, false, 0);
+  CRect fill;
+  bar.GetBounds(&fill);
+  EXPECT_EQ(fill.x + fill.w, 0);
+  EXPECT_GE(fill.w, 320);
+}
+
+// The layout movies hold the anchors their screens read; all of them show
+// in the idle chapter but the picture menu's incoming item, which shows only
+// while the menu moves.
+TEST_F(GameContentTest, LayoutMoviesHaveTheirAnchorsAndChapters) {
+  struct Row {
+    u32 id;
+    u32 anchors;
+  };
+  const Row rows[] = {{0x03000100, 2}, {0x03000101, 3},  {0x03000102, 4}, {0x03000103, 2}, {0x03000104, 5},
+                      {0x03000105, 6}, {0x03000106, 14}, {0x03000107, 10}, {0x03000108, 7}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "movie 0x" << std::hex << row.id);
+    Movie movie;
+    ASSERT_TRUE(movie.Load(row.id));
+    movie.SetPosition(120, 160);
+    movie.Prepare();
+    ASSERT_EQ(movie.GetAnchorCount(), row.anchors);
+    ASSERT_NE(movie.GetChapterSet(), nullptr);
+    movie.PlayChapter(1, false);
+    for (u32 i = 0; i < row.anchors; ++i) {
+      EXPECT_EQ(movie.IsAnchorVisible(i), !(row.id == 0x03000108 && i == 4)) << "anchor " << i;
+    }
+  }
+  // The menu's frame stands clear of the title bar and the softkeys.
+  Movie menu;
+  ASSERT_TRUE(menu.Load(0x03000101));
+  menu.SetPosition(120, 160);
+  menu.PlayChapter(1, false);
+  CRect frame;
+  ASSERT_TRUE(menu.GetAnchorRect(0, &frame));
+  EXPECT_EQ(frame.x, 6);
+  EXPECT_EQ(frame.y, 32);
+  EXPECT_EQ(frame.w, 228);
+  EXPECT_EQ(frame.h, 244);
+  // Half-way through the move to the next item, both items are on screen.
+  Movie pictures;
+  ASSERT_TRUE(pictures.Load(0x03000108));
+  pictures.SetPosition(120, 160);
+  pictures.PlayChapter(4, false);
+  pictures.Update(150);
+  CRect leaving, incoming;
+  ASSERT_TRUE(pictures.GetAnchorRect(0, &leaving));
+  ASSERT_TRUE(pictures.GetAnchorRect(4, &incoming));
+  EXPECT_LT(leaving.x, 60);
+  EXPECT_GT(incoming.x, 60);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ sv_test(test_gamecontent
     tools/test_gamecontent.cpp
     src/data/DataTestSupport.cpp
     support/TestApp.cpp
-  DEPS gamecontent_lib sv_gamedata sv_graphics_memory sv_graphics_resources sv_audio sv_raster sv_win32
+  DEPS gamecontent_lib sv_gamedata sv_sprite sv_movie sv_graphics_memory sv_graphics_front sv_graphics_resources
+       sv_audio sv_raster sv_win32
        sv_systems bigpack_lib
 )
 target_include_directories(test_gamecontent PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support

@@ -197,6 +197,9 @@ bool BuildContent(const Options& options, Content* out, std::string* error) {
   AddFonts(b);
   AddSounds(b);
   if (!options.shaderRecordDir.empty() && !AddShaders(b, options.shaderRecordDir, error)) return false;
+  AddPictures(b);
+  if (!AddSprites(b, error)) return false;
+  AddMovies(b);
   b.Finish();
   return true;
 }
