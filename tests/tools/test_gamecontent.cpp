@@ -27,6 +27,8 @@
 #include "CResourceRenderSurface.h"
 #include "CResourceShader.h"
 #include "CResourceStrWChar.h"
+#include "CSong.h"
+#include "CSongListMgr.h"
 #include "CStrWChar.h"
 #include "DataTestSupport.h"
 #include "Debug.h"
@@ -333,6 +335,53 @@ TEST_F(GameContentTest, LayoutMoviesHaveTheirAnchorsAndChapters) {
   ASSERT_TRUE(pictures.GetAnchorRect(4, &incoming));
   EXPECT_LT(leaving.x, 60);
   EXPECT_GT(incoming.x, 60);
+}
+
+// The built-in song list names the built-in songs in three groups, and the
+// demo song's part files load as media the game can play.
+TEST_F(GameContentTest, TheDemoSongLoadsFromItsPartFiles) {
+  for (const gamecontent::File& f : GeneratedContent().dataFiles) WriteFile(f.name, f.bytes);
+  CSongListMgr* list = CSongListMgr::GetInstance();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->Init());
+  ASSERT_EQ(list->GetSongCount(), 15u);
+  struct Row {
+    u32 id;
+    bool groupStart;
+    bool locked;
+  };
+  const Row rows[] = {{101, true, false}, {141, false, true}, {202, true, false}, {242, false, true},
+                      {303, true, false}, {343, false, true}};
+  for (const Row& row : rows) {
+    const CSong* song = list->FindSong(row.id);
+    ASSERT_NE(song, nullptr) << row.id;
+    EXPECT_GE(CSong::FindBuiltInSong(row.id), 0);
+    EXPECT_EQ(song->IsGroupStart(), row.groupStart) << row.id;
+    EXPECT_EQ(song->IsLocked(), row.locked) << row.id;
+  }
+  CSong* demo = list->FindSong(gamecontent::kDemoSongId);
+  ASSERT_NE(demo, nullptr);
+  EXPECT_EQ(demo->GetPartMask(), 0x7F);  // every part is complete
+  for (i32 instrument = 0; instrument < 3; ++instrument) {
+    SCOPED_TRACE(instrument);
+    ASSERT_TRUE(demo->RequestMedia(instrument, 2));
+    int steps = 0;
+    while (demo->GetMedia() == nullptr || demo->GetMedia()->state != SONGMEDIA_STATE_LOADED) {
+      ASSERT_TRUE(list->StepSongLoading(nullptr));
+      ASSERT_LT(++steps, 100);
+    }
+    const CSongMedia* media = demo->GetMedia();
+    EXPECT_GT(media->m_mainNotesSize, 6u);
+    EXPECT_GT(media->m_instrumentNotesSize, 6u);
+    for (const char* name : {"mainTrack", "instrumentTrack"}) {
+      CResource* track = nullptr;
+      ASSERT_TRUE(m_manager->FindResourceByName(name, &track));
+      ASSERT_NE(track, nullptr);
+      // 21 s of 8 kHz 16-bit samples, two per ADPCM byte.
+      EXPECT_EQ(static_cast<CBinary*>(track->GetObject())->GetSize(), 21u * 8000u * 2u) << name;
+    }
+    list->CancelSongLoading();
+  }
 }
 
 }  // namespace

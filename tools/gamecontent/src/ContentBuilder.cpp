@@ -200,6 +200,7 @@ bool BuildContent(const Options& options, Content* out, std::string* error) {
   AddPictures(b);
   if (!AddSprites(b, error)) return false;
   AddMovies(b);
+  AddSongs(b);
   b.Finish();
   return true;
 }
