@@ -17,6 +17,7 @@
 #include "CGraphics_Memory.h"
 #include "CMedia.h"
 #include "CResource.h"
+#include "CResBank.h"
 #include "CResourceAggregate.h"
 #include "CResourceBinary.h"
 #include "CResourceDIB.h"
@@ -163,7 +164,10 @@ TEST_F(GameContentTest, TheGamesFixedIdsArePresent) {
       {0x090002C4, Kind::Sound},  {0x090002C7, Kind::Sound},   {0x09000271, Kind::Sound},
       {0x03000256, Kind::Binary}, {0x0000024B, Kind::Surface}, {0x03000262, Kind::Binary},
       {0x000002C8, Kind::Surface}, {0x21FF0167, Kind::Text},   {0x21FF0168, Kind::Text},
+      {0x05000240, Kind::Keyset}, {0x05000246, Kind::Keyset},  {0x0300028A, Kind::Binary},
+      {614, Kind::Surface},       {693, Kind::Surface},        {710, Kind::Surface},
   };
+  for (u32 id = 0x03000100; id <= 0x03000108; ++id) rows.push_back({id, Kind::Movie});
 #ifdef SV_SHADER_RECORD_DIR
   for (u32 id : {0x0300026Eu, 0x0300025Cu, 0x0300028Bu}) rows.push_back({id, Kind::Shader});
   for (u32 id : {0x0300025Au, 0x030002A6u, 0x030002D7u, 0x0300027Cu, 0x03000295u, 0x030002D0u}) {
@@ -175,6 +179,20 @@ TEST_F(GameContentTest, TheGamesFixedIdsArePresent) {
     for (const gamecontent::Entry& e : GeneratedContent().entries) found = found || (e.id == row.id && e.kind == row.kind);
     EXPECT_TRUE(found) << "resource 0x" << std::hex << row.id;
   }
+}
+
+// The start-up loading screen's bank loads every resource it lists.
+TEST_F(GameContentTest, TheFrontEndResourceBankLoadsCompletely) {
+  CResBank bank;
+  bank.Load(gamecontent::kResBankKeyset);
+  for (int updates = 0; bank.GetState() == 1; ++updates) {
+    ASSERT_LT(updates, 100);
+    bank.Update();
+  }
+  EXPECT_EQ(bank.GetState(), 3u);
+  EXPECT_EQ(bank.GetLoaded(), bank.GetCount());
+  EXPECT_GT(bank.GetCount(), 10u);
+  bank.Unload();
 }
 
 // Texts reach the game exactly as written, also where the manifest needs

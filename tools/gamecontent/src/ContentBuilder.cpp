@@ -7,6 +7,7 @@
 
 #include "BigPack.h"
 #include "RenderSurfaceDesc.h"
+#include "SpriteDb.h"
 
 namespace gamecontent {
 
@@ -187,6 +188,23 @@ i32 DrawText(fixtures::Image& image, i32 x, i32 y, const std::string& text, u32 
 
 // ---- the whole -----------------------------------------------------------------
 
+namespace {
+
+// The front end's resources that the start-up loading screen loads into the
+// root node's resource bank: the softkey labels, the arrows and the scroll
+// indicator, the logo, the five fonts and the menu sounds.
+void AddResourceBank(Builder& b) {
+  const std::vector<u32> keys = {
+      614,        693,        676,        656,        603,        632,        691,        699,
+      710,        0x0000024B, 0x00000248, 0x0000026A, 0x00000286, 0x000002C8, 0x03000256, 0x0300029A,
+      0x030002A9, 0x030002D6, 0x03000262, 0x09000254, 0x09000274, 0x090002A8,
+  };
+  b.Comment("The front end's resource bank.");
+  b.Resource(kResBankKeyset, kAttrKeyset, Kind::Keyset, spritedb::WriteKeyset(keys), false);
+}
+
+}  // namespace
+
 bool BuildContent(const Options& options, Content* out, std::string* error) {
   *out = Content();
   out->manifest =
@@ -201,6 +219,7 @@ bool BuildContent(const Options& options, Content* out, std::string* error) {
   if (!AddSprites(b, error)) return false;
   AddMovies(b);
   AddSongs(b);
+  AddResourceBank(b);
   b.Finish();
   return true;
 }
