@@ -389,8 +389,17 @@ TEST_F(GameContentTest, TheDemoSongLoadsFromItsPartFiles) {
       ASSERT_LT(++steps, 100);
     }
     const CSongMedia* media = demo->GetMedia();
-    EXPECT_GT(media->m_mainNotesSize, 6u);
-    EXPECT_GT(media->m_instrumentNotesSize, 6u);
+    // The song-wide track: 480 ticks a beat, 40 beats, one tempo of 500000
+    // microseconds; the part's track ends with the terminating time.
+    ASSERT_GE(media->m_mainNotesSize, 9u);
+    const u8* header = media->m_pMainNotes;
+    EXPECT_EQ(header[0] | header[1] << 8, 480);
+    EXPECT_EQ(header[2] | header[3] << 8, 40);
+    EXPECT_EQ(header[6] | header[7] << 8 | header[8] << 16, 500000);
+    ASSERT_GT(media->m_instrumentNotesSize, 6u);
+    const u8* end = media->m_pInstrumentNotes + media->m_instrumentNotesSize - 3;
+    EXPECT_EQ(end[0] & end[1] & end[2], 0xFF);
+    EXPECT_EQ((media->m_instrumentNotesSize - 3) % 6, 0u);
     for (const char* name : {"mainTrack", "instrumentTrack"}) {
       CResource* track = nullptr;
       ASSERT_TRUE(m_manager->FindResourceByName(name, &track));
