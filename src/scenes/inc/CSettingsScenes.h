@@ -63,8 +63,15 @@ class CSettingsScene : public CStateMachineNode {
   // The save-error message (back softkey only), with or without the
   // menus' layout movie.
   static CMessageScreen* NewSaveError(bool withMovie);
-  // prefs.dat written from the options; false when it could not be.
-  static bool SaveOptions();
+  // prefs.dat written from the options: the scene ends with 1, or the
+  // save error follows when it could not be written.
+  void SaveThenEnd();
+  // The ends the scenes share: a missing node or a report after the scene
+  // has ended is left alone; after the save error comes the choice again
+  // (with choiceAgain) or the end with 1; back ends with 2. True when the
+  // report was taken here, false for an accepted choice (the scene's to
+  // apply).
+  bool TakeCommonEnd(u32 stateId, CNode* node, bool choiceAgain);
   // The finished node's result, 0 (with the assertion "pState != NULL")
   // for a missing node, and 0 while the scene has ended already.
   u32 ResultOf(CNode* node);

@@ -97,9 +97,31 @@ CMessageScreen* CSettingsScene::NewSaveError(bool withMovie) {
   return message;
 }
 
-bool CSettingsScene::SaveOptions() {
+void CSettingsScene::SaveThenEnd() {
   COptionsMgr* options = COptionsMgr::GetInstance();
-  return options != nullptr && options->Save();
+  if (options != nullptr && options->Save()) {
+    SetResult(NodeResult_Accept);
+  } else {
+    RequestTransition(SettingsState_SaveError, Transition_Replace);
+  }
+}
+
+bool CSettingsScene::TakeCommonEnd(u32 stateId, CNode* node, bool choiceAgain) {
+  const u32 result = ResultOf(node);
+  if (result == 0) return true;
+  if (stateId == SettingsState_SaveError) {
+    if (choiceAgain) {
+      RequestTransition(SettingsState_Choice, Transition_Replace);
+    } else {
+      SetResult(NodeResult_Accept);
+    }
+    return true;
+  }
+  if (result != NodeResult_Accept) {
+    SetResult(NodeResult_Back);
+    return true;
+  }
+  return false;
 }
 
 u32 CSettingsScene::ResultOf(CNode* node) {
@@ -135,16 +157,7 @@ i32 CVibrationScene::CreateStateNode(CNode** outNode, u32 stateId) {
 }
 
 void CVibrationScene::OnStateDone(u32 stateId, CNode* node) {
-  const u32 result = ResultOf(node);
-  if (result == 0) return;
-  if (stateId == SettingsState_SaveError) {
-    RequestTransition(SettingsState_Choice, Transition_Replace);
-    return;
-  }
-  if (result != NodeResult_Accept) {
-    SetResult(NodeResult_Back);
-    return;
-  }
+  if (TakeCommonEnd(stateId, node, true)) return;
   COptionsMgr* options = COptionsMgr::GetInstance();
   ICMediaPlayer* player = Player();
   const bool on = m_itemIds[static_cast<CMenuScreen*>(node)->GetSelected()] == kOn;
@@ -157,11 +170,7 @@ void CVibrationScene::OnStateDone(u32 stateId, CNode* node) {
       player->Vibrate(kSampleVibrationMs, kSamplePriority);
     }
   }
-  if (SaveOptions()) {
-    SetResult(NodeResult_Accept);
-  } else {
-    RequestTransition(SettingsState_SaveError, Transition_Replace);
-  }
+  SaveThenEnd();
 }
 
 // ---- Volume -------------------------------------------------------------------
@@ -196,16 +205,7 @@ i32 CVolumeScene::CreateStateNode(CNode** outNode, u32 stateId) {
 }
 
 void CVolumeScene::OnStateDone(u32 stateId, CNode* node) {
-  const u32 result = ResultOf(node);
-  if (result == 0) return;
-  if (stateId == SettingsState_SaveError) {
-    RequestTransition(SettingsState_Choice, Transition_Replace);
-    return;
-  }
-  if (result != NodeResult_Accept) {
-    SetResult(NodeResult_Back);
-    return;
-  }
+  if (TakeCommonEnd(stateId, node, true)) return;
   const i32 selected = static_cast<CMenuScreen*>(node)->GetSelected();
   const u32 id = selected >= 0 && selected < m_itemCount ? m_itemIds[selected] : 0;
   COptionsMgr* options = COptionsMgr::GetInstance();
@@ -237,11 +237,7 @@ void CVolumeScene::OnStateDone(u32 stateId, CNode* node) {
     ASSERT_NOT_REACHED();
     return;
   }
-  if (SaveOptions()) {
-    SetResult(NodeResult_Accept);
-  } else {
-    RequestTransition(SettingsState_SaveError, Transition_Replace);
-  }
+  SaveThenEnd();
 }
 
 // ---- Cheats -------------------------------------------------------------------
@@ -271,13 +267,8 @@ i32 CCheatsScene::CreateStateNode(CNode** outNode, u32 stateId) {
   return 0;
 }
 
-void CCheatsScene::OnStateDone(u32, CNode* node) {
-  const u32 result = ResultOf(node);
-  if (result == 0) return;
-  if (result != NodeResult_Accept) {
-    SetResult(NodeResult_Back);
-    return;
-  }
+void CCheatsScene::OnStateDone(u32 stateId, CNode* node) {
+  if (TakeCommonEnd(stateId, node, true)) return;
   const i32 selected = static_cast<CMenuScreen*>(node)->GetSelected();
   const u32 id = selected >= 0 && selected < kItems ? m_itemIds[selected] : 0;
   u8* flag = id >= kFirstCheatText ? SwitchOf((id - kFirstCheatText) / 2) : nullptr;
@@ -313,17 +304,8 @@ i32 COptionsScene::CreateStateNode(CNode** outNode, u32 stateId) {
 }
 
 void COptionsScene::OnStateDone(u32 stateId, CNode* node) {
-  const u32 result = ResultOf(node);
-  if (result == 0) return;
-  if (stateId == SettingsState_SaveError) {
-    SetResult(NodeResult_Accept);
-  } else if (result != NodeResult_Accept) {
-    SetResult(NodeResult_Back);
-  } else if (SaveOptions()) {
-    SetResult(NodeResult_Accept);
-  } else {
-    RequestTransition(SettingsState_SaveError, Transition_Replace);
-  }
+  if (TakeCommonEnd(stateId, node, false)) return;
+  SaveThenEnd();
 }
 
 // ---- Appearance ---------------------------------------------------------------
@@ -415,13 +397,8 @@ i32 CDifficultyScene::CreateStateNode(CNode** outNode, u32 stateId) {
   return 0;
 }
 
-void CDifficultyScene::OnStateDone(u32, CNode* node) {
-  const u32 result = ResultOf(node);
-  if (result == 0) return;
-  if (result != NodeResult_Accept) {
-    SetResult(NodeResult_Back);
-    return;
-  }
+void CDifficultyScene::OnStateDone(u32 stateId, CNode* node) {
+  if (TakeCommonEnd(stateId, node, true)) return;
   CMenuScreen* menu = static_cast<CMenuScreen*>(node);
   if (CPlayerStats* stats = CPlayerStats::GetInstance()) {
     stats->m_difficulty = m_itemIds[menu->GetSelected() == 0 ? 0 : 1] == kEasy ? 0 : 2;

@@ -72,14 +72,6 @@ class SettingsSceneTest : public screentest::ScreenTest {
     Press(key);
     Run();
   }
-  void StoreOptions(bool sound, bool vibration, u8 volume) {
-    m_options->SetSoundOn(sound);
-    m_options->SetVibrationOn(vibration);
-    m_options->SetVolume(volume);
-    m_player->m_soundOn = sound;
-    m_player->m_vibrationOn = vibration;
-    m_player->m_volume = volume;
-  }
   Prefs ReadPrefs() {
     const std::vector<u8> bytes = ReadFile("prefs.dat");
     Prefs p;
