@@ -112,7 +112,8 @@ TEST_F(OptionsScreenTest, VolumeKeysStepWithinTheRange) {
     u8 stored;
     u32 key;
     u8 after;
-  } cases[] = {{7, KEYCODE_VOLUME_UP, 8}, {7, KEYCODE_VOLUME_DOWN, 6}, {10, KEYCODE_VOLUME_UP, 10}, {0, KEYCODE_VOLUME_DOWN, 0}};
+  } cases[] = {{7, KEYCODE_VOLUME_UP, 8},   {7, KEYCODE_VOLUME_DOWN, 6}, {10, KEYCODE_VOLUME_UP, 10},
+               {0, KEYCODE_VOLUME_DOWN, 0}, {200, KEYCODE_VOLUME_UP, 10}, {200, KEYCODE_VOLUME_DOWN, 9}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored * 100 + c.key);
     StoreOptions(true, false, c.stored);
@@ -120,7 +121,8 @@ TEST_F(OptionsScreenTest, VolumeKeysStepWithinTheRange) {
     COptionsScreen* s = StartOptions();
     EXPECT_TRUE(Send(EventId_KeyPressed, c.key));
     EXPECT_EQ(s->GetVolume(), c.after);
-    EXPECT_EQ(m_player->m_volume, c.after != c.stored ? c.after : 99);
+    // Out of range in prefs.dat, the volume starts at 10.
+    EXPECT_EQ(m_player->m_volume, c.after != (c.stored > 10 ? 10 : c.stored) ? c.after : 99);
     EXPECT_EQ(s->GetVolumeRow()->GetIndex(), c.after);
     const std::string n = std::to_string(c.after);
     EXPECT_EQ(Str(s->GetVolumeText()), u"V" + std::u16string(n.begin(), n.end()) + u"-" +
