@@ -97,8 +97,10 @@ std::vector<u8> LayoutMovie() {
 // and 29 a 10 x 10 square) and the bar archetype 5.
 void AddSprites(bigpack::Archive* a) {
   spritedb::Database db;
-  db.rectSprites = {{0xFF808080, 8, 8, 0}, {0xFF8080FF, 10, 10, 0},
-                    {0xFF000000 | kBarFrameColour, kScreenWidth, 6, 0}, {0xFF000000 | kBarFillColour, kScreenWidth, 6, 0}};
+  db.rectSprites = {{0xFF808080, 8, 8, 0},
+                    {0xFF8080FF, 10, 10, 0},
+                    {0xFF000000 | kBarFrameColour, kScreenWidth, 6, 0},
+                    {0xFF000000 | kBarFillColour, kScreenWidth, 6, 0}};
   db.archetypeCount = 6;
   std::string error;
   std::vector<u8> dbBytes;

@@ -44,7 +44,8 @@ class OptionsScreenTest : public screentest::ScreenTest {
   }
   const CMedia* Sample() {
     CResource* r = nullptr;
-    return m_manager->FindResource(screentest::kSampleSoundId, &r) ? static_cast<const CMedia*>(r->GetObject()) : nullptr;
+    if (!m_manager->FindResource(screentest::kSampleSoundId, &r)) return nullptr;
+    return static_cast<const CMedia*>(r->GetObject());
   }
 
   COptionsMgr* m_options = nullptr;
@@ -66,7 +67,8 @@ TEST_F(OptionsScreenTest, RowsFollowTheDevice) {
       {"sound usable, no turning", true, {}, 2, u"13E", 2, {}},
       {"sound state unknown: a fixed row", false, {}, 2, u"140", 1, {}},
       {"only keeping the orientation", true, {0, 1, 0, 0, 0, 1}, 3, u"13E", 2, {0x21FF0145}},
-      {"every turn", true, {1, 1, 1, 1, 1, 1}, 3, u"13E", 2, {0x21FF0145, 0x21FF0146, 0x21FF0147, 0x21FF0148, 0x21FF0149}},
+      {"every turn", true, {1, 1, 1, 1, 1, 1}, 3, u"13E", 2,
+       {0x21FF0145, 0x21FF0146, 0x21FF0147, 0x21FF0148, 0x21FF0149}},
       {"next, half and the device's own", true, {1, 1, 1, 1, 0, 1}, 3, u"13E", 2,
        {0x21FF0145, 0x21FF0146, 0x21FF0148, 0x21FF0149}},
       // The device's own orientation (0 once restored) has no neighbours.
