@@ -157,10 +157,10 @@ void CScreenCore::SetOrientations(const std::vector<u8>& table, i32 current) {
   m_orientation = current;
 }
 
-bigpack::Archive ScreenArchive() {
+bigpack::Archive ScreenArchive(const std::string& volumeFormat) {
   bigpack::Archive a;
   std::vector<std::pair<u32, std::string>> texts;
-  for (u32 id : kTextIds) texts.push_back({id & 0xFFFF, Narrow(Text(id))});
+  for (u32 id : kTextIds) texts.push_back({id & 0xFFFF, id == kVolumeFormat ? volumeFormat : Narrow(Text(id))});
   a.resources.push_back(datatest::TextBundle(kTextBundle, texts));
   a.hasMetadata = true;
   a.metadata.locales = {{kTextBundle, "en", "English"}};
@@ -196,7 +196,7 @@ void ScreenTest::SetUp() {
   ASSERT_TRUE(m_g2d->Init());
   ASSERT_TRUE(RegisterGraphicsResourceKinds());
   ASSERT_TRUE(RegisterMediaResourceKind());
-  ASSERT_TRUE(StartArchive(ScreenArchive()));
+  ASSERT_TRUE(StartArchive(ScreenArchive(m_volumeFormat)));
   SG_Home* home = SG_Home::GetInstance();
   home->Init();
   home->QueueLoad(3, 0);

@@ -258,3 +258,20 @@ TEST_F(OptionsScreenTest, AChangeFromSomethingElseIsAnAssertion) {
   EXPECT_EQ(s->GetVolume(), 7);
   EXPECT_TRUE(s->IsSoundOn());
 }
+
+namespace {
+
+// An archive whose volume format asks for more, and for other kinds, than
+// the two numbers it is given.
+class HostileFormatTest : public OptionsScreenTest {
+ protected:
+  HostileFormatTest() { m_volumeFormat = "%s%n%i.%i.%i%x"; }
+};
+
+}  // namespace
+
+TEST_F(HostileFormatTest, TheVolumeFormatReadsOnlyTheTwoNumbers) {
+  COptionsScreen* s = StartOptions();
+  // Directives of another kind or without a number stand as written.
+  EXPECT_EQ(Str(s->GetVolumeText()), u"%s%n7.7.%i%x");
+}
