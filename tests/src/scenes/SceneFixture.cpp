@@ -343,7 +343,6 @@ void SceneTest::Begin() {
 void SceneTest::Frame(u32 ms) {
   m_clock.Advance(ms);
   m_app->Tick();
-  m_app->Tick();
   if (Root() != nullptr) Root()->Paint();
 }
 

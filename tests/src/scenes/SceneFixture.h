@@ -127,8 +127,9 @@ class SceneTest : public HeadlessHostTest {
   void Start(const SceneContent& content, std::function<CNode*()> make, bool begin = true, bool loadSprites = true);
   void LoadSprites();
   void Begin();
-  // One frame of ms milliseconds: the update tick, the render tick, and the
-  // root node painted.
+  // One frame of ms milliseconds: the application's tick (its update and
+  // render), and the root node painted (the application paints only while
+  // the program is in the foreground).
   void Frame(u32 ms = 50);
   // A key pressed and released (game key code), then one frame.
   void Press(u16 keyCode);
