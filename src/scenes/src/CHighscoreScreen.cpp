@@ -8,6 +8,7 @@
 #include "EventIds.h"
 #include "GameText.h"
 #include "SceneSupport.h"
+#include "ScreenSupport.h"
 #include "ScreenResources.h"
 
 namespace {
@@ -140,7 +141,7 @@ CHighscoreScreen* CreateHighScoreScreen() {
   if (screen == nullptr) return nullptr;
   screen->SetTables(kTitles, 1, 0);
   screen->SetTitle(kHighScoreTitle);
-  screen->SetSoftkeys(0, kSoftkeyBack, true, true);
+  screen->SetSoftkeys(0, RES_SOFTKEY_BACK, true, true);
   return screen;
 }
 
@@ -148,7 +149,7 @@ CTextEntryScreen* CreateHighScoreNameEntry() {
   CTextEntryScreen* screen = new (std::nothrow) CTextEntryScreen();
   if (screen == nullptr) return nullptr;
   screen->SetTitle(kNameEntryTitle);
-  screen->SetSoftkeys(kSoftkeyAccept, kSoftkeyBack, true, true);
+  screen->SetSoftkeys(RES_SOFTKEY_ACCEPT, RES_SOFTKEY_BACK, true, true);
   screen->SetPrompt(kNameEntryPrompt);
   screen->SetInput(TextEditMode_MultiTap, kNameEntryMaxChars);
   if (const CHighScoreTable* table = CHighScoreTable::GetInstance()) screen->SetInitialText(table->GetLastName());

@@ -17,6 +17,7 @@
 #include "ICStdUtil.h"
 #include "SG_Presenter.h"
 #include "SceneSupport.h"
+#include "ScreenSupport.h"
 
 namespace {
 
@@ -315,14 +316,14 @@ void CSetListScreen::UpdateSongInfo() {
     }
     m_selectedLocked = IsShownLocked(song) ? 1 : 0;
   }
-  ChangeSoftkeys(m_selectedLocked != 0 ? 0 : kSoftkeyAccept, kSoftkeyBack, true, true);
+  ChangeSoftkeys(m_selectedLocked != 0 ? 0 : RES_SOFTKEY_ACCEPT, RES_SOFTKEY_BACK, true, true);
   m_marquee.Reset();
-  PlayMenuMoveSound();
+  PlayMenuSound(MenuSound_Move);
 }
 
 bool CSetListScreen::ChooseSong() {
   if (m_selectedLocked != 0) return false;
-  PlayMenuSelectSound();
+  PlayMenuSound(MenuSound_Select);
   SetResult(SetListResult_Chosen);
   return true;
 }
@@ -356,7 +357,7 @@ bool CSetListScreen::HandleMessage(u32 id, uptr p1, uptr p2) {
       ChooseSong();
       return true;
     case EventId_WidgetBack:
-      PlayMenuBackSound();
+      PlayMenuSound(MenuSound_Back);
       SetResult(SetListResult_Back);
       return true;
     case EventId_KeyPressed:
@@ -634,7 +635,7 @@ i32 CSetListScene::CreateStateNode(CNode** outNode, u32 stateId) {
   if (screen == nullptr) return 1;
   screen->SetTitle(kTitle);
   if (m_framed != 0) screen->SetMargins(6, 8);
-  screen->SetSoftkeys(kSoftkeyAccept, kSoftkeyBack, true, true);
+  screen->SetSoftkeys(RES_SOFTKEY_ACCEPT, RES_SOFTKEY_BACK, true, true);
   screen->SetMovie(RES_LAYOUT_MOVIE_SETLIST);
   screen->SetStyle(ScreenStyle_Transparent);
   screen->CreateSurface(3, 512, 204800, 0, 0, 0);

@@ -4,35 +4,6 @@
 #include "CFontMgr.h"
 #include "CGameConfig.h"
 #include "CGraphicFont.h"
-#include "CPlayerStats.h"
-#include "ICMediaPlayer.h"
-
-namespace {
-
-constexpr u8 kNoLoop = 0;
-constexpr u8 kMenuPriority = 255;
-
-CPlayerStats* Stats() { return CPlayerStats::GetInstance(); }
-
-}  // namespace
-
-u32 PlayScreenSound(CMedia* sound) {
-  ICMediaPlayer* player = ICMediaPlayer::Find();
-  if (player == nullptr || sound == nullptr) return 0;
-  return player->PlaySound(sound, kNoLoop, kMenuPriority);
-}
-
-void PlayMenuSelectSound() {
-  if (CPlayerStats* stats = Stats()) PlayScreenSound(stats->m_sndMenuSelect);
-}
-
-void PlayMenuBackSound() {
-  if (CPlayerStats* stats = Stats()) PlayScreenSound(stats->m_sndMenuBack);
-}
-
-void PlayMenuMoveSound() {
-  if (CPlayerStats* stats = Stats()) PlayScreenSound(stats->m_sndMenuMove);
-}
 
 CFont* GetSceneFont(i32 index) {
   CFontMgr* fonts = CFontMgr::GetInstance();
