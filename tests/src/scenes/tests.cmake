@@ -98,6 +98,7 @@ sv_test(test_game_screens
     src/scenes/ScreenTestSupport.cpp
     src/scenes/test_menu_screens.cpp
     src/scenes/test_message_screens.cpp
+    src/scenes/test_progress_screen.cpp
     src/data/DataTestSupport.cpp
     src/vexMovie/MovieWriter.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
