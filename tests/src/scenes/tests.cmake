@@ -77,6 +77,7 @@ sv_test(test_scenes
     src/scenes/test_set_list.cpp
     src/scenes/test_high_scores.cpp
     src/scenes/test_intro.cpp
+    src/scenes/test_achievements.cpp
     src/data/DataTestSupport.cpp
     src/data/SongTestSupport.cpp
     src/vexMovie/MovieWriter.cpp
