@@ -11,6 +11,11 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(build_jobs)"
 
 game=build/release/src/scenes/strumvale5
+# The game draws at half the display's resolution (a VGA phone showing a
+# 240x320 picture), so its display is 480x640 unless the caller says
+# otherwise; the window shows it at that size.
+export STRUMVALE_SCREEN="${STRUMVALE_SCREEN:-480x640}"
+export STRUMVALE_SCALE="${STRUMVALE_SCALE:-1}"
 # Without a display the program runs headless on virtual time; unless a
 # script says otherwise it then plays 200 ticks (10 s of game time) and ends.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${STRUMVALE_HOST:-}" != "sdl" ] && [ -z "${STRUMVALE_SCRIPT:-}" ]; then
