@@ -33,6 +33,7 @@ sv_test(test_game_node
   SOURCES
     src/game/test_game_node.cpp
     src/game/test_hud.cpp
+    src/game/test_highway.cpp
     src/game/GameNodeTestSupport.cpp
     src/game/GameplayTestSupport.cpp
     src/game/ChartBuilder.cpp
