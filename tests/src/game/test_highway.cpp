@@ -176,6 +176,10 @@ TEST_F(GameNodeTest, AScriptedReplayPlaysASongThroughToTheEnd) {
   EXPECT_EQ(m_stats->m_badPresses, 0u);
   EXPECT_EQ(m_stats->m_score, 6u * 50);
   EXPECT_EQ(Hud()->GetRockMeter(), 62);
+  // The meter never left its middle zone: the indicators kept their
+  // animations.
+  EXPECT_EQ(m_game->m_pDangerA->GetAnimationID(), 0);
+  EXPECT_EQ(m_game->m_pDangerB->GetAnimationID(), 1);
   ASSERT_TRUE(StepUntil(SongPhase_Outro, 20));
   ASSERT_TRUE(PaintFrame());
   EXPECT_EQ(m_stats->m_hitPercent, 100u);

@@ -179,6 +179,8 @@ TEST_F(HudTest, TheMultiplierShowsTheEffectiveMultiplierByCharacter) {
 
 TEST_F(HudTest, SlideInInterpolatesUntilTheDurationHasPassed) {
   CHud* hud = Hud();
+  // The meter starts in its middle zone, as its value says.
+  EXPECT_EQ(hud->m_pRockMeter->GetCurrentFrame(), 1);
   EXPECT_EQ(hud->m_pRockMeter->GetX(), 240 + 55);
   EXPECT_EQ(hud->m_pScorePanel->GetX(), -55);
   EXPECT_FALSE(hud->SlideIn(375, 750));
