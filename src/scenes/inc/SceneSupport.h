@@ -7,10 +7,6 @@
 
 class CFont;
 
-// The cheat switch (index of CGameConfig::m_cheats) that unlocks every song
-// and achievement.
-constexpr u32 kCheatUnlockAll = 6;
-
 // The font manager's font, NULL when there is none.
 CFont* GetSceneFont(i32 index);
 // Its line height, 0 without the font.

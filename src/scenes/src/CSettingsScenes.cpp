@@ -31,9 +31,12 @@ constexpr u8 kVolumeLevels[6] = {10, 8, 6, 4, 2, 0};
 // The first on-text of the cheat switches; a pair is its on- and off-text.
 constexpr u32 kFirstCheatText = 0x21FF0180;
 // The switches of CGameConfig::m_cheats by pair; single-keypress mode
-// (pair 5) is the player statistics'.
+// (pair 5) is the player statistics', so its entry is never read.
 constexpr u32 kSingleKeypressPair = 5;
-constexpr u32 kCheatIndexOfPair[7] = {1, 2, 3, 4, 5, 0, 6};
+constexpr u32 kCheatIndexOfPair[7] = {Cheat_Autoplay,       Cheat_DebugReadout,
+                                      Cheat_NoMisses,       Cheat_NoBadPress,
+                                      Cheat_MultiplierLock, Cheat_Enabled,
+                                      Cheat_UnlockAll};
 constexpr u32 kUnlockAllPair = 6;
 
 // The appearance steps.

@@ -17,7 +17,7 @@ i32 GetSceneFontHeight(i32 index) {
 
 bool IsUnlockAllCheatOn() {
   const CGameConfig* config = CGameConfig::GetInstance();
-  return config != nullptr && config->m_cheats[kCheatUnlockAll] != 0;
+  return config != nullptr && config->m_cheats[Cheat_UnlockAll] != 0;
 }
 
 bool IsTouchscreenDevice() {

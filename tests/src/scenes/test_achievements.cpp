@@ -33,7 +33,7 @@ class AchievementsTest : public SceneTest {
       return scene;
     }, false);
     CPlayerStats::GetInstance()->m_achievements = bits;
-    m_app->m_cheats[kCheatUnlockAll] = cheat ? 1 : 0;
+    m_app->m_cheats[Cheat_UnlockAll] = cheat ? 1 : 0;
     Begin();
     for (int i = 0; i < 4; ++i) Frame();
     ASSERT_NE(Screen(), nullptr);

@@ -139,7 +139,7 @@ TEST_F(SetListTest, ChoosingASongMakesItCurrentAndEndsWithOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartList(EightSongs());
-    m_app->m_cheats[kCheatUnlockAll] = c.cheat ? 1 : 0;
+    m_app->m_cheats[Cheat_UnlockAll] = c.cheat ? 1 : 0;
     for (size_t i = 0; i + 1 < c.keys.size(); ++i) Press(c.keys[i]);
     ClearPlayed();
     Press(c.keys.back());
