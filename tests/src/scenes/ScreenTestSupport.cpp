@@ -27,7 +27,7 @@ namespace screentest {
 
 const AnchorRect kAnchors[7] = {
     {10, 40, 220, 200}, {20, 8, 200, 16}, {20, 26, 200, 10}, {0, 280, 240, 10},
-    {30, 60, 180, 150}, {0, 100, 20, 20}, {220, 100, 20, 20},
+    {30, 60, 180, 150}, {0, 290, 20, 20}, {220, 290, 20, 20},
 };
 
 namespace {
@@ -168,6 +168,7 @@ bigpack::Archive ScreenArchive() {
   fixtures::AddImageResource(&a, kImageKeyA, bmp++, 20, 30);
   fixtures::AddImageResource(&a, kImageKeyB, bmp++, 40, 50);
   fixtures::AddImageResource(&a, kImageKeyC, bmp++, 8, 8);
+  fixtures::AddImageResource(&a, kImageKeyTall, bmp++, 10, 260);
   std::vector<u8> keys = {3, 0};
   for (u32 k : {kImageKeyA, kImageKeyB, kImageKeyC}) Put32(&keys, k);
   a.resources.push_back(Res(kImageSetKey, spritedb::kKeysetAttribute, keys));

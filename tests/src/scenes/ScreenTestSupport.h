@@ -41,18 +41,20 @@ constexpr i32 kFont3Height = 10;
 constexpr u32 kSampleSoundId = 0x09000271;
 // Images of the archive: the softkeys, the chooser arrows and the pictures
 // of the appearance menus are 16 x 12; kImageKeyA .. kImageKeyC are free
-// keys of other sizes (20 x 30, 40 x 50, 8 x 8); kImageSetKey is a key list
-// of kImageKeyA, kImageKeyB, kImageKeyC.
+// keys of other sizes (20 x 30, 40 x 50, 8 x 8) and kImageKeyTall is
+// 10 x 260; kImageSetKey is a key list of kImageKeyA, kImageKeyB,
+// kImageKeyC.
 constexpr u32 kImageKeyA = 0x2F0;
 constexpr u32 kImageKeyB = 0x2F1;
 constexpr u32 kImageKeyC = 0x2F2;
+constexpr u32 kImageKeyTall = 0x2F3;
 constexpr u32 kImageSetKey = 0x05000400;
 
 // The anchors of every layout movie, on the 240 x 320 screen: 0 the frame
 // (10, 40, 220, 200); 1 the title bar (20, 8, 200, 16); 2 (20, 26, 200, 10);
 // 3 the progress bar (0, 280, 240, 10); 4 (30, 60, 180, 150), shown only
-// in chapters 2 and 4; 5 the left arrow (0, 100, 20, 20); 6 the right arrow
-// (220, 100, 20, 20). Seven chapters of 100 ms each: intro, idle, the two
+// in chapters 2 and 4; 5 the left arrow (0, 290, 20, 20); 6 the right arrow
+// (220, 290, 20, 20). Seven chapters of 100 ms each: intro, idle, the two
 // moves in 2 and 4, and the outros in 2 and 6.
 struct AnchorRect {
   i32 x, y, w, h;
