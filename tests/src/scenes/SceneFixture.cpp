@@ -244,6 +244,9 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   a.hasMetadata = true;
   a.metadata.locales = {{kTextBundles[0], "en", "English"}};
   if (content.secondLocale) a.metadata.locales.push_back({kTextBundles[1], "de", "Deutsch"});
+  for (u32 i = 0; i < content.extraLocales; ++i) {
+    a.metadata.locales.push_back({kTextBundles[1], "x" + std::to_string(i), "Extra " + std::to_string(i)});
+  }
 
   const u32 sounds[] = {0x09000254, 0x09000274, 0x090002A8, 0x090002C4};
   for (u32 i = 0; i < std::size(sounds); ++i) b.Add(sounds[i], kWave, TinyWave(static_cast<u8>(0x10 * (i + 1))));
@@ -265,7 +268,11 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   b.Image(0x250, 120, 80);
   for (u32 id = 0x21D; id <= 0x23F; ++id) b.Image(id, 24 + (id - 0x21D), 20);
   if (content.resBankKeyset) {
-    std::vector<u32> keys = {0x0300025C, 0x0300026E, 0x0300028B};
+    std::vector<u32> keys;
+    for (u32 i = 0; i < content.resBankKeys; ++i) {
+      keys.push_back(0x03000780 + i);
+      b.Add(0x03000780 + i, kBinary, {static_cast<u8>(i)});
+    }
     if (content.resBankMissingMember) keys.push_back(0x03000777);
     b.Add(0x05000240, spritedb::kKeysetAttribute, spritedb::WriteKeyset(keys));
   }
@@ -295,6 +302,13 @@ void SceneTest::TearDown() {
 void SceneTest::WriteFile(const std::string& name, const std::string& bytes) const {
   std::ofstream f(std::filesystem::path(m_dir) / name, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void SceneTest::ClearDataFolder() const {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir, ec)) {
+    if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 std::vector<u8> SceneTest::ReadFile(const std::string& name) const {

@@ -79,6 +79,7 @@ class CRecordingPlayer : public CMediaPlayer {
 class CSceneCore : public datatest::CTestCore {
  public:
   CSceneCore() { m_softkeysEnabled = true; }
+  void SetSoundSupported(bool on) { m_soundSupported = on; }
 };
 
 // The root node whose intro state is the node under test.
@@ -103,7 +104,9 @@ struct SceneContent {
   std::vector<songtest::Record> songs;
   bool secondLocale = true;
   bool resBankKeyset = true;      // the loading screen's keyset 0x05000240
-  bool resBankMissingMember = false;  // the keyset names a key that is absent
+  u32 resBankKeys = 3;             // how many members it lists (all present)
+  bool resBankMissingMember = false;  // it also names a key that is absent
+  u32 extraLocales = 0;            // locales beyond the two (same texts)
   bool introSplashSound = true;
 };
 
@@ -117,6 +120,8 @@ class SceneTest : public HeadlessHostTest {
   void TearDown() override;
 
   void WriteFile(const std::string& name, const std::string& bytes) const;
+  // Removes every file of the data folder (between runs of one test).
+  void ClearDataFolder() const;
   std::vector<u8> ReadFile(const std::string& name) const;
   // Writes the archive, starts the application with the recording player
   // and, with make, a root whose first state is make's node (else the real
