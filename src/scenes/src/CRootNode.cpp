@@ -5,6 +5,7 @@
 #include "CGameConfig.h"
 #include "CGameData.h"
 #include "CIntroScene.h"
+#include "CShellScene.h"
 #include "Debug.h"
 
 namespace {
@@ -96,9 +97,8 @@ void CRootNode::OnStateDone(u32 stateId, CNode* node) {
 
 CNode* CRootNode::CreateIntroScene() { return new (std::nothrow) CIntroScene(); }
 
-// The shell and the game scene are not written yet: their states stack
-// nothing until they are.
+CNode* CRootNode::CreateShellScene() { return new (std::nothrow) CShellScene(); }
 
-CNode* CRootNode::CreateShellScene() { return nullptr; }
+// The game scene is not written yet: its state stacks nothing until it is.
 
 CNode* CRootNode::CreateGameScene() { return nullptr; }

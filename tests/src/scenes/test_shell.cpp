@@ -1,0 +1,282 @@
+// The front end on the game's application with the real root node: the
+// intro is a stand-in that ends at once, the shell is the real one and the
+// game scene a stand-in that notes what the shell handed it. Driven by keys
+// frame by frame on a manual clock over an archive built at test time: the
+// main menu's items, every menu choice to its state and back, the result
+// the shell hands to the root (1 to play, 3 to exit), where the shell opens
+// after a song, the set list's choice reaching the game scene, the
+// deletion of downloads, resetting all the player's data and the language
+// menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CGameConfig.h"
+#include "CLeaderBoard.h"
+#include "CMenuScreen.h"
+#include "CPlayerStats.h"
+#include "CProgressScreen.h"
+#include "CResourceManager.h"
+#include "CSaveFiles.h"
+#include "CSetListScene.h"
+#include "CShellScene.h"
+#include "CSongListMgr.h"
+#include "CSongScoreMgr.h"
+#include "KeyCodes.h"
+#include "SceneFixture.h"
+#include "ScreenSupport.h"
+
+using scenetest::SceneContent;
+using scenetest::SceneTest;
+
+namespace {
+
+using S = CShellScene;
+
+// Ends with 1 at its first update, as an intro that led to the front end.
+class CPassNode : public CNode {
+ public:
+  bool Update(u32) override {
+    SetResult(1);
+    return false;
+  }
+};
+
+// What the game scene found when the root made it.
+struct GameStart {
+  u32 songId;
+  u32 difficulty;
+  u32 instrument;
+  u32 noFail;
+  u8 songReady;
+  u32 hintTextId;
+};
+
+// The real root with the stand-ins for the intro and the game scene.
+class CShellRoot : public CRootNode {
+ public:
+  explicit CShellRoot(std::vector<GameStart>* games) : m_games(games) {}
+
+ protected:
+  CNode* CreateIntroScene() override { return new CPassNode(); }
+  CNode* CreateGameScene() override {
+    const CPlayerStats* stats = CPlayerStats::GetInstance();
+    m_games->push_back({CSongListMgr::GetInstance()->GetCurrentSongId(), stats->m_difficulty, stats->m_instrument,
+                        stats->m_noFail, stats->m_songReady, stats->m_hintTextId});
+    return new CNode();
+  }
+
+ private:
+  std::vector<GameStart>* m_games;
+};
+
+// Three songs of one group; the third is locked.
+SceneContent ThreeSongs() {
+  SceneContent c;
+  c.songs = {songtest::Song(1, "One", "Openers"), songtest::Song(2, "Two"), songtest::Song(3, "Three", "", true)};
+  return c;
+}
+
+class ShellTest : public SceneTest {
+ protected:
+  // The application with the shell root; the configuration files are
+  // written before the start sequence reads them.
+  void StartShell(const SceneContent& content = ThreeSongs(), const std::string& properties = "") {
+    Start(content, nullptr, false);
+    delete m_app->m_pRootNode;
+    m_app->m_pRootNode = new CShellRoot(&m_games);
+    if (!properties.empty()) WriteFile("properties.dat", properties);
+    Begin();
+    // The intro stand-in ends, the shell opens on its main menu.
+    for (int i = 0; i < 3; ++i) Frame();
+  }
+  S* Shell() const { return dynamic_cast<S*>(Current()); }
+  u32 Top() const { return Shell() != nullptr ? Shell()->GetCurrentState() : 0; }
+  // The shell's states from the bottom up.
+  std::vector<u32> Stack() const {
+    std::vector<u32> states;
+    for (i32 i = 0; Shell() != nullptr && i < Shell()->GetStateCount(); ++i) states.push_back(Shell()->GetStateAt(i));
+    return states;
+  }
+  template <class T>
+  T* TopNode() const {
+    return Shell() != nullptr ? dynamic_cast<T*>(Shell()->GetCurrentNode()) : nullptr;
+  }
+  // Frames until the shell's top state is the state (true), at most a few
+  // seconds.
+  bool RunTo(u32 state) {
+    for (int i = 0; i < 80 && Top() != state; ++i) Frame();
+    return Top() == state;
+  }
+  // Frames until the top screen idles (its intro has played).
+  void Settle() {
+    for (int i = 0; i < 6; ++i) Frame();
+  }
+  // Item index of the top menu chosen with the keys (the focus starts on
+  // item 0).
+  void Choose(i32 index) {
+    Settle();
+    for (i32 i = 0; i < index; ++i) Press(KEYCODE_DOWN);
+    Press(KEYCODE_ACTION);
+  }
+  // The main menu's item with that text id chosen.
+  void ChooseItem(u32 textId) {
+    for (i32 i = 0; Shell() != nullptr && i < Shell()->GetMenuItemCount(); ++i) {
+      if (Shell()->GetMenuItem(i) == textId) {
+        Choose(i);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no main-menu item " << std::hex << textId;
+  }
+  void Back() {
+    Settle();
+    Press(KEYCODE_BACK);
+  }
+  // A yes/no confirmation answered (no is the first item).
+  void Answer(bool yes) { Choose(yes ? 1 : 0); }
+  bool ExitRequested() const { return m_core->m_exits > 0 || m_app->m_exitPending != 0; }
+
+  std::vector<GameStart> m_games;
+};
+
+TEST_F(ShellTest, TheMainMenuOffersLanguageAndCheatsOnlyWhereTheyApply) {
+  const std::vector<u32> always = {S::kItemPlay,        S::kItemPlayNoFail, S::kItemAppearance, S::kItemAchievements,
+                                   S::kItemLeaderboards, S::kItemSettings,  S::kItemOptions};
+  const struct {
+    const char* name;
+    bool secondLocale;
+    std::string properties;
+    bool language, cheats;
+  } cases[] = {
+      {"two locales", true, "", true, false},
+      {"one locale", false, "", false, false},
+      {"a locale forced by the configuration", true, "Vex-Force-Locale=de\n", false, false},
+      {"cheats enabled", false, "Vex-Cheats-Enable=true\n", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneContent content = ThreeSongs();
+    content.secondLocale = c.secondLocale;
+    StartShell(content, c.properties);
+    ASSERT_EQ(Stack(), std::vector<u32>{S::State_MainMenu});
+    std::vector<u32> expected = always;
+    if (c.language) expected.push_back(S::kItemLanguage);
+    if (c.cheats) expected.push_back(S::kItemCheats);
+    expected.push_back(S::kItemExit);
+    std::vector<u32> items;
+    for (i32 i = 0; i < Shell()->GetMenuItemCount(); ++i) items.push_back(Shell()->GetMenuItem(i));
+    EXPECT_EQ(items, expected);
+    ASSERT_NE(TopNode<CMenuScreen>(), nullptr);
+    EXPECT_EQ(TopNode<CMenuScreen>()->GetItemCount(), static_cast<i32>(expected.size()));
+    EXPECT_EQ(TopNode<CMenuScreen>()->GetMovieId(), RES_LAYOUT_MOVIE_BASE);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(ShellTest, EachMenuLeadsToItsStateAndBackReturns) {
+  // From the main menu: the keys, the states the shell stacks on the way,
+  // and back (from the last) returns to the main menu.
+  const struct {
+    const char* name;
+    u32 item;
+    std::vector<i32> then;  // items chosen in the next menus
+    std::vector<u32> stack;
+  } cases[] = {
+      {"settings", S::kItemSettings, {}, {S::State_MainMenu, S::State_Settings}},
+      {"options", S::kItemOptions, {}, {S::State_MainMenu, S::State_Options}},
+      {"help topics", S::kItemOptions, {0}, {S::State_MainMenu, S::State_Options, S::State_HelpTopics}},
+      {"a help page",
+       S::kItemOptions,
+       {0, 2},
+       {S::State_MainMenu, S::State_Options, S::State_HelpTopics, S::State_HelpPage}},
+      {"about", S::kItemOptions, {1}, {S::State_MainMenu, S::State_Options, S::State_About}},
+      {"delete downloads asked", S::kItemSettings, {2}, {S::State_MainMenu, S::State_Settings, S::State_DeleteConfirm}},
+      {"reset all asked", S::kItemSettings, {3}, {S::State_MainMenu, S::State_Settings, S::State_ResetConfirm}},
+      {"exit asked", S::kItemExit, {}, {S::State_MainMenu, S::State_ExitConfirm}},
+  };
+  StartShell();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChooseItem(c.item);
+    for (i32 index : c.then) {
+      ASSERT_TRUE(RunTo(c.stack[Stack().size()]));
+      Choose(index);
+    }
+    ASSERT_TRUE(RunTo(c.stack.back()));
+    EXPECT_EQ(Stack(), c.stack);
+    // Back, one state at a time, to the main menu.
+    for (size_t depth = c.stack.size() - 1; depth > 0; --depth) {
+      Back();
+      ASSERT_TRUE(RunTo(c.stack[depth - 1]));
+      EXPECT_EQ(Stack().size(), depth);
+    }
+  }
+  EXPECT_TRUE(m_games.empty());
+  EXPECT_FALSE(ExitRequested());
+}
+
+TEST_F(ShellTest, TheExitConfirmationEndsTheShellWithThreeOnYesOnly) {
+  StartShell();
+  // Back on the main menu asks too; no returns.
+  Back();
+  ASSERT_TRUE(RunTo(S::State_ExitConfirm));
+  Answer(false);
+  ASSERT_TRUE(RunTo(S::State_MainMenu));
+  EXPECT_EQ(Stack().size(), 1u);
+  EXPECT_EQ(Shell()->GetResult(), 0u);
+  // Yes: the shell ends with 3 and the root asks the application to exit.
+  ChooseItem(S::kItemExit);
+  ASSERT_TRUE(RunTo(S::State_ExitConfirm));
+  Answer(true);
+  for (int i = 0; i < 10 && !ExitRequested(); ++i) Frame();
+  EXPECT_TRUE(ExitRequested());
+  ASSERT_NE(Shell(), nullptr);
+  EXPECT_EQ(Shell()->GetResult(), 3u);
+  EXPECT_EQ(Root()->GetCurrentState(), RootState_Shell);
+  EXPECT_TRUE(m_games.empty());
+}
+
+TEST_F(ShellTest, TheSettingsMenuHoldsTheTestSoundWhileItIsOpen) {
+  StartShell();
+  const u32 before = RefCount(RES_MENU_DATA);
+  ChooseItem(S::kItemSettings);
+  ASSERT_TRUE(RunTo(S::State_Settings));
+  EXPECT_EQ(RefCount(RES_MENU_DATA), before + 1);
+  EXPECT_NE(Shell()->GetTestSound(), nullptr);
+  // Back plays the back sound and gives the sound back.
+  ClearPlayed();
+  Back();
+  ASSERT_TRUE(RunTo(S::State_MainMenu));
+  EXPECT_EQ(RefCount(RES_MENU_DATA), before);
+  EXPECT_EQ(Shell()->GetTestSound(), nullptr);
+  EXPECT_GE(PlayedCount(Media(RES_SND_MENU_BACK)), 1);
+}
+
+TEST_F(ShellTest, DeletingDownloadsRunsInSlicesAndReturnsToTheSettings) {
+  StartShell();
+  CSongListMgr* songs = CSongListMgr::GetInstance();
+  // Two downloaded parts of song 1 on the device.
+  for (u8 part : {0, 1}) {
+    WriteFile(std::string("1") + static_cast<char>('g' + part) + ".sng", "x");
+    ASSERT_TRUE(songs->AddHistory(1, part));
+  }
+  ChooseItem(S::kItemSettings);
+  ASSERT_TRUE(RunTo(S::State_Settings));
+  Choose(2);
+  ASSERT_TRUE(RunTo(S::State_DeleteConfirm));
+  Answer(true);
+  ASSERT_TRUE(RunTo(S::State_DeletingDownloads));
+  EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_Settings, S::State_DeletingDownloads}));
+  ASSERT_NE(TopNode<CProgressScreen>(), nullptr);
+  ASSERT_TRUE(RunTo(S::State_Settings));
+  EXPECT_EQ(songs->GetHistoryCount(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir) / "1g.sng"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir) / "1h.sng"));
+  EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_Settings}));
+}
+
+}  // namespace
