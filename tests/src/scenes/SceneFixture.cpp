@@ -1,11 +1,6 @@
 #include "SceneFixture.h"
 
-#include <stdlib.h>
-
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "CBinary.h"
@@ -13,18 +8,18 @@
 #include "CMedia.h"
 #include "CResource.h"
 #include "CResourceManager.h"
+#include "CSongListMgr.h"
+#include "CSongScoreMgr.h"
 #include "CWidgetScreen.h"
 #include "EventIds.h"
 #include "FontTestSupport.h"
 #include "GraphicsResourceKinds.h"
-#include "CSongListMgr.h"
-#include "CSongScoreMgr.h"
 #include "ICMediaPlayer.h"
-#include "SG_Home.h"
 #include "ImageFixtures.h"
 #include "MovieWriter.h"
 #include "RenderSurfaceDesc.h"
 #include "SG_Defines.h"
+#include "SG_Home.h"
 #include "SpriteDb.h"
 
 namespace scenetest {
@@ -282,45 +277,14 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
 }
 
 void SceneTest::SetUp() {
-  HeadlessHostTest::SetUp();
+  GameAppTest::SetUp();
   if (HasFatalFailure()) return;
-  ::setenv("STRUMVALE_DATA_DIR", m_dir.c_str(), 1);
-  AssertReset();
   m_clock.Install();
-  m_core = std::make_unique<CSceneCore>();
-}
-
-void SceneTest::TearDown() {
-  m_app.reset();
-  m_core.reset();
-  ::unsetenv("STRUMVALE_DATA_DIR");
-  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
-  AssertReset();
-  HeadlessHostTest::TearDown();
-}
-
-void SceneTest::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream f(std::filesystem::path(m_dir) / name, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void SceneTest::ClearDataFolder() const {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(m_dir, ec)) {
-    if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ec);
-  }
-}
-
-std::vector<u8> SceneTest::ReadFile(const std::string& name) const {
-  std::ifstream f(std::filesystem::path(m_dir) / name, std::ios::binary);
-  return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  m_core->SetSoftkeysEnabled(true);
 }
 
 void SceneTest::Start(const SceneContent& content, std::function<CNode*()> make, bool begin, bool loadSprites) {
-  std::vector<u8> bytes;
-  std::string error;
-  ASSERT_TRUE(bigpack::WriteArchive(SceneArchive(content), &bytes, &error)) << error;
-  WriteFile("strumvale5.big", std::string(bytes.begin(), bytes.end()));
+  WriteArchive(SceneArchive(content));
   m_app = std::make_unique<CGameApp>();
   ASSERT_EQ(m_app->Init(), 0);
   if (make) {

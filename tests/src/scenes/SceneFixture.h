@@ -19,9 +19,8 @@
 #include "CGameApp.h"
 #include "CMediaPlayer.h"
 #include "CRootNode.h"
-#include "DataTestSupport.h"
 #include "Debug.h"
-#include "HeadlessHostTest.h"
+#include "GameAppTestSupport.h"
 #include "SongTestSupport.h"
 #include "SvTypes.h"
 
@@ -75,13 +74,6 @@ class CRecordingPlayer : public CMediaPlayer {
   bool StartVibration(CVibration*) override { return false; }
 };
 
-// Device services with softkeys that record the exits.
-class CSceneCore : public datatest::CTestCore {
- public:
-  CSceneCore() { m_softkeysEnabled = true; }
-  void SetSoundSupported(bool on) { m_soundSupported = on; }
-};
-
 // The root node whose intro state is the node under test.
 class CHostRoot : public CRootNode {
  public:
@@ -112,17 +104,13 @@ struct SceneContent {
 
 bigpack::Archive SceneArchive(const SceneContent& content);
 
-class SceneTest : public HeadlessHostTest {
+// The application fixture (GameAppTest) with a manual clock and a device
+// with softkeys.
+class SceneTest : public GameAppTest {
  protected:
-  SceneTest() : HeadlessHostTest("/tmp/sv-scenes-XXXXXX") {}
+  SceneTest() : GameAppTest("/tmp/sv-scenes-XXXXXX") {}
 
   void SetUp() override;
-  void TearDown() override;
-
-  void WriteFile(const std::string& name, const std::string& bytes) const;
-  // Removes every file of the data folder (between runs of one test).
-  void ClearDataFolder() const;
-  std::vector<u8> ReadFile(const std::string& name) const;
   // Writes the archive, starts the application with the recording player
   // and, with make, a root whose first state is make's node (else the real
   // root). The song catalogue and the score store are started and, unless
@@ -155,8 +143,6 @@ class SceneTest : public HeadlessHostTest {
   u32 RefCount(u32 id) const;
 
   CManualClock m_clock;
-  std::unique_ptr<CSceneCore> m_core;
-  std::unique_ptr<CGameApp> m_app;
   CRecordingPlayer* m_player = nullptr;  // owned by the application
 };
 

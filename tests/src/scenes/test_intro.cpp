@@ -314,6 +314,7 @@ TEST_F(IntroTest, LoadingGoesOnInSlicesAndPastAFailedBank) {
       // Every clock reading moves 10 ms on: a 25 ms slice asks for about
       // three keys.
       {"twelve keys in slices", 12, false, ResBank_Done, 4},
+      {"sixty keys: the bar stops at its end", 60, false, ResBank_Done, 20},
       {"a missing member", 2, true, ResBank_Failed, 1},
   };
   for (const auto& c : cases) {
@@ -360,10 +361,11 @@ TEST_F(IntroTest, LoadingGoesOnInSlicesAndPastAFailedBank) {
     for (size_t i = 1; i < loaded.size(); ++i) {
       EXPECT_LE(loaded[i] - loaded[i - 1], 3u) << i;
       if (!c.missing && i + 1 < loaded.size()) {
-        EXPECT_EQ(progress[i], progress[i - 1] + 5) << i;
+        EXPECT_EQ(progress[i], std::min(100, progress[i - 1] + 5)) << i;
       }
     }
     EXPECT_EQ(progress.back(), progress[progress.size() - 2]);
+    EXPECT_LE(progress.back(), 100);
     if (c.missing) {
       // The archive's own complaint about the missing member.
       EXPECT_GE(AssertGetCount(), 1u);
