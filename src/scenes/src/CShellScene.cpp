@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "CAchievementsScene.h"
 #include "CApp.h"
 #include "CCore.h"
 #include "CGameConfig.h"
@@ -10,14 +11,15 @@
 #include "CMessageScreen.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
-#include "CRandGen.h"
 #include "CResourceManager.h"
 #include "CResourceMedia.h"
 #include "CSaveFiles.h"
 #include "CSetListScene.h"
+#include "CSettingsScenes.h"
 #include "CSong.h"
 #include "CSongListMgr.h"
 #include "CSongScoreMgr.h"
+#include "CStrumvaleGame.h"
 #include "Debug.h"
 #include "ICMediaPlayer.h"
 #include "ScreenResources.h"
@@ -53,9 +55,6 @@ constexpr i32 kIndexYes = 1;
 
 // A player the game server has not registered.
 constexpr u32 kNoUserId = 0xFFFFFFFFu;
-// The loading hints the shell picks from.
-constexpr u32 kFirstHintText = 0x21FF01FB;
-constexpr u32 kHintTextCount = 20;
 
 // The surface the shell asks for where it asks for one.
 void Surface(CNode* node) { node->CreateSurface(3, 512, 307200, 0, 0, 0); }
@@ -85,18 +84,6 @@ CMessageScreen* Message(u32 title) {
   return screen;
 }
 
-// The loading hint shown while the next song loads, or none.
-void PickHintText() {
-  CPlayerStats* stats = CPlayerStats::GetInstance();
-  if (stats == nullptr) return;
-  CRandGen* random = CRandGen::GetInstance();
-  stats->m_hintTextId = kFirstHintText + (random != nullptr ? random->Rand(kHintTextCount) : 0);
-}
-
-void ClearHintText() {
-  if (CPlayerStats* stats = CPlayerStats::GetInstance()) stats->m_hintTextId = 0;
-}
-
 }  // namespace
 
 CShellScene::CShellScene()
@@ -117,7 +104,7 @@ i32 CShellScene::Enter() {
   const bool returnToSetList = stats != nullptr && stats->m_returnToSetList != 0;
   const bool playCurrentSong = stats != nullptr && stats->m_playCurrentSong != 0;
   if (!returnToSetList && !playCurrentSong) {
-    ClearHintText();
+    CStrumvaleGame::ClearHintText();
     RequestTransition(State_MainMenu, Transition_Push);
     if (stats != nullptr) stats->m_playCurrentSong = 0;
     return 0;
@@ -127,12 +114,12 @@ i32 CShellScene::Enter() {
   PushStateNow(State_MainMenu);
   PushStateNow(State_Difficulty);
   if (returnToSetList) {
-    ClearHintText();
+    CStrumvaleGame::ClearHintText();
     RequestTransition(State_SetList, Transition_Push);
   }
   if (playCurrentSong) {
     PushStateNow(State_SetList);
-    PickHintText();
+    CStrumvaleGame::PickHintText();
     RequestTransition(State_Play, Transition_Push);
   }
   stats->m_playCurrentSong = 0;
@@ -159,7 +146,7 @@ bool CShellScene::Update(u32 elapsedMs) {
 
 void CShellScene::BuildMainMenuItems() {
   const CGameConfig* config = CGameConfig::GetInstance();
-  const CCore* core = CCore::GetInstance();
+  CCore* core = CCore::GetInstance();
   const CResourceManager* resources = CApp::GetResourceManager();
   const bool language = core != nullptr && core->CanOpenUrl() && resources != nullptr &&
                         resources->GetLocaleCount() > 1 && (config == nullptr || config->m_localeForced == 0);
@@ -210,6 +197,39 @@ i32 CShellScene::CreateStateNode(CNode** outNode, u32 stateId) {
       menu->SetStyle(kMenuStyle);
       menu->SetMovie(kMainMenuMovie);
       node = menu;
+      break;
+    }
+    case State_Difficulty: {
+      CDifficultyScene* scene = new (std::nothrow) CDifficultyScene();
+      if (scene == nullptr) return 1;
+      scene->SetInGame(false);
+      node = scene;
+      surface = false;
+      break;
+    }
+    case State_Achievements: {
+      CAchievementsScene* scene = new (std::nothrow) CAchievementsScene();
+      if (scene == nullptr) return 1;
+      scene->SetFramed(false);
+      node = scene;
+      surface = false;
+      break;
+    }
+    case State_Appearance:
+    case State_Cheats:
+      node = stateId == State_Appearance ? static_cast<CNode*>(new (std::nothrow) CAppearanceScene())
+                                         : new (std::nothrow) CCheatsScene();
+      if (node == nullptr) return 1;
+      surface = false;
+      break;
+    case State_Volume:
+    case State_Vibration: {
+      CSettingsScene* scene = stateId == State_Volume ? static_cast<CSettingsScene*>(new (std::nothrow) CVolumeScene())
+                                                      : new (std::nothrow) CVibrationScene();
+      if (scene == nullptr) return 1;
+      scene->SetInGame(false);
+      node = scene;
+      surface = false;
       break;
     }
     case State_SetList: {
@@ -436,6 +456,44 @@ void CShellScene::OnStateDone(u32 stateId, CNode* node) {
     case State_MainMenu:
       OnMainMenuDone(node, result);
       return;
+    case State_Difficulty: {
+      if (!accepted) {
+        RequestTransition(0, Transition_Pop);
+        return;
+      }
+      const CSongListMgr* songs = CSongListMgr::GetInstance();
+      const bool requested = songs != nullptr && songs->SongListRequested();
+      RequestTransition(requested ? State_SetList : State_SongListDownload, Transition_Push);
+      return;
+    }
+    case State_Achievements:
+    case State_Vibration:
+      RequestTransition(0, Transition_Pop);
+      return;
+    case State_Appearance: {
+      CSaveGameMgr* savedGame = CSaveGameMgr::GetInstance();
+      const bool saved = savedGame == nullptr || savedGame->Save();
+      if (saved) {
+        RequestTransition(0, Transition_Pop);
+      } else {
+        RequestTransition(State_SaveError, Transition_Replace);
+      }
+      return;
+    }
+    case State_Volume:
+      if (accepted && m_pTestSound != nullptr) {
+        if (ICMediaPlayer* player = ICMediaPlayer::Find()) m_soundHandle = player->PlaySound(m_pTestSound, 0, 255);
+      }
+      RequestTransition(0, Transition_Pop);
+      return;
+    case State_Cheats:
+      if (accepted) {
+        // Built again, showing the new values.
+        RequestTransition(State_Cheats, Transition_Replace);
+      } else {
+        RequestTransition(0, Transition_Pop);
+      }
+      return;
     case State_SetList: {
       if (!accepted) {
         RequestTransition(0, Transition_Pop);
@@ -449,7 +507,7 @@ void CShellScene::OnStateDone(u32 stateId, CNode* node) {
         const u8 required = CSong::GetRequiredParts(songs->GetMediaMode(), static_cast<i32>(stats->m_instrument));
         stats->m_songReady = (song->GetPartMask() & required) == required ? 1 : 0;
       }
-      PickHintText();
+      CStrumvaleGame::PickHintText();
       SetResult(1);
       return;
     }

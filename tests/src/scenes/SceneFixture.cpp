@@ -246,6 +246,7 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   const u32 sounds[] = {0x09000254, 0x09000274, 0x090002A8, 0x090002C4};
   for (u32 i = 0; i < std::size(sounds); ++i) b.Add(sounds[i], kWave, TinyWave(static_cast<u8>(0x10 * (i + 1))));
   if (content.introSplashSound) b.Add(0x090002C7, kWave, TinyWave(0x50));
+  for (u32 id : content.sounds) b.Add(id, kWave, TinyWave(0x60));
   AddFonts(&b);
   AddSprites(&b);
   AddMovies(&b);
@@ -262,6 +263,7 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   b.Image(0x2C9, 100, 60);
   b.Image(0x250, 120, 80);
   for (u32 id = 0x21D; id <= 0x23F; ++id) b.Image(id, 24 + (id - 0x21D), 20);
+  for (u32 id : content.images) b.Image(id, 8, 8);
   if (content.resBankKeyset) {
     std::vector<u32> keys;
     for (u32 i = 0; i < content.resBankKeys; ++i) {

@@ -100,6 +100,8 @@ struct SceneContent {
   bool resBankMissingMember = false;  // it also names a key that is absent
   u32 extraLocales = 0;            // locales beyond the two (same texts)
   bool introSplashSound = true;
+  std::vector<u32> sounds;         // further sounds (archive keys)
+  std::vector<u32> images;         // further pictures (archive keys), 8 x 8
 };
 
 bigpack::Archive SceneArchive(const SceneContent& content);

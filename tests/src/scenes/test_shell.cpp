@@ -9,11 +9,14 @@
 // menu.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CGameConfig.h"
+#include "GameText.h"
 #include "CLeaderBoard.h"
 #include "CMenuScreen.h"
 #include "CPlayerStats.h"
@@ -72,10 +75,20 @@ class CShellRoot : public CRootNode {
   std::vector<GameStart>* m_games;
 };
 
-// Three songs of one group; the third is locked.
+// Three songs of one group; the third is locked. Every text the front end
+// shows ("t" and the key in lowercase hexadecimal; the achievements keep
+// the fixture's), the volume test sound and the appearance pictures.
 SceneContent ThreeSongs() {
   SceneContent c;
   c.songs = {songtest::Song(1, "One", "Openers"), songtest::Song(2, "Two"), songtest::Song(3, "Three", "", true)};
+  char text[8];
+  for (u32 key = 0x100; key <= 0x220; ++key) {
+    if (key >= 0x1B9 && key < 0x1B9 + 31) continue;
+    std::snprintf(text, sizeof(text), "t%x", key);
+    c.texts.emplace_back(key, text);
+  }
+  c.sounds = {RES_MENU_DATA};
+  c.images = {709, 663, 698, 716, 653, 677, 724, 682, 623, 639, 621, 670};
   return c;
 }
 
@@ -114,22 +127,37 @@ class ShellTest : public SceneTest {
   void Settle() {
     for (int i = 0; i < 6; ++i) Frame();
   }
-  // Item index of the top menu chosen with the keys (the focus starts on
-  // item 0).
+  // The menu on top, inside the scene on top when that is a scene.
+  CMenuScreen* Menu() const {
+    CNode* node = Shell() != nullptr ? Shell()->GetCurrentNode() : nullptr;
+    while (CStateMachineNode* scene = dynamic_cast<CStateMachineNode*>(node)) node = scene->GetCurrentNode();
+    return dynamic_cast<CMenuScreen*>(node);
+  }
+  // Item index of the menu on top chosen with the keys from where its focus
+  // stands.
   void Choose(i32 index) {
     Settle();
-    for (i32 i = 0; i < index; ++i) Press(KEYCODE_DOWN);
+    ASSERT_NE(Menu(), nullptr);
+    const CSelectItemWidget* focused = Menu()->GetItemGroup()->GetFocusedItem();
+    i32 at = focused != nullptr ? static_cast<i32>(focused->GetTag()) : 0;
+    for (; at < index; ++at) Press(KEYCODE_DOWN);
+    for (; at > index; --at) Press(KEYCODE_UP);
     Press(KEYCODE_ACTION);
   }
-  // The main menu's item with that text id chosen.
+  // The item of the menu on top that shows the text chosen.
   void ChooseItem(u32 textId) {
-    for (i32 i = 0; Shell() != nullptr && i < Shell()->GetMenuItemCount(); ++i) {
-      if (Shell()->GetMenuItem(i) == textId) {
+    Settle();
+    CStrWChar wanted;
+    LoadStringResource(wanted, textId);
+    for (i32 i = 0; Menu() != nullptr && i < Menu()->GetItemCount(); ++i) {
+      const CStrWChar& label = Menu()->GetItemLabel(i);
+      if (label.GetLength() == wanted.GetLength() &&
+          std::u16string_view(label.GetBuffer()) == std::u16string_view(wanted.GetBuffer())) {
         Choose(i);
         return;
       }
     }
-    ADD_FAILURE() << "no main-menu item " << std::hex << textId;
+    ADD_FAILURE() << "no menu item " << std::hex << textId;
   }
   void Back() {
     Settle();
@@ -178,33 +206,40 @@ TEST_F(ShellTest, TheMainMenuOffersLanguageAndCheatsOnlyWhereTheyApply) {
 }
 
 TEST_F(ShellTest, EachMenuLeadsToItsStateAndBackReturns) {
-  // From the main menu: the keys, the states the shell stacks on the way,
+  // From the main menu: the items chosen, the states stacked on the way,
   // and back (from the last) returns to the main menu.
+  const u32 help = COptionsMenuScreen::kHelp;
+  const u32 about = COptionsMenuScreen::kAbout;
   const struct {
     const char* name;
-    u32 item;
-    std::vector<i32> then;  // items chosen in the next menus
+    std::vector<u32> items;
     std::vector<u32> stack;
   } cases[] = {
-      {"settings", S::kItemSettings, {}, {S::State_MainMenu, S::State_Settings}},
-      {"options", S::kItemOptions, {}, {S::State_MainMenu, S::State_Options}},
-      {"help topics", S::kItemOptions, {0}, {S::State_MainMenu, S::State_Options, S::State_HelpTopics}},
+      {"settings", {S::kItemSettings}, {S::State_MainMenu, S::State_Settings}},
+      {"options", {S::kItemOptions}, {S::State_MainMenu, S::State_Options}},
+      {"help topics", {S::kItemOptions, help}, {S::State_MainMenu, S::State_Options, S::State_HelpTopics}},
       {"a help page",
-       S::kItemOptions,
-       {0, 2},
+       {S::kItemOptions, help, CHelpMenuScreen::kTopics[2]},
        {S::State_MainMenu, S::State_Options, S::State_HelpTopics, S::State_HelpPage}},
-      {"about", S::kItemOptions, {1}, {S::State_MainMenu, S::State_Options, S::State_About}},
-      {"delete downloads asked", S::kItemSettings, {2}, {S::State_MainMenu, S::State_Settings, S::State_DeleteConfirm}},
-      {"reset all asked", S::kItemSettings, {3}, {S::State_MainMenu, S::State_Settings, S::State_ResetConfirm}},
-      {"exit asked", S::kItemExit, {}, {S::State_MainMenu, S::State_ExitConfirm}},
+      {"about", {S::kItemOptions, about}, {S::State_MainMenu, S::State_Options, S::State_About}},
+      {"delete downloads asked",
+       {S::kItemSettings, CSettingsMenuScreen::kDeleteDownloads},
+       {S::State_MainMenu, S::State_Settings, S::State_DeleteConfirm}},
+      {"reset all asked",
+       {S::kItemSettings, CSettingsMenuScreen::kResetAll},
+       {S::State_MainMenu, S::State_Settings, S::State_ResetConfirm}},
+      {"volume", {S::kItemSettings, CSettingsMenuScreen::kVolume}, {S::State_MainMenu, S::State_Settings, S::State_Volume}},
+      {"appearance", {S::kItemAppearance}, {S::State_MainMenu, S::State_Appearance}},
+      {"achievements", {S::kItemAchievements}, {S::State_MainMenu, S::State_Achievements}},
+      {"language", {S::kItemLanguage}, {S::State_MainMenu, S::State_Language}},
+      {"exit asked", {S::kItemExit}, {S::State_MainMenu, S::State_ExitConfirm}},
   };
   StartShell();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ChooseItem(c.item);
-    for (i32 index : c.then) {
-      ASSERT_TRUE(RunTo(c.stack[Stack().size()]));
-      Choose(index);
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      ASSERT_TRUE(RunTo(c.stack[i]));
+      ChooseItem(c.items[i]);
     }
     ASSERT_TRUE(RunTo(c.stack.back()));
     EXPECT_EQ(Stack(), c.stack);
@@ -266,7 +301,7 @@ TEST_F(ShellTest, DeletingDownloadsRunsInSlicesAndReturnsToTheSettings) {
   }
   ChooseItem(S::kItemSettings);
   ASSERT_TRUE(RunTo(S::State_Settings));
-  Choose(2);
+  ChooseItem(CSettingsMenuScreen::kDeleteDownloads);
   ASSERT_TRUE(RunTo(S::State_DeleteConfirm));
   Answer(true);
   ASSERT_TRUE(RunTo(S::State_DeletingDownloads));
