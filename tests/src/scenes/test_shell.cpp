@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CGameConfig.h"
+#include "CSettingsScenes.h"
 #include "GameText.h"
 #include "CLeaderBoard.h"
 #include "CMenuScreen.h"
@@ -28,6 +30,7 @@
 #include "CSongListMgr.h"
 #include "CSongScoreMgr.h"
 #include "KeyCodes.h"
+#include "CSong.h"
 #include "SceneFixture.h"
 #include "ScreenSupport.h"
 
@@ -57,22 +60,37 @@ struct GameStart {
   u32 hintTextId;
 };
 
-// The real root with the stand-ins for the intro and the game scene.
+// The hand-over flags a game stand-in leaves behind for the next shell.
+struct AfterGame {
+  u8 returnToSetList = 0;
+  u8 playCurrentSong = 0;
+};
+
+// The real root with the stand-ins for the intro and the game scene; the
+// game notes what it found, leaves the next flags (once) and ends at once.
 class CShellRoot : public CRootNode {
  public:
-  explicit CShellRoot(std::vector<GameStart>* games) : m_games(games) {}
+  CShellRoot(std::vector<GameStart>* games, std::vector<AfterGame>* after) : m_games(games), m_after(after) {}
 
  protected:
   CNode* CreateIntroScene() override { return new CPassNode(); }
   CNode* CreateGameScene() override {
-    const CPlayerStats* stats = CPlayerStats::GetInstance();
+    CPlayerStats* stats = CPlayerStats::GetInstance();
     m_games->push_back({CSongListMgr::GetInstance()->GetCurrentSongId(), stats->m_difficulty, stats->m_instrument,
                         stats->m_noFail, stats->m_songReady, stats->m_hintTextId});
-    return new CNode();
+    AfterGame next;
+    if (!m_after->empty()) {
+      next = m_after->front();
+      m_after->erase(m_after->begin());
+    }
+    stats->m_returnToSetList = next.returnToSetList;
+    stats->m_playCurrentSong = next.playCurrentSong;
+    return new CPassNode();
   }
 
  private:
   std::vector<GameStart>* m_games;
+  std::vector<AfterGame>* m_after;
 };
 
 // Three songs of one group; the third is locked. Every text the front end
@@ -99,7 +117,7 @@ class ShellTest : public SceneTest {
   void StartShell(const SceneContent& content = ThreeSongs(), const std::string& properties = "") {
     Start(content, nullptr, false);
     delete m_app->m_pRootNode;
-    m_app->m_pRootNode = new CShellRoot(&m_games);
+    m_app->m_pRootNode = new CShellRoot(&m_games, &m_after);
     if (!properties.empty()) WriteFile("properties.dat", properties);
     Begin();
     // The intro stand-in ends, the shell opens on its main menu.
@@ -167,7 +185,32 @@ class ShellTest : public SceneTest {
   void Answer(bool yes) { Choose(yes ? 1 : 0); }
   bool ExitRequested() const { return m_core->m_exits > 0 || m_app->m_exitPending != 0; }
 
+  // The player is registered and the song list was fetched in this run, so
+  // play goes straight to the difficulty and on to the set list.
+  void Registered() {
+    CLeaderBoard::GetInstance()->SetUserId(77);
+    CSongListMgr::GetInstance()->SongListRequested(true);
+  }
+  // Play, the difficulty, then the song at that row of the set list.
+  void PlaySong(u32 playItem, u32 difficulty, int row) {
+    ChooseItem(playItem);
+    ASSERT_TRUE(RunTo(S::State_Difficulty));
+    ChooseItem(difficulty);
+    ASSERT_TRUE(RunTo(S::State_SetList));
+    Settle();
+    for (int i = 0; i < row; ++i) Press(KEYCODE_DOWN);
+    Press(KEYCODE_ACTION);
+    for (int i = 0; i < 20 && m_games.empty(); ++i) Frame();
+  }
+  // A save file that cannot be written: a folder (not empty, so that
+  // nothing can remove it to write a file in its place) stands in its place.
+  void MakeDirectory(const std::string& name) const {
+    std::filesystem::remove(std::filesystem::path(m_dir) / name);
+    std::filesystem::create_directories(std::filesystem::path(m_dir) / name / "inside");
+  }
+
   std::vector<GameStart> m_games;
+  std::vector<AfterGame> m_after;
 };
 
 TEST_F(ShellTest, TheMainMenuOffersLanguageAndCheatsOnlyWhereTheyApply) {
@@ -312,6 +355,257 @@ TEST_F(ShellTest, DeletingDownloadsRunsInSlicesAndReturnsToTheSettings) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir) / "1g.sng"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir) / "1h.sng"));
   EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_Settings}));
+}
+
+TEST_F(ShellTest, TheSetListChoiceReachesTheGameSceneWithTheSongAndDifficulty) {
+  const struct {
+    const char* name;
+    u32 playItem;
+    u32 difficultyItem;
+    int row;
+    u32 song, difficulty, noFail;
+    u8 ready;  // every part the first instrument needs is on the device
+  } cases[] = {
+      {"play, easy, first song", S::kItemPlay, CDifficultyScene::kEasy, 0, 1, 0, 0, 1},
+      {"play without failing, hard, second song", S::kItemPlayNoFail, CDifficultyScene::kHard, 1, 2, 2, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Parts 0, 1 and 2 (the first instrument's) of song 1.
+    for (char part : {'g', 'h', 'i'}) WriteFile(std::string("1") + part + ".sng", "x");
+    StartShell();
+    Registered();
+    CPlayerStats::GetInstance()->m_noFail = 1 - c.noFail;
+    PlaySong(c.playItem, c.difficultyItem, c.row);
+    ASSERT_EQ(m_games.size(), 1u);
+    const GameStart& g = m_games[0];
+    EXPECT_EQ(g.songId, c.song);
+    EXPECT_EQ(g.difficulty, c.difficulty);
+    EXPECT_EQ(g.instrument, 0u);
+    EXPECT_EQ(g.noFail, c.noFail);
+    EXPECT_EQ(g.songReady, c.ready);
+    // One of the twenty loading hints.
+    EXPECT_GE(g.hintTextId, 0x21FF01FBu);
+    EXPECT_LT(g.hintTextId, 0x21FF01FBu + 20);
+    m_games.clear();
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(ShellTest, AfterASongTheShellOpensWhereTheGameSceneLeftIt) {
+  const struct {
+    const char* name;
+    AfterGame after;
+    std::vector<u32> stack;  // of the new shell
+    size_t games;            // games started in all
+  } cases[] = {
+      {"the main menu", {0, 0}, {S::State_MainMenu}, 1},
+      {"the set list over the difficulty and the main menu", {1, 0},
+       {S::State_MainMenu, S::State_Difficulty, S::State_SetList}, 1},
+      {"the current song at once", {0, 1}, {S::State_MainMenu}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartShell();
+    Registered();
+    m_after = {c.after};
+    PlaySong(S::kItemPlay, CDifficultyScene::kHard, 1);
+    // The game stand-in ends at once and a new shell opens.
+    for (int i = 0; i < 20 && m_games.size() < c.games; ++i) Frame();
+    ASSERT_EQ(m_games.size(), c.games);
+    for (const GameStart& g : m_games) EXPECT_EQ(g.songId, 2u);
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_NE(Shell(), nullptr);
+    EXPECT_EQ(Stack(), c.stack);
+    EXPECT_EQ(CPlayerStats::GetInstance()->m_playCurrentSong, 0);
+    if (c.stack.size() == 3) {
+      // Back returns through the difficulty to the main menu.
+      EXPECT_EQ(CPlayerStats::GetInstance()->m_hintTextId, 0u);
+      Back();
+      ASSERT_TRUE(RunTo(S::State_Difficulty));
+      Back();
+      ASSERT_TRUE(RunTo(S::State_MainMenu));
+      EXPECT_EQ(Stack().size(), 1u);
+    }
+    m_games.clear();
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(ShellTest, ResetAllClearsThePlayersDataOrAsksAgainWhenAFileCannotBeWritten) {
+  const struct {
+    const char* name;
+    const char* blocked;  // a save file that cannot be written, or none
+    u32 next;
+  } cases[] = {
+      {"every file written", nullptr, S::State_Settings},
+      {"hs.dat cannot be written", "hs.dat", S::State_ResetConfirm},
+      {"savegame.dat cannot be written", "savegame.dat", S::State_ResetConfirm},
+      {"scores.dat cannot be written", "scores.dat", S::State_ResetConfirm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartShell();
+    Registered();
+    // The files as the start wrote them, with their defaults.
+    const std::vector<u8> defaultHighScores = ReadFile("hs.dat");
+    const std::vector<u8> defaultSavedGame = ReadFile("savegame.dat");
+    ASSERT_FALSE(defaultHighScores.empty());
+    ASSERT_FALSE(defaultSavedGame.empty());
+    CHighScoreTable* highScores = CHighScoreTable::GetInstance();
+    const i32 defaultTop = highScores->GetScore(0, 0);
+    ASSERT_TRUE(highScores->Insert(u"Ann", 0, defaultTop + 1000));
+    CSongScoreMgr* scores = CSongScoreMgr::GetInstance();
+    ASSERT_TRUE(scores->RecordScore(1, 0, 0, 500, 3));
+    CPlayerStats* stats = CPlayerStats::GetInstance();
+    stats->m_appearance0 = stats->m_appearance1 = stats->m_appearance2 = 1;
+    stats->m_difficulty = 2;
+    stats->m_instrument = 1;
+    if (c.blocked != nullptr) MakeDirectory(c.blocked);
+
+    ChooseItem(S::kItemSettings);
+    ASSERT_TRUE(RunTo(S::State_Settings));
+    ChooseItem(CSettingsMenuScreen::kResetAll);
+    ASSERT_TRUE(RunTo(S::State_ResetConfirm));
+    Answer(true);
+    if (c.blocked == nullptr) {
+      ASSERT_TRUE(RunTo(S::State_ResettingDownloads));
+    } else {
+      // The storage error, then the confirmation again.
+      ASSERT_TRUE(RunTo(S::State_ResetError));
+      Back();
+    }
+    ASSERT_TRUE(RunTo(c.next));
+    EXPECT_EQ(Stack().size(), 3u - (c.next == S::State_Settings ? 1u : 0u));
+    // The data in memory is reset either way.
+    EXPECT_EQ(highScores->GetScore(0, 0), defaultTop);
+    EXPECT_EQ(scores->GetScoreCount(), 0u);
+    EXPECT_EQ(CLeaderBoard::GetInstance()->GetUserId(), 0xFFFFFFFFu);
+    EXPECT_FALSE(CSongListMgr::GetInstance()->SongListRequested());
+    EXPECT_EQ(stats->m_appearance0 + stats->m_appearance1 + stats->m_appearance2, 0u);
+    EXPECT_EQ(stats->m_difficulty, 0u);
+    EXPECT_EQ(stats->m_instrument, 0u);
+    if (c.blocked == nullptr) {
+      // And so are the files.
+      EXPECT_EQ(ReadFile("hs.dat"), defaultHighScores);
+      EXPECT_EQ(ReadFile("savegame.dat"), defaultSavedGame);
+      CLeaderBoard::GetInstance()->SetUserId(5);
+      ASSERT_TRUE(scores->Load());
+      EXPECT_EQ(scores->GetScoreCount(), 0u);
+      EXPECT_EQ(CLeaderBoard::GetInstance()->GetUserId(), 0xFFFFFFFFu);
+    }
+    m_app.reset();
+    std::filesystem::remove_all(std::filesystem::path(m_dir) / (c.blocked != nullptr ? c.blocked : "none"));
+    ClearDataFolder();
+  }
+}
+
+TEST_F(ShellTest, TheLanguageMenuSetsTheLocaleAndBuildsANewMainMenu) {
+  StartShell();
+  // Back gives a new main menu in place of the old one, however often.
+  for (int i = 0; i < 12; ++i) {
+    ChooseItem(S::kItemLanguage);
+    ASSERT_TRUE(RunTo(S::State_Language));
+    EXPECT_EQ(Shell()->GetLocaleNameCount(), 2u);
+    CNode* oldMenu = Shell()->GetNodeAt(0);
+    Back();
+    for (int f = 0; f < 10 && Shell()->GetNodeAt(0) == oldMenu; ++f) Frame();
+    ASSERT_EQ(Stack(), std::vector<u32>{S::State_MainMenu});
+  }
+  // The second locale: the resource manager's, the options' and prefs.dat's.
+  ChooseItem(S::kItemLanguage);
+  ASSERT_TRUE(RunTo(S::State_Language));
+  EXPECT_EQ(std::u16string_view(Menu()->GetItemLabel(1).GetBuffer()), u"Deutsch");
+  Choose(1);
+  for (int f = 0; f < 10 && Top() != S::State_MainMenu; ++f) Frame();
+  ASSERT_EQ(Stack(), std::vector<u32>{S::State_MainMenu});
+  EXPECT_EQ(COptionsMgr::GetInstance()->GetLocaleIndex(), 1);
+  // The new main menu speaks the new language (the resource manager's).
+  EXPECT_EQ(std::u16string_view(Menu()->GetItemLabel(0).GetBuffer()), u"T1A0");
+  COptionsMgr::GetInstance()->SetLocaleIndex(0);
+  COptionsMgr::GetInstance()->Load();
+  EXPECT_EQ(COptionsMgr::GetInstance()->GetLocaleIndex(), 1);
+
+  // prefs.dat cannot be written: the storage error, then a new main menu.
+  MakeDirectory("prefs.dat");
+  ChooseItem(S::kItemLanguage);
+  ASSERT_TRUE(RunTo(S::State_Language));
+  Choose(0);
+  ASSERT_TRUE(RunTo(S::State_SaveError));
+  EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_SaveError}));
+  Back();
+  ASSERT_TRUE(RunTo(S::State_MainMenu));
+  EXPECT_EQ(Stack(), std::vector<u32>{S::State_MainMenu});
+  std::filesystem::remove_all(std::filesystem::path(m_dir) / "prefs.dat");
+}
+
+TEST_F(ShellTest, CheatsAreBuiltAgainAfterEachToggle) {
+  StartShell(ThreeSongs(), "Vex-Cheats-Enable=true\n");
+  ChooseItem(S::kItemCheats);
+  ASSERT_TRUE(RunTo(S::State_Cheats));
+  CNode* first = Shell()->GetCurrentNode();
+  ASSERT_EQ(CGameConfig::GetInstance()->m_cheats[1], 0);
+  Choose(0);
+  for (int i = 0; i < 20 && Shell()->GetCurrentNode() == first; ++i) Frame();
+  EXPECT_NE(Shell()->GetCurrentNode(), first);
+  EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_Cheats}));
+  EXPECT_EQ(CGameConfig::GetInstance()->m_cheats[1], 1);
+  Back();
+  ASSERT_TRUE(RunTo(S::State_MainMenu));
+  EXPECT_EQ(Stack().size(), 1u);
+}
+
+TEST_F(ShellTest, TheVolumeChoicePlaysTheTestSoundWhichTheSettingsStopWhenLeft) {
+  StartShell();
+  ChooseItem(S::kItemSettings);
+  ASSERT_TRUE(RunTo(S::State_Settings));
+  CMedia* sample = Shell()->GetTestSound();
+  ASSERT_NE(sample, nullptr);
+  ChooseItem(CSettingsMenuScreen::kVolume);
+  ASSERT_TRUE(RunTo(S::State_Volume));
+  ClearPlayed();
+  Choose(2);
+  ASSERT_TRUE(RunTo(S::State_Settings));
+  EXPECT_EQ(PlayedCount(sample), 1);
+  const u32 handle = Shell()->GetSoundHandle();
+  EXPECT_NE(handle, 0u);
+  Back();
+  ASSERT_TRUE(RunTo(S::State_MainMenu));
+  EXPECT_NE(std::find(m_player->m_stopped.begin(), m_player->m_stopped.end(), handle), m_player->m_stopped.end());
+  EXPECT_EQ(Shell()->GetSoundHandle(), 0u);
+}
+
+TEST_F(ShellTest, AnAppearanceThatCannotBeSavedShowsTheErrorThenANewMainMenu) {
+  const struct {
+    const char* name;
+    bool blocked;
+  } cases[] = {{"saved", false}, {"savegame.dat cannot be written", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartShell();
+    if (c.blocked) MakeDirectory("savegame.dat");
+    CNode* menu = Shell()->GetNodeAt(0);
+    ChooseItem(S::kItemAppearance);
+    ASSERT_TRUE(RunTo(S::State_Appearance));
+    // The first choice of each of the three steps.
+    for (int step = 0; step < 3; ++step) {
+      Settle();
+      Press(KEYCODE_ACTION);
+    }
+    if (c.blocked) {
+      ASSERT_TRUE(RunTo(S::State_SaveError));
+      Back();
+    }
+    ASSERT_TRUE(RunTo(S::State_MainMenu));
+    EXPECT_EQ(Stack(), std::vector<u32>{S::State_MainMenu});
+    // A new main menu only after the error.
+    EXPECT_EQ(Shell()->GetNodeAt(0) != menu, c.blocked);
+    m_app.reset();
+    std::filesystem::remove_all(std::filesystem::path(m_dir) / "savegame.dat");
+    ClearDataFolder();
+  }
 }
 
 }  // namespace
