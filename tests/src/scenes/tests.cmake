@@ -118,3 +118,16 @@ sv_test(test_game_screens
 target_include_directories(test_game_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data
   ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
+
+# The game program as its main() runs it (host from the environment, the
+# binding's WinMain, the game's application factory), headless on the
+# generated content archive with a script of keys and frame capture.
+sv_test(test_program_run
+  SOURCES
+    src/scenes/test_program_run.cpp
+    ${PROJECT_SOURCE_DIR}/src/scenes/src/GameMain.cpp
+  DEPS sv_scenes sv_win32_graphics sv_host
+)
+target_include_directories(test_program_run PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_compile_definitions(test_program_run PRIVATE SV_GAME_CONTENT_DIR="$<TARGET_FILE_DIR:strumvale5>")
+add_dependencies(test_program_run strumvale5_archive)
