@@ -100,6 +100,9 @@ const std::pair<u32, std::string> kDefaultTexts[] = {
     {0x168, "No"},          {0x16F, "Save lost"},  {0x170, "Reset"},     {0x1A2, "Deeds"},
     {0x1A9, "Set list"},    {0x1DB, "Lead"},       {0x1DC, "Bass"},      {0x1DD, "Drums"},
     {0x1E8, "Network?"},    {0x1EC, "Locked"},
+    // The main menu the front end opens with.
+    {0x1A0, "Play"},        {0x1A1, "Practice"},   {0x1A4, "Looks"},     {0x10F, "Boards"},
+    {0x111, "Settings"},    {0x112, "Options"},    {0x12D, "Language"},  {0x131, "Exit"},
 };
 
 class Builder {

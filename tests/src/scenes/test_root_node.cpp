@@ -9,6 +9,7 @@
 #include "CGameConfig.h"
 #include "CGameData.h"
 #include "CIntroScene.h"
+#include "CShellScene.h"
 #include "CRootNode.h"
 #include "Debug.h"
 #include "EventIds.h"
@@ -128,8 +129,8 @@ TEST_F(RootNodeTest, TheFinishedScenesResultChoosesTheNext) {
 }
 
 TEST_F(RootNodeTest, TheIntroIsMadeAndScenesThatDoNotExistYetStackNothing) {
-  // The root's own scene makers: the intro exists, the shell and the game
-  // scene do not yet.
+  // The root's own scene makers: the intro and the shell exist, the game
+  // scene does not yet.
   struct Makers : public CRootNode {
     using CRootNode::CreateGameScene;
     using CRootNode::CreateIntroScene;
@@ -138,7 +139,9 @@ TEST_F(RootNodeTest, TheIntroIsMadeAndScenesThatDoNotExistYetStackNothing) {
   std::unique_ptr<CNode> intro(makers.CreateIntroScene());
   ASSERT_NE(intro, nullptr);
   EXPECT_EQ(intro->GetClassId(), ClassId_CIntroScene);
-  EXPECT_EQ(makers.CreateShellScene(), nullptr);
+  std::unique_ptr<CNode> shell(makers.CreateShellScene());
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shell->GetClassId(), ClassId_CShellScene);
   EXPECT_EQ(makers.CreateGameScene(), nullptr);
 
   // A state whose scene does not exist stacks nothing.

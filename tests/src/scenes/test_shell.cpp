@@ -558,23 +558,53 @@ TEST_F(ShellTest, CheatsAreBuiltAgainAfterEachToggle) {
 }
 
 TEST_F(ShellTest, TheVolumeChoicePlaysTheTestSoundWhichTheSettingsStopWhenLeft) {
-  StartShell();
-  ChooseItem(S::kItemSettings);
-  ASSERT_TRUE(RunTo(S::State_Settings));
-  CMedia* sample = Shell()->GetTestSound();
-  ASSERT_NE(sample, nullptr);
-  ChooseItem(CSettingsMenuScreen::kVolume);
-  ASSERT_TRUE(RunTo(S::State_Volume));
-  ClearPlayed();
-  Choose(2);
-  ASSERT_TRUE(RunTo(S::State_Settings));
-  EXPECT_EQ(PlayedCount(sample), 1);
-  const u32 handle = Shell()->GetSoundHandle();
-  EXPECT_NE(handle, 0u);
-  Back();
-  ASSERT_TRUE(RunTo(S::State_MainMenu));
-  EXPECT_NE(std::find(m_player->m_stopped.begin(), m_player->m_stopped.end(), handle), m_player->m_stopped.end());
-  EXPECT_EQ(Shell()->GetSoundHandle(), 0u);
+  for (bool inArchive : {true, false}) {
+    SCOPED_TRACE(inArchive ? "the sample in the archive" : "no sample in the archive");
+    SceneContent content = ThreeSongs();
+    if (!inArchive) content.sounds.clear();
+    StartShell(content);
+    ChooseItem(S::kItemSettings);
+    ASSERT_TRUE(RunTo(S::State_Settings));
+    CMedia* sample = Shell()->GetTestSound();
+    EXPECT_EQ(sample != nullptr, inArchive);
+    if (!inArchive) {
+      // The archive's missing resource is reported as such.
+      EXPECT_STREQ(AssertGetLastExpression(), "possibleResource");
+      AssertReset();
+    }
+    ChooseItem(CSettingsMenuScreen::kVolume);
+    ASSERT_TRUE(RunTo(S::State_Volume));
+    ClearPlayed();
+    Choose(2);
+    ASSERT_TRUE(RunTo(S::State_Settings));
+    // Without the sample nothing is asked to play.
+    const u32 handle = Shell()->GetSoundHandle();
+    EXPECT_EQ(handle != 0, inArchive);
+    if (inArchive) {
+      EXPECT_EQ(PlayedCount(sample), 1);
+    }
+    for (const scenetest::Played& p : m_player->m_played) EXPECT_NE(p.media, nullptr);
+    Back();
+    ASSERT_TRUE(RunTo(S::State_MainMenu));
+    if (inArchive) {
+      EXPECT_NE(std::find(m_player->m_stopped.begin(), m_player->m_stopped.end(), handle), m_player->m_stopped.end());
+    }
+    EXPECT_EQ(Shell()->GetSoundHandle(), 0u);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(ShellTest, TheLanguageMenuHoldsTenLocalesAtMost) {
+  SceneContent content = ThreeSongs();
+  content.extraLocales = 10;
+  StartShell(content);
+  ChooseItem(S::kItemLanguage);
+  ASSERT_TRUE(RunTo(S::State_Language));
+  EXPECT_EQ(Shell()->GetLocaleNameCount(), S::kMaxLocales);
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->GetItemCount(), 10);
+  EXPECT_EQ(std::u16string_view(Menu()->GetItemLabel(9).GetBuffer()), u"Extra 7");
 }
 
 TEST_F(ShellTest, AnAppearanceThatCannotBeSavedShowsTheErrorThenANewMainMenu) {
