@@ -6,11 +6,7 @@
 #include "CResourceRenderSurface.h"
 #include "CResourceStrWChar.h"
 
-namespace {
-
-// The object of the resource when it is of the kind, else NULL; true when a
-// reference was taken.
-bool Acquire(u32 id, u32 kind, void** out) {
+bool AcquireScreenObject(u32 id, u32 kind, void** out) {
   *out = nullptr;
   CResourceManager* manager = CApp::GetResourceManager();
   if (manager == nullptr || id == 0) return false;
@@ -21,18 +17,16 @@ bool Acquire(u32 id, u32 kind, void** out) {
   return true;
 }
 
-}  // namespace
-
 bool AcquireScreenText(u32 id, const CStrWChar** out) {
   void* object = nullptr;
-  const bool held = Acquire(id, ClassId_CResourceStrWChar, &object);
+  const bool held = AcquireScreenObject(id, ClassId_CResourceStrWChar, &object);
   *out = static_cast<const CStrWChar*>(object);
   return held;
 }
 
 bool AcquireScreenImage(u32 id, ICRenderSurface** out) {
   void* object = nullptr;
-  const bool held = Acquire(id, ClassId_CResourceRenderSurface, &object);
+  const bool held = AcquireScreenObject(id, ClassId_CResourceRenderSurface, &object);
   *out = static_cast<ICRenderSurface*>(object);
   return held;
 }

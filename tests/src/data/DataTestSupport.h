@@ -26,6 +26,7 @@ class CTestCore : public CCore {
  public:
   CTestCore() {
     m_soundSupported = true;
+    m_soundStateKnown = true;
     m_vibrationSupported = true;
   }
   void Exit() override { ++m_exits; }

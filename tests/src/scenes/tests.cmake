@@ -68,3 +68,29 @@ set_tests_properties(strumvale5.missing_archive PROPERTIES
   PASS_REGULAR_EXPRESSION "strumvale5 exited with 1"
   FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
   TIMEOUT 60)
+
+# The game's screens and the settings scenes on an archive built at test
+# time (texts, two fonts, images, layout movies, a sample sound and the
+# sprites of the menus and the progress bar), on the memory graphics device,
+# with a media player that records what it is asked and the key mappings of
+# the test application.
+sv_test(test_game_screens
+  SOURCES
+    src/scenes/ScreenTestSupport.cpp
+    src/scenes/test_menu_screens.cpp
+    src/scenes/test_message_screens.cpp
+    src/scenes/test_progress_screen.cpp
+    src/scenes/test_image_menu_screen.cpp
+    src/scenes/test_options_screen.cpp
+    src/data/DataTestSupport.cpp
+    src/vexMovie/MovieWriter.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    support/ImageFixtures.cpp
+    support/ImageResources.cpp
+    support/TestApp.cpp
+  DEPS sv_scenes sv_graphics_memory sv_graphics_resources sv_win32 sv_systems bigpack_lib spritedb_lib PNG::PNG
+    ZLIB::ZLIB
+)
+target_include_directories(test_game_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)

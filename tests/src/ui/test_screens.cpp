@@ -30,10 +30,9 @@
 #include "EventIds.h"
 #include "FontTestSupport.h"
 #include "GraphicsResourceKinds.h"
-#include "ImageFixtures.h"
+#include "ImageResources.h"
 #include "MovieWriter.h"
 #include "RSBFormat.h"
-#include "RenderSurfaceDesc.h"
 #include "SG_Presenter.h"
 
 using movietest::MakeAnchor;
@@ -41,7 +40,6 @@ using movietest::MovieWriter;
 
 namespace {
 
-using datatest::Put32;
 using datatest::Res;
 
 constexpr u32 kWidth = 240;
@@ -56,17 +54,6 @@ constexpr u32 kBmpBase = 0x700;
 constexpr u32 kBundle = 0x180;
 constexpr u32 kFrameEdge = 585;          // one of the frame edge images
 constexpr i32 kGlyphAdvance = 6;
-
-// A render-surface resource over a BMP resource of the size.
-void AddImage(bigpack::Archive* a, u32 id, u32 bmpKey, u32 w, u32 h) {
-  a->resources.push_back(Res(bmpKey, MimeKey_Bmp, fixtures::WriteBmp(fixtures::Pattern(w, h), fixtures::BmpParams())));
-  std::vector<u8> pairs;
-  Put32(&pairs, ParamId_PointerToSourceImageStream);
-  Put32(&pairs, bmpKey);
-  Put32(&pairs, ParamId_ColorBufferFormat);
-  Put32(&pairs, 0xFFFFFFFFu);
-  a->resources.push_back(Res(id, MimeKey_Surface1, pairs));
-}
 
 // Layout movie of 300 ms in three chapters (intro 0-100, idle 100-200, outro
 // 200-300). Anchors are given from the screen's centre (the movie's
@@ -139,14 +126,14 @@ class ScreenTest : public datatest::DataFolderTest {
     fonttest::FontDesc font;
     font.spacing = 0;
     font.glyphs = {{u'A', 0, 0, 4, 6, 0, 0, kGlyphAdvance}};
-    AddImage(&a, CFontMgr::kFonts[0].image, kBmpBase, 8, 6);
+    fixtures::AddImageResource(&a, CFontMgr::kFonts[0].image, kBmpBase, 8, 6);
     a.resources.push_back(Res(CFontMgr::kFonts[0].metrics, ClassId_CBinary, fonttest::BuildFontBlob(font)));
-    AddImage(&a, kImageKey, kBmpBase + 1, 12, 9);
-    AddImage(&a, kImageKey2, kBmpBase + 2, 20, 14);
+    fixtures::AddImageResource(&a, kImageKey, kBmpBase + 1, 12, 9);
+    fixtures::AddImageResource(&a, kImageKey2, kBmpBase + 2, 20, 14);
     const u32 indicator[] = {CWidgetScreen::kScrollThumb, CWidgetScreen::kScrollTrack, CWidgetScreen::kScrollTopCap,
                              CWidgetScreen::kScrollBottomCap};
-    for (u32 i = 0; i < 4; ++i) AddImage(&a, indicator[i], kBmpBase + 3 + i, 12, 13);
-    AddImage(&a, kFrameEdge, kBmpBase + 7, 4, 4);
+    for (u32 i = 0; i < 4; ++i) fixtures::AddImageResource(&a, indicator[i], kBmpBase + 3 + i, 12, 13);
+    fixtures::AddImageResource(&a, kFrameEdge, kBmpBase + 7, 4, 4);
     for (u32 id = RES_LAYOUT_MOVIE_BASE; id <= RES_LAYOUT_MOVIE_BASE + 8; ++id) {
       a.resources.push_back(Res(id, ClassId_CBinary, LayoutMovie()));
     }

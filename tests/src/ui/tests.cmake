@@ -27,6 +27,7 @@ sv_test(test_screens
     src/vexMovie/MovieWriter.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/ImageFixtures.cpp
+    support/ImageResources.cpp
     support/TestApp.cpp
   DEPS sv_ui sv_graphics_memory sv_graphics_resources sv_win32 sv_systems bigpack_lib PNG::PNG ZLIB::ZLIB
 )

@@ -71,6 +71,9 @@ class CCore : public ICCore {
   bool IsSmartphone() const { return m_smartphone; }
   bool IsSmartphoneAudio() const { return m_smartphoneAudio; }
   bool IsSoundSupported() const { return m_soundSupported; }
+  // The device can tell whether its sound is muted; while it cannot, the
+  // game treats sound as unusable.
+  bool IsSoundStateKnown() const { return m_soundStateKnown; }
   bool IsVibrationSupported() const { return m_vibrationSupported; }
 
  protected:
@@ -86,6 +89,7 @@ class CCore : public ICCore {
   bool m_orientationSet = false;
   i32 m_orientation = 1;
   bool m_soundSupported = false;
+  bool m_soundStateKnown = false;
   bool m_vibrationSupported = false;
   CVector2d m_displayScale{CMathFixed_One, CMathFixed_One};
   CVector2d m_pointerScale{CMathFixed_One, CMathFixed_One};

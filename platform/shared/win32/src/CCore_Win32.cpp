@@ -37,6 +37,7 @@ CCore_Win32::CCore_Win32(const OSVERSIONINFOW* version) : m_pVersion(version) {
   m_orientationSet = false;
   m_orientation = 1;
   m_soundSupported = true;
+  m_soundStateKnown = true;
   m_vibrationSupported = true;
 }
 

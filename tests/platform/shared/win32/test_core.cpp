@@ -72,6 +72,7 @@ TEST_F(Core, SwitchesOfThisPlatform) {
   EXPECT_TRUE(core.IsSmartphone());
   EXPECT_TRUE(core.IsSmartphoneAudio());
   EXPECT_TRUE(core.IsSoundSupported());
+  EXPECT_TRUE(core.IsSoundStateKnown());
   EXPECT_TRUE(core.IsVibrationSupported());
   EXPECT_TRUE(core.CanOpenUrl());
   EXPECT_FALSE(core.CanChangeOrientation());
