@@ -68,6 +68,25 @@ set_tests_properties(strumvale5.missing_archive PROPERTIES
   PASS_REGULAR_EXPRESSION "strumvale5 exited with 1"
   FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
   TIMEOUT 60)
+# The scenes and their screens on the application object over an archive
+# written at test time (texts, fonts, menu sprites, layout movies, images,
+# sounds and songs).
+sv_test(test_scenes
+  SOURCES
+    src/scenes/SceneFixture.cpp
+    src/scenes/test_set_list.cpp
+    src/scenes/test_high_scores.cpp
+    src/data/DataTestSupport.cpp
+    src/data/SongTestSupport.cpp
+    src/vexMovie/MovieWriter.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    support/ImageFixtures.cpp
+    support/TestApp.cpp
+  DEPS sv_scenes sv_graphics_memory sv_host bigpack_lib spritedb_lib PNG::PNG ZLIB::ZLIB
+)
+target_include_directories(test_scenes PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
 
 # The game's screens and the settings scenes on an archive built at test
 # time (texts, two fonts, images, layout movies, a sample sound and the

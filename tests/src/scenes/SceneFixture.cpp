@@ -1,0 +1,384 @@
+#include "SceneFixture.h"
+
+#include <stdlib.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "CBinary.h"
+#include "CFontMgr.h"
+#include "CMedia.h"
+#include "CResource.h"
+#include "CResourceManager.h"
+#include "CWidgetScreen.h"
+#include "EventIds.h"
+#include "FontTestSupport.h"
+#include "GraphicsResourceKinds.h"
+#include "CSongListMgr.h"
+#include "CSongScoreMgr.h"
+#include "ICMediaPlayer.h"
+#include "SG_Home.h"
+#include "ImageFixtures.h"
+#include "MovieWriter.h"
+#include "RenderSurfaceDesc.h"
+#include "SG_Defines.h"
+#include "SpriteDb.h"
+
+namespace scenetest {
+
+const SpriteSize kSpriteSizes[] = {
+    {8, 10, 6},   {9, 10, 6},   {10, 8, 8},   {11, 8, 8},   {12, 6, 6},   {15, 8, 8},   {17, 10, 10},
+    {18, 4, 10},  {19, 4, 10},  {21, 18, 10}, {22, 6, 10},  {23, 6, 10},  {28, 8, 8},   {29, 8, 8},
+    {30, 16, 12}, {31, 16, 12}, {32, 16, 12}, {33, 14, 12}, {34, 14, 12}, {35, 14, 12}, {36, 20, 14},
+};
+const u32 kSpriteSizeCount = static_cast<u32>(std::size(kSpriteSizes));
+
+u16 SpriteWidth(i32 animation) {
+  for (const SpriteSize& s : kSpriteSizes) {
+    if (s.animation == animation) return s.w;
+  }
+  return 4;
+}
+
+u16 SpriteHeight(i32 animation) {
+  for (const SpriteSize& s : kSpriteSizes) {
+    if (s.animation == animation) return s.h;
+  }
+  return 4;
+}
+
+u32 CRecordingPlayer::PlaySound(CMedia* data, u8 loop, u8 priority) {
+  const u32 handle = NextHandle();
+  m_played.push_back({data, loop, priority, handle});
+  return handle;
+}
+
+void CRecordingPlayer::StopSound(u32 handle) { m_stopped.push_back(handle); }
+
+namespace {
+
+using datatest::Put32;
+using datatest::Res;
+
+constexpr u32 kTextBundles[2] = {0x180, 0x181};
+constexpr u32 kWave = 0xFD8A7754;
+constexpr u32 kBinary = ClassId_CBinary;
+// Keys of the sprite database and archetypes, and of the BMPs behind the
+// images.
+constexpr u32 kSpriteDatabase = 0x300;
+constexpr u32 kArchetypeBase = 0x400;
+constexpr u32 kBmpBase = 0x1000;
+constexpr i32 kMenuArchetype = 3;
+constexpr i32 kBarArchetype = 5;
+constexpr i32 kMenuAnimations = 40;
+
+void Put16(std::vector<u8>* v, u32 x) {
+  v->push_back(static_cast<u8>(x));
+  v->push_back(static_cast<u8>(x >> 8));
+}
+
+// A few samples of 8 kHz mono 16-bit WAVE.
+std::vector<u8> TinyWave(u8 level) {
+  std::vector<u8> v = {'R', 'I', 'F', 'F'};
+  Put32(&v, 44);
+  v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(&v, 16);
+  Put16(&v, 1);
+  Put16(&v, 1);
+  Put32(&v, 8000);
+  Put32(&v, 16000);
+  Put16(&v, 2);
+  Put16(&v, 16);
+  v.insert(v.end(), {'d', 'a', 't', 'a'});
+  Put32(&v, 8);
+  v.insert(v.end(), {0, 0, 0, level, 0, 0, 0, static_cast<u8>(-level)});
+  return v;
+}
+
+// The texts the screens show (member key -> text).
+const std::pair<u32, std::string> kDefaultTexts[] = {
+    {0x109, "Sound?"},      {0x10A, "Silent?"},    {0x10B, "Intro"},     {0x157, "High scores"},
+    {0x159, "Your name"},   {0x15A, "Enter name"}, {0x15B, "Loading"},   {0x167, "Yes"},
+    {0x168, "No"},          {0x16F, "Save lost"},  {0x170, "Reset"},     {0x1A2, "Deeds"},
+    {0x1A9, "Set list"},    {0x1DB, "Lead"},       {0x1DC, "Bass"},      {0x1DD, "Drums"},
+    {0x1E8, "Network?"},    {0x1EC, "Locked"},
+};
+
+class Builder {
+ public:
+  explicit Builder(bigpack::Archive* a) : m_a(a) {}
+  void Image(u32 id, u32 w, u32 h) {
+    const u32 bmp = kBmpBase + m_bmps++;
+    m_a->resources.push_back(Res(bmp, MimeKey_Bmp, fixtures::WriteBmp(fixtures::Pattern(w, h), fixtures::BmpParams())));
+    std::vector<u8> pairs;
+    Put32(&pairs, ParamId_PointerToSourceImageStream);
+    Put32(&pairs, bmp);
+    Put32(&pairs, ParamId_ColorBufferFormat);
+    Put32(&pairs, 0xFFFFFFFFu);
+    m_a->resources.push_back(Res(id, MimeKey_Surface1, pairs));
+  }
+  void Add(u32 id, u32 attribute, std::vector<u8> data) { m_a->resources.push_back(Res(id, attribute, std::move(data))); }
+
+ private:
+  bigpack::Archive* m_a;
+  u32 m_bmps = 0;
+};
+
+// Glyphs of the printable ASCII range, kGlyphAdvance apart on one sheet.
+void AddFonts(Builder* b) {
+  fonttest::FontDesc font;
+  font.spacing = 0;
+  for (char16_t c = 33; c < 127; ++c) {
+    font.glyphs.push_back({c, static_cast<i16>((c - 33) * kGlyphAdvance), 0, 5, 8, 0, 0, kGlyphAdvance});
+  }
+  font.controls = {{u' ', kGlyphAdvance}};
+  for (const CFontMgr::FontResources& f : CFontMgr::kFonts) {
+    b->Image(f.image, 94 * kGlyphAdvance, 8);
+    b->Add(f.metrics, kBinary, fonttest::BuildFontBlob(font));
+  }
+}
+
+// The menu archetype: animation a shows one rectangle of its size; the
+// progress bar's archetype: two rectangles.
+void AddSprites(Builder* b) {
+  spritedb::Database db;
+  spritedb::Archetype menu;
+  for (i32 anim = 0; anim < kMenuAnimations; ++anim) {
+    const u16 sprite = static_cast<u16>(anim);
+    db.rectSprites.push_back({0xFF102030u + static_cast<u32>(anim), SpriteWidth(anim), SpriteHeight(anim), 0});
+    menu.layers.push_back({{{sprite, 0, 0}}});
+    menu.frames.push_back({{{sprite, 0, 0}}});
+    spritedb::Animation a;
+    a.frames = {{sprite, 10}};
+    menu.animations.push_back(a);
+  }
+  menu.characters = {{{}, -1}};
+  spritedb::Archetype bar;
+  for (u16 i = 0; i < 2; ++i) {
+    const u16 sprite = static_cast<u16>(kMenuAnimations + i);
+    db.rectSprites.push_back({0xFF405060u, 100, 6, 0});
+    bar.layers.push_back({{{sprite, 0, 0}}});
+    bar.frames.push_back({{{i, 0, 0}}});
+    spritedb::Animation a;
+    a.frames = {{i, 10}};
+    bar.animations.push_back(a);
+  }
+  bar.characters = {{{}, -1}};
+  db.archetypeCount = kBarArchetype + 1;
+  std::string error;
+  std::vector<u8> bytes;
+  EXPECT_TRUE(spritedb::WriteDatabase(db, &bytes, &error)) << error;
+  b->Add(kSpriteDatabase, spritedb::kDatabaseAttribute, bytes);
+  EXPECT_TRUE(spritedb::WriteArchetype(menu, 0, &bytes, &error)) << error;
+  b->Add(kArchetypeBase + kMenuArchetype, spritedb::kArchetypeAttribute, bytes);
+  EXPECT_TRUE(spritedb::WriteArchetype(bar, 0, &bytes, &error)) << error;
+  b->Add(kArchetypeBase + kBarArchetype, spritedb::kArchetypeAttribute, bytes);
+  b->Add(RES_SPRITE_KEYSET, spritedb::kKeysetAttribute,
+         spritedb::WriteKeyset({kSpriteDatabase, kArchetypeBase, kBmpBase + 0x4000}));
+}
+
+// Layout movies of 300 ms (intro 0-100, idle 100-200, outro 200-300) whose
+// anchors all show from the start; anchors are given in screen pixels.
+void AddMovies(Builder* b) {
+  using movietest::MakeAnchor;
+  struct Rect {
+    i16 x, y;
+    u16 w, h;
+  };
+  // By anchor index: every layout reads the roles it knows.
+  const Rect anchors[] = {
+      {10, 40, 220, 240},  // 0
+      {10, 40, 220, 240},  // 1 (frame of the set list, picture of the achievements)
+      {20, 8, 200, 16},    // 2
+      {20, 8, 200, 16},    // 3 (title of the set list, neighbour of the achievements)
+      {150, 80, 40, 40},   // 4
+      {30, 80, 40, 40},    // 5
+      {190, 80, 30, 30},   // 6
+      {20, 270, 200, 12},  // 7 (counter)
+      {120, 20, 60, 60},   // 8
+      {4, 100, 10, 10},    // 9
+      {226, 100, 10, 10},  // 10
+      {20, 8, 200, 16},    // 11
+      {100, 140, 40, 40},  // 12
+      {60, 60, 120, 120},  // 13
+  };
+  for (u32 id = RES_LAYOUT_MOVIE_BASE; id <= RES_LAYOUT_MOVIE_BASE + 8; ++id) {
+    movietest::MovieWriter w(kScreenW, kScreenH, 300);
+    w.Chapters({100, 200, 250, 270, 280, 290});
+    for (u32 i = 0; i < std::size(anchors); ++i) {
+      Rect r = anchors[i];
+      // The set list's frame (anchor 1) holds a few rows only; its arrows
+      // (anchor 0) lie in the title bar.
+      if (id == RES_LAYOUT_MOVIE_SETLIST && i == 1) r.h = kSetListFrameHeight;
+      if (id == RES_LAYOUT_MOVIE_SETLIST && i == 0) r = anchors[2];
+      w.Anchor(255, {MakeAnchor(0, static_cast<i16>(r.x - kScreenW / 2), static_cast<i16>(r.y - kScreenH / 2), r.w, r.h)});
+    }
+    b->Add(id, kBinary, w.Bytes());
+  }
+}
+
+}  // namespace
+
+bigpack::Archive SceneArchive(const SceneContent& content) {
+  bigpack::Archive a;
+  Builder b(&a);
+  for (u32 id : {0x0300025Cu, 0x0300026Eu, 0x0300028Bu}) b.Add(id, kBinary, {0});
+  for (int locale = 0; locale < (content.secondLocale ? 2 : 1); ++locale) {
+    std::vector<std::pair<u32, std::string>> texts = content.texts;
+    for (const auto& [key, text] : kDefaultTexts) {
+      bool given = false;
+      for (const auto& t : content.texts) given = given || t.first == key;
+      if (!given) texts.emplace_back(key, text);
+    }
+    for (u32 i = 0; i < 31; ++i) texts.emplace_back(0x1B9 + i, "Deed " + std::to_string(i));
+    if (locale == 1) {
+      for (auto& [key, text] : texts) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+    }
+    a.resources.push_back(datatest::TextBundle(kTextBundles[locale], texts));
+  }
+  a.hasMetadata = true;
+  a.metadata.locales = {{kTextBundles[0], "en", "English"}};
+  if (content.secondLocale) a.metadata.locales.push_back({kTextBundles[1], "de", "Deutsch"});
+
+  const u32 sounds[] = {0x09000254, 0x09000274, 0x090002A8, 0x090002C4};
+  for (u32 i = 0; i < std::size(sounds); ++i) b.Add(sounds[i], kWave, TinyWave(static_cast<u8>(0x10 * (i + 1))));
+  if (content.introSplashSound) b.Add(0x090002C7, kWave, TinyWave(0x50));
+  AddFonts(&b);
+  AddSprites(&b);
+  AddMovies(&b);
+  // Softkeys, arrows, the logo, the splashes and the achievement pictures.
+  for (u32 id : {CWidgetScreen::kScrollThumb, CWidgetScreen::kScrollTrack, CWidgetScreen::kScrollTopCap,
+                 CWidgetScreen::kScrollBottomCap}) {
+    b.Image(id, 6, 6);
+  }
+  b.Image(614, 12, 10);
+  b.Image(693, 14, 10);
+  b.Image(0x2A4, 8, 8);
+  b.Image(0x290, 8, 8);
+  b.Image(710, 160, 40);
+  b.Image(0x2C9, 100, 60);
+  b.Image(0x250, 120, 80);
+  for (u32 id = 0x21D; id <= 0x23F; ++id) b.Image(id, 24 + (id - 0x21D), 20);
+  if (content.resBankKeyset) {
+    std::vector<u32> keys = {0x0300025C, 0x0300026E, 0x0300028B};
+    if (content.resBankMissingMember) keys.push_back(0x03000777);
+    b.Add(0x05000240, spritedb::kKeysetAttribute, spritedb::WriteKeyset(keys));
+  }
+  std::vector<u8> songs = songtest::SongListBytes(content.songs, false);
+  b.Add(0x0300028A, kBinary, songs);
+  return a;
+}
+
+void SceneTest::SetUp() {
+  HeadlessHostTest::SetUp();
+  if (HasFatalFailure()) return;
+  ::setenv("STRUMVALE_DATA_DIR", m_dir.c_str(), 1);
+  AssertReset();
+  m_clock.Install();
+  m_core = std::make_unique<CSceneCore>();
+}
+
+void SceneTest::TearDown() {
+  m_app.reset();
+  m_core.reset();
+  ::unsetenv("STRUMVALE_DATA_DIR");
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+  AssertReset();
+  HeadlessHostTest::TearDown();
+}
+
+void SceneTest::WriteFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream f(std::filesystem::path(m_dir) / name, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<u8> SceneTest::ReadFile(const std::string& name) const {
+  std::ifstream f(std::filesystem::path(m_dir) / name, std::ios::binary);
+  return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void SceneTest::Start(const SceneContent& content, std::function<CNode*()> make, bool begin, bool loadSprites) {
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(bigpack::WriteArchive(SceneArchive(content), &bytes, &error)) << error;
+  WriteFile("strumvale5.big", std::string(bytes.begin(), bytes.end()));
+  m_app = std::make_unique<CGameApp>();
+  ASSERT_EQ(m_app->Init(), 0);
+  if (make) {
+    delete m_app->m_pRootNode;
+    m_app->m_pRootNode = new CHostRoot(std::move(make));
+  }
+  // The recording player in place of the device's.
+  delete ICMediaPlayer::Find();
+  m_app->m_pMediaPlayer = nullptr;
+  m_player = new CRecordingPlayer();
+  m_app->m_pMediaPlayer = m_player;
+  // The song catalogue (the archive's list) and the score store.
+  ASSERT_TRUE(CSongListMgr::GetInstance()->Init());
+  ASSERT_TRUE(CSongScoreMgr::GetInstance()->Load());
+  if (loadSprites) LoadSprites();
+  if (begin) Begin();
+}
+
+void SceneTest::LoadSprites() {
+  SG_Home* home = SG_Home::GetInstance();
+  home->Init();
+  for (i32 archetype : {kMenuArchetype, kBarArchetype}) home->QueueLoad(archetype, 0);
+  bool ok = true;
+  for (int guard = 0; guard < 1000 && home->ProcessQueue(25, &ok); ++guard) {
+  }
+  EXPECT_TRUE(ok);
+}
+
+void SceneTest::Begin() {
+  m_app->HandleEvent(EventId_AppStart, 0, 0);
+  m_app->Tick();
+}
+
+void SceneTest::Frame(u32 ms) {
+  m_clock.Advance(ms);
+  m_app->Tick();
+  if (Root() != nullptr) Root()->Paint();
+}
+
+void SceneTest::Press(u16 keyCode) {
+  m_app->HandleEvent(EventId_KeyPressed, keyCode, 0);
+  m_app->HandleEvent(EventId_KeyReleased, keyCode, 0);
+  Frame();
+}
+
+void SceneTest::Send(u32 id, u32 p1, u32 p2) { m_app->HandleEvent(id, p1, p2); }
+
+u32 SceneTest::RunToEnd() {
+  for (int i = 0; i < 20 && Root()->GetCurrentState() == RootState_Intro; ++i) Frame();
+  if (Root()->GetCurrentState() == RootState_Shell) return RootState_Shell;
+  return m_core->m_exits > 0 ? RootState_Exit : Root()->GetCurrentState();
+}
+
+CNode* SceneTest::Current() const { return Root() != nullptr ? Root()->GetCurrentNode() : nullptr; }
+
+CMedia* SceneTest::Media(u32 id) const {
+  CResourceManager* manager = CApp::GetResourceManager();
+  CResource* r = nullptr;
+  if (manager == nullptr || !manager->FindResource(id, &r) || r == nullptr) return nullptr;
+  return static_cast<CMedia*>(r->GetObject());
+}
+
+int SceneTest::PlayedCount(CMedia* media) const {
+  int n = 0;
+  for (const Played& p : m_player->m_played) n += p.media == media ? 1 : 0;
+  return n;
+}
+
+u32 SceneTest::RefCount(u32 id) const {
+  CResourceManager* manager = CApp::GetResourceManager();
+  CResource* r = nullptr;
+  return manager != nullptr && manager->FindResource(id, &r) ? r->GetRefCount() : 0;
+}
+
+}  // namespace scenetest

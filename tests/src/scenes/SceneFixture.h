@@ -1,0 +1,158 @@
+#pragma once
+// The scenes' and screens' test bed: the game's application object on the
+// headless host and the memory graphics device, in a data folder of its own
+// per test, over an archive written at test time (texts of two locales, the
+// five fonts, the menu sprites, the layout movies, images, sounds, a
+// resource-bank keyset and the built-in song list). A media player that
+// records what it is asked to play takes the place of the device's. The
+// node under test is the root node's first state (or, with the real root,
+// the intro scene), driven frame by frame on a manual clock.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BigPack.h"
+#include "CGameApp.h"
+#include "CMediaPlayer.h"
+#include "CRootNode.h"
+#include "DataTestSupport.h"
+#include "Debug.h"
+#include "HeadlessHostTest.h"
+#include "SongTestSupport.h"
+#include "SvTypes.h"
+
+class CMedia;
+
+namespace scenetest {
+
+// Screen size of the memory device.
+constexpr i32 kScreenW = 240;
+constexpr i32 kScreenH = 320;
+
+// Every glyph of the test fonts advances this many pixels.
+constexpr i32 kGlyphAdvance = 6;
+// The set list's frame: (10, 40) and 220 wide, this high.
+constexpr i32 kSetListFrameHeight = 70;
+
+// Sizes of the menu sprites (archetype 3) by animation; those not listed
+// are 4 x 4.
+struct SpriteSize {
+  i32 animation;
+  u16 w, h;
+};
+extern const SpriteSize kSpriteSizes[];
+extern const u32 kSpriteSizeCount;
+u16 SpriteWidth(i32 animation);
+u16 SpriteHeight(i32 animation);
+
+// One play request the player saw.
+struct Played {
+  CMedia* media;
+  u8 loop;
+  u8 priority;
+  u32 handle;
+};
+
+// A media player that records and starts nothing: every PlaySound gets the
+// next handle.
+class CRecordingPlayer : public CMediaPlayer {
+ public:
+  u32 PlaySound(CMedia* data, u8 loop, u8 priority) override;
+  void StopSound(u32 handle) override;
+  std::vector<Played> m_played;
+  std::vector<u32> m_stopped;
+
+ protected:
+  bool OpenSoundDevice() override { return true; }
+  void CloseSoundDevice() override {}
+  bool OpenVibrationDevice() override { return true; }
+  void CloseVibrationDevice() override {}
+  bool StartSound(CSoftwareChannel*) override { return false; }
+  bool StartVibration(CVibration*) override { return false; }
+};
+
+// Device services with softkeys that record the exits.
+class CSceneCore : public datatest::CTestCore {
+ public:
+  CSceneCore() { m_softkeysEnabled = true; }
+};
+
+// The root node whose intro state is the node under test.
+class CHostRoot : public CRootNode {
+ public:
+  explicit CHostRoot(std::function<CNode*()> make) : m_make(std::move(make)) {}
+
+ protected:
+  CNode* CreateIntroScene() override { return m_make ? m_make() : nullptr; }
+  // A plain node stands for the shell.
+  CNode* CreateShellScene() override { return new CNode(); }
+
+ private:
+  std::function<CNode*()> m_make;
+};
+
+// What goes into the test archive beyond the fixed content.
+struct SceneContent {
+  // Extra texts (member key -> text) of the first locale; the second locale
+  // has the same texts in upper case.
+  std::vector<std::pair<u32, std::string>> texts;
+  std::vector<songtest::Record> songs;
+  bool secondLocale = true;
+  bool resBankKeyset = true;      // the loading screen's keyset 0x05000240
+  bool resBankMissingMember = false;  // the keyset names a key that is absent
+  bool introSplashSound = true;
+};
+
+bigpack::Archive SceneArchive(const SceneContent& content);
+
+class SceneTest : public HeadlessHostTest {
+ protected:
+  SceneTest() : HeadlessHostTest("/tmp/sv-scenes-XXXXXX") {}
+
+  void SetUp() override;
+  void TearDown() override;
+
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::vector<u8> ReadFile(const std::string& name) const;
+  // Writes the archive, starts the application with the recording player
+  // and, with make, a root whose first state is make's node (else the real
+  // root). The song catalogue and the score store are started and, unless
+  // loadSprites is false, the menu and progress-bar sprites loaded (the
+  // intro does that in the game). Runs the start sequence (EventId_AppStart
+  // and its tick) unless begin is false.
+  void Start(const SceneContent& content, std::function<CNode*()> make, bool begin = true, bool loadSprites = true);
+  void LoadSprites();
+  void Begin();
+  // One frame of ms milliseconds: the application's tick (its update and
+  // render), and the root node painted (the application paints only while
+  // the program is in the foreground).
+  void Frame(u32 ms = 50);
+  // A key pressed and released (game key code), then one frame.
+  void Press(u16 keyCode);
+  // An event handed to the application as the shell would.
+  void Send(u32 id, u32 p1 = 0, u32 p2 = 0);
+  CNode* Current() const;
+  // Frames (at most a second) until the root's first state has ended; then
+  // RootState_Shell when it ended with 1 (the stand-in shell is current),
+  // RootState_Exit when the application was asked to exit, else the root's
+  // state.
+  u32 RunToEnd();
+  CRootNode* Root() const { return m_app->m_pRootNode; }
+  // The archive resource's media object (sounds).
+  CMedia* Media(u32 id) const;
+  // How often the sound was asked to play (since the last ClearPlayed).
+  int PlayedCount(CMedia* media) const;
+  void ClearPlayed() { m_player->m_played.clear(); }
+  u32 RefCount(u32 id) const;
+
+  CManualClock m_clock;
+  std::unique_ptr<CSceneCore> m_core;
+  std::unique_ptr<CGameApp> m_app;
+  CRecordingPlayer* m_player = nullptr;  // owned by the application
+};
+
+}  // namespace scenetest
