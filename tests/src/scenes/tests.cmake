@@ -76,6 +76,7 @@ sv_test(test_scenes
     src/scenes/SceneFixture.cpp
     src/scenes/test_set_list.cpp
     src/scenes/test_high_scores.cpp
+    src/scenes/test_results_screen.cpp
     src/data/DataTestSupport.cpp
     src/data/SongTestSupport.cpp
     src/vexMovie/MovieWriter.cpp
