@@ -1,6 +1,6 @@
 #pragma once
 // Images in archives written at test time: a render-surface resource over a
-// BMP resource of the test pattern.
+// BMP resource of the test pattern (with the data tests' resource helpers).
 #include "BigPack.h"
 #include "SvTypes.h"
 

@@ -10,6 +10,7 @@
 #include "CResource.h"
 #include "CResourceManager.h"
 #include "CResourceMedia.h"
+#include "CSaveFiles.h"
 #include "CWidgetScreen.h"
 #include "Debug.h"
 #include "EventIds.h"
@@ -311,6 +312,16 @@ std::string ScreenTest::TakeSounds() {
 
 u32 ScreenTest::Pixel(i32 x, i32 y) {
   return fonttest::GetPixel(m_graphics->GetTargetSurface(), static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+}
+
+void ScreenTest::StoreOptions(bool sound, bool vibration, u8 volume) {
+  COptionsMgr* options = COptionsMgr::GetInstance();
+  options->SetSoundOn(sound);
+  options->SetVibrationOn(vibration);
+  options->SetVolume(volume);
+  m_player->m_soundOn = sound;
+  m_player->m_vibrationOn = vibration;
+  m_player->m_volume = volume;
 }
 
 }  // namespace screentest

@@ -210,6 +210,9 @@ class ScreenTest : public datatest::DataFolderTest {
   std::string TakeSounds();
   // The target's pixel as 0xRRGGBB.
   u32 Pixel(i32 x, i32 y);
+  // The options (not saved) and the player's switches, as the start
+  // sequence leaves them.
+  void StoreOptions(bool sound, bool vibration, u8 volume);
 
   CManualClock m_clock;
   std::unique_ptr<CScreenCore> m_core;

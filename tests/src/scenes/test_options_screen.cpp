@@ -28,16 +28,7 @@ class OptionsScreenTest : public screentest::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     m_options = COptionsMgr::GetInstance();
-    SetStored(true, false, 7);
-  }
-  // The stored options and the player as the start sequence leaves them.
-  void SetStored(bool sound, bool vibration, u8 volume) {
-    m_options->SetSoundOn(sound);
-    m_options->SetVibrationOn(vibration);
-    m_options->SetVolume(volume);
-    m_player->m_soundOn = sound;
-    m_player->m_vibrationOn = vibration;
-    m_player->m_volume = volume;
+    StoreOptions(true, false, 7);
   }
   // Configured as the options scene does it.
   COptionsScreen* StartOptions(bool inGame = false) {
@@ -124,7 +115,7 @@ TEST_F(OptionsScreenTest, VolumeKeysStepWithinTheRange) {
   } cases[] = {{7, KEYCODE_VOLUME_UP, 8}, {7, KEYCODE_VOLUME_DOWN, 6}, {10, KEYCODE_VOLUME_UP, 10}, {0, KEYCODE_VOLUME_DOWN, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored * 100 + c.key);
-    SetStored(true, false, c.stored);
+    StoreOptions(true, false, c.stored);
     m_player->m_volume = 99;  // untouched unless the volume changes
     COptionsScreen* s = StartOptions();
     EXPECT_TRUE(Send(EventId_KeyPressed, c.key));
@@ -143,7 +134,7 @@ TEST_F(OptionsScreenTest, VolumeKeysStepWithinTheRange) {
 }
 
 TEST_F(OptionsScreenTest, ChoosersApplyAtOnceAndBackRestores) {
-  SetStored(false, true, 5);
+  StoreOptions(false, true, 5);
   COptionsScreen* s = StartOptions();
   // Sound on: the player switches and plays the sample once (priority 0).
   Press(KEYCODE_RIGHT);
@@ -211,7 +202,7 @@ TEST_F(OptionsScreenTest, AcceptStoresTheValuesAndTurnsTheDisplay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetStored(true, true, 3);
+    StoreOptions(true, true, 3);
     m_options->SetOrientation(9);
     m_core->SetOrientations(c.orientations, 1);
     m_core->m_turns.clear();
