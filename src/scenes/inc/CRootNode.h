@@ -66,9 +66,10 @@ class CRootNode : public CStateMachineNode {
   CResBank& GetResBank() { return m_resBank; }
 
  protected:
-  // The scenes: each makes a new scene node of its kind, owned by the state
-  // stack from then on; NULL while that scene does not exist yet, so the
-  // state machine stacks nothing for the state.
+  // The scenes: each makes a new scene node of its kind (the intro is
+  // CIntroScene), owned by the state stack from then on; NULL while that
+  // scene does not exist yet, so the state machine stacks nothing for the
+  // state.
   virtual CNode* CreateIntroScene();
   virtual CNode* CreateShellScene();
   virtual CNode* CreateGameScene();

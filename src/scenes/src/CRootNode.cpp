@@ -1,7 +1,10 @@
 #include "CRootNode.h"
 
+#include <new>
+
 #include "CGameConfig.h"
 #include "CGameData.h"
+#include "CIntroScene.h"
 #include "Debug.h"
 
 namespace {
@@ -91,8 +94,10 @@ void CRootNode::OnStateDone(u32 stateId, CNode* node) {
   }
 }
 
-// The scenes are not written yet: their states stack nothing until they are.
-CNode* CRootNode::CreateIntroScene() { return nullptr; }
+CNode* CRootNode::CreateIntroScene() { return new (std::nothrow) CIntroScene(); }
+
+// The shell and the game scene are not written yet: their states stack
+// nothing until they are.
 
 CNode* CRootNode::CreateShellScene() { return nullptr; }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "CAppExecutor.h"
 #include "CExecutableRegistry.h"
@@ -91,6 +92,18 @@ void GameAppTest::TearDown() {
 void GameAppTest::WriteFile(const std::string& name, const std::string& bytes) const {
   std::ofstream f(std::filesystem::path(m_dir) / name, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<u8> GameAppTest::ReadFile(const std::string& name) const {
+  std::ifstream f(std::filesystem::path(m_dir) / name, std::ios::binary);
+  return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void GameAppTest::ClearDataFolder() const {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir, ec)) {
+    if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 void GameAppTest::WriteArchive(const bigpack::Archive& archive) const {

@@ -36,18 +36,23 @@ class CRecordingCore : public datatest::CTestCore {
     m_orientations.push_back(orientation);
     return true;
   }
+  void SetSoftkeysEnabled(bool on) { m_softkeysEnabled = on; }
+  void SetSoundSupported(bool on) { m_soundSupported = on; }
   std::vector<i32> m_orientations;
 };
 
 class GameAppTest : public HeadlessHostTest {
  protected:
-  GameAppTest() : HeadlessHostTest("/tmp/sv-game-app-XXXXXX") {}
+  explicit GameAppTest(const char* dirPattern = "/tmp/sv-game-app-XXXXXX") : HeadlessHostTest(dirPattern) {}
 
   void SetUp() override;
   // Deletes the application; no assertion may be left unexpected.
   void TearDown() override;
 
   void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::vector<u8> ReadFile(const std::string& name) const;
+  // Removes every file of the data folder (between runs of one test).
+  void ClearDataFolder() const;
   void WriteArchive(const bigpack::Archive& archive) const;
   // The game's archive, a started application and, with scenes, the
   // stand-in scenes in place of the real ones.

@@ -1,11 +1,6 @@
 #include "SceneFixture.h"
 
-#include <stdlib.h>
-
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "CBinary.h"
@@ -13,18 +8,18 @@
 #include "CMedia.h"
 #include "CResource.h"
 #include "CResourceManager.h"
+#include "CSongListMgr.h"
+#include "CSongScoreMgr.h"
 #include "CWidgetScreen.h"
 #include "EventIds.h"
 #include "FontTestSupport.h"
 #include "GraphicsResourceKinds.h"
-#include "CSongListMgr.h"
-#include "CSongScoreMgr.h"
 #include "ICMediaPlayer.h"
-#include "SG_Home.h"
 #include "ImageFixtures.h"
 #include "MovieWriter.h"
 #include "RenderSurfaceDesc.h"
 #include "SG_Defines.h"
+#include "SG_Home.h"
 #include "SpriteDb.h"
 
 namespace scenetest {
@@ -244,6 +239,9 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   a.hasMetadata = true;
   a.metadata.locales = {{kTextBundles[0], "en", "English"}};
   if (content.secondLocale) a.metadata.locales.push_back({kTextBundles[1], "de", "Deutsch"});
+  for (u32 i = 0; i < content.extraLocales; ++i) {
+    a.metadata.locales.push_back({kTextBundles[1], "x" + std::to_string(i), "Extra " + std::to_string(i)});
+  }
 
   const u32 sounds[] = {0x09000254, 0x09000274, 0x090002A8, 0x090002C4};
   for (u32 i = 0; i < std::size(sounds); ++i) b.Add(sounds[i], kWave, TinyWave(static_cast<u8>(0x10 * (i + 1))));
@@ -265,7 +263,11 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   b.Image(0x250, 120, 80);
   for (u32 id = 0x21D; id <= 0x23F; ++id) b.Image(id, 24 + (id - 0x21D), 20);
   if (content.resBankKeyset) {
-    std::vector<u32> keys = {0x0300025C, 0x0300026E, 0x0300028B};
+    std::vector<u32> keys;
+    for (u32 i = 0; i < content.resBankKeys; ++i) {
+      keys.push_back(0x03000780 + i);
+      b.Add(0x03000780 + i, kBinary, {static_cast<u8>(i)});
+    }
     if (content.resBankMissingMember) keys.push_back(0x03000777);
     b.Add(0x05000240, spritedb::kKeysetAttribute, spritedb::WriteKeyset(keys));
   }
@@ -275,38 +277,14 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
 }
 
 void SceneTest::SetUp() {
-  HeadlessHostTest::SetUp();
+  GameAppTest::SetUp();
   if (HasFatalFailure()) return;
-  ::setenv("STRUMVALE_DATA_DIR", m_dir.c_str(), 1);
-  AssertReset();
   m_clock.Install();
-  m_core = std::make_unique<CSceneCore>();
-}
-
-void SceneTest::TearDown() {
-  m_app.reset();
-  m_core.reset();
-  ::unsetenv("STRUMVALE_DATA_DIR");
-  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
-  AssertReset();
-  HeadlessHostTest::TearDown();
-}
-
-void SceneTest::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream f(std::filesystem::path(m_dir) / name, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<u8> SceneTest::ReadFile(const std::string& name) const {
-  std::ifstream f(std::filesystem::path(m_dir) / name, std::ios::binary);
-  return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  m_core->SetSoftkeysEnabled(true);
 }
 
 void SceneTest::Start(const SceneContent& content, std::function<CNode*()> make, bool begin, bool loadSprites) {
-  std::vector<u8> bytes;
-  std::string error;
-  ASSERT_TRUE(bigpack::WriteArchive(SceneArchive(content), &bytes, &error)) << error;
-  WriteFile("strumvale5.big", std::string(bytes.begin(), bytes.end()));
+  WriteArchive(SceneArchive(content));
   m_app = std::make_unique<CGameApp>();
   ASSERT_EQ(m_app->Init(), 0);
   if (make) {

@@ -19,9 +19,8 @@
 #include "CGameApp.h"
 #include "CMediaPlayer.h"
 #include "CRootNode.h"
-#include "DataTestSupport.h"
 #include "Debug.h"
-#include "HeadlessHostTest.h"
+#include "GameAppTestSupport.h"
 #include "SongTestSupport.h"
 #include "SvTypes.h"
 
@@ -75,12 +74,6 @@ class CRecordingPlayer : public CMediaPlayer {
   bool StartVibration(CVibration*) override { return false; }
 };
 
-// Device services with softkeys that record the exits.
-class CSceneCore : public datatest::CTestCore {
- public:
-  CSceneCore() { m_softkeysEnabled = true; }
-};
-
 // The root node whose intro state is the node under test.
 class CHostRoot : public CRootNode {
  public:
@@ -103,21 +96,21 @@ struct SceneContent {
   std::vector<songtest::Record> songs;
   bool secondLocale = true;
   bool resBankKeyset = true;      // the loading screen's keyset 0x05000240
-  bool resBankMissingMember = false;  // the keyset names a key that is absent
+  u32 resBankKeys = 3;             // how many members it lists (all present)
+  bool resBankMissingMember = false;  // it also names a key that is absent
+  u32 extraLocales = 0;            // locales beyond the two (same texts)
   bool introSplashSound = true;
 };
 
 bigpack::Archive SceneArchive(const SceneContent& content);
 
-class SceneTest : public HeadlessHostTest {
+// The application fixture (GameAppTest) with a manual clock and a device
+// with softkeys.
+class SceneTest : public GameAppTest {
  protected:
-  SceneTest() : HeadlessHostTest("/tmp/sv-scenes-XXXXXX") {}
+  SceneTest() : GameAppTest("/tmp/sv-scenes-XXXXXX") {}
 
   void SetUp() override;
-  void TearDown() override;
-
-  void WriteFile(const std::string& name, const std::string& bytes) const;
-  std::vector<u8> ReadFile(const std::string& name) const;
   // Writes the archive, starts the application with the recording player
   // and, with make, a root whose first state is make's node (else the real
   // root). The song catalogue and the score store are started and, unless
@@ -150,8 +143,6 @@ class SceneTest : public HeadlessHostTest {
   u32 RefCount(u32 id) const;
 
   CManualClock m_clock;
-  std::unique_ptr<CSceneCore> m_core;
-  std::unique_ptr<CGameApp> m_app;
   CRecordingPlayer* m_player = nullptr;  // owned by the application
 };
 

@@ -8,6 +8,7 @@
 
 #include "CGameConfig.h"
 #include "CGameData.h"
+#include "CIntroScene.h"
 #include "CRootNode.h"
 #include "Debug.h"
 #include "EventIds.h"
@@ -126,8 +127,24 @@ TEST_F(RootNodeTest, TheFinishedScenesResultChoosesTheNext) {
   }
 }
 
-TEST_F(RootNodeTest, ScenesThatDoNotExistYetStackNothing) {
-  CRootNode root;
+TEST_F(RootNodeTest, TheIntroIsMadeAndScenesThatDoNotExistYetStackNothing) {
+  // The root's own scene makers: the intro exists, the shell and the game
+  // scene do not yet.
+  struct Makers : public CRootNode {
+    using CRootNode::CreateGameScene;
+    using CRootNode::CreateIntroScene;
+    using CRootNode::CreateShellScene;
+  } makers;
+  std::unique_ptr<CNode> intro(makers.CreateIntroScene());
+  ASSERT_NE(intro, nullptr);
+  EXPECT_EQ(intro->GetClassId(), ClassId_CIntroScene);
+  EXPECT_EQ(makers.CreateShellScene(), nullptr);
+  EXPECT_EQ(makers.CreateGameScene(), nullptr);
+
+  // A state whose scene does not exist stacks nothing.
+  struct NoIntro : public CRootNode {
+    CNode* CreateIntroScene() override { return nullptr; }
+  } root;
   ASSERT_EQ(root.Enter(), 0);
   root.Update(50);
   EXPECT_EQ(root.GetStateCount(), 0);

@@ -221,6 +221,30 @@ TEST_F(SetListTest, ThePanelShowsTheBestScoreAndStarsOfThePart) {
   EXPECT_EQ(stats->m_stageIndex, 6u);
 }
 
+TEST_F(SetListTest, ALayoutChangeThatMovesTheCursorUpdatesWhatMayBeChosen) {
+  // Three headings in a row push the cursor's row out of the window; a layout
+  // change brings it back onto song 5, which is locked.
+  SceneContent c;
+  for (u32 id = 1; id <= 8; ++id) {
+    const std::string group = id == 4 ? "Gamma" : (id == 5 ? "Delta" : (id == 6 ? "Omega" : ""));
+    c.songs.push_back(Song(id, "Song " + std::to_string(id), group, id == 5));
+  }
+  StartList(c);
+  CSetListScreen* s = Screen();
+  for (int i = 0; i < 5; ++i) Press(KEYCODE_DOWN);
+  ASSERT_EQ(s->GetSelectedIndex(), 5);
+  ASSERT_EQ(s->GetFirstRow(), 3);
+  EXPECT_EQ(s->GetHeadingsDrawn(), 3);
+  EXPECT_FALSE(s->IsSelectedLocked());
+  Send(EventId_LayoutChanged);
+  EXPECT_EQ(s->GetSelectedIndex(), 4);
+  EXPECT_TRUE(s->IsSelectedLocked());
+  EXPECT_FALSE(s->GetSoftkeyWidget()->HasActionKey());
+  Press(KEYCODE_ACTION);
+  for (int i = 0; i < 6; ++i) Frame();
+  EXPECT_EQ(s->GetResult(), 0u);
+}
+
 TEST_F(SetListTest, OneSongListsWithoutFailing) {
   SceneContent c;
   c.songs = {Song(10, "Only")};

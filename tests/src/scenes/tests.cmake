@@ -74,9 +74,12 @@ set_tests_properties(strumvale5.missing_archive PROPERTIES
 sv_test(test_scenes
   SOURCES
     src/scenes/SceneFixture.cpp
+    src/scenes/GameAppTestSupport.cpp
     src/scenes/test_set_list.cpp
     src/scenes/test_high_scores.cpp
     src/scenes/test_results_screen.cpp
+    src/scenes/test_intro.cpp
+    src/scenes/test_achievements.cpp
     src/data/DataTestSupport.cpp
     src/data/SongTestSupport.cpp
     src/vexMovie/MovieWriter.cpp
