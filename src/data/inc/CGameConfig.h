@@ -45,7 +45,14 @@ constexpr i32 kSoftkeyXUnset = -128;
 
 // Indexes of CGameConfig::m_cheats.
 enum : u32 {
-  Cheat_Enabled = 0,  // Vex-Cheats-Enable; [1]..[6] the cheat switches
+  Cheat_Enabled = 0,  // Vex-Cheats-Enable; [1]..[6] the cheat switches, in
+                      // the order the cheats scene lists them
+  Cheat_Autoplay = 1,
+  Cheat_DebugReadout = 2,
+  Cheat_NoMisses = 3,
+  Cheat_NoBadPress = 4,
+  Cheat_MultiplierLock = 5,
+  Cheat_UnlockAll = 6,
   Cheat_Count = 7,
 };
 

@@ -158,5 +158,5 @@ class CPlayerStats : public CSingleton {
   u32 m_setListIconOffset = 0;
   u8 m_returnToSetList = 0;
   u8 m_playCurrentSong = 0;
-  u32 m_countdownMs = 0;
+  i32 m_countdownMs = 0;                  // counts below 0: a countdown ends there
 };

@@ -19,6 +19,7 @@
 //
 // UI thread only. Nothing here allocates after the chart is parsed.
 #include "CChart.h"
+#include "CGameConfig.h"
 #include "ICGameplayView.h"
 #include "NoteGrid.h"
 #include "SvTypes.h"
@@ -27,17 +28,6 @@ class CMedia;
 class CPlayerStats;
 class CSong;
 struct CKeyValue;
-
-// The cheat switches of CGameConfig::m_cheats beside Cheat_Enabled, in the
-// order the cheats scene lists them.
-enum : u32 {
-  Cheat_Autoplay = 1,
-  Cheat_DebugReadout = 2,
-  Cheat_NoMisses = 3,
-  Cheat_NoBadPress = 4,
-  Cheat_MultiplierLock = 5,
-  Cheat_UnlockAll = 6,
-};
 
 // m_laneState.
 enum : i32 {

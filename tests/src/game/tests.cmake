@@ -25,3 +25,24 @@ sv_test(test_gameplay
 )
 target_include_directories(test_gameplay PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/game ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
+# The game node on the memory graphics device with an archive built at test
+# time (sprite data, fonts, texts, sounds) and a song loaded from its part
+# files: the phase machine, song loading, the heads-up display, the star
+# particles, the highway's layout and drawing, and a scripted replay.
+sv_test(test_game_node
+  SOURCES
+    src/game/test_game_node.cpp
+    src/game/GameNodeTestSupport.cpp
+    src/game/GameplayTestSupport.cpp
+    src/game/ChartBuilder.cpp
+    src/data/SongTestSupport.cpp
+    src/data/DataTestSupport.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    support/ImageFixtures.cpp
+    support/TestApp.cpp
+  DEPS sv_gameplay sv_ui sv_gamedata sv_sprite sv_audio sv_graphics_memory sv_graphics_resources sv_graphics_front
+       sv_win32 sv_systems spritedb_lib bigpack_lib PNG::PNG ZLIB::ZLIB
+)
+target_include_directories(test_game_node PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/game ${CMAKE_CURRENT_SOURCE_DIR}/src/data
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)

@@ -1,0 +1,84 @@
+#pragma once
+// The game node's test bed: a data folder with a song whose part files the
+// catalogue loads, an archive built at test time with the sprite engine's
+// data (every archetype the node loads, of rectangle sprites), the fonts,
+// the texts and the sound effects, the memory graphics device with the 2-D
+// renderer, the recording media player, and a manual clock. Nothing reads
+// real time: the tests step the node with fixed update times.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CGameConfig.h"
+#include "CGraphics2d_Lite.h"
+#include "CGraphics_Memory.h"
+#include "CPlayerStats.h"
+#include "CStrumvaleGame.h"
+#include "ChartBuilder.h"
+#include "GameplayTestSupport.h"
+#include "SongTestSupport.h"
+
+namespace gamenodetest {
+
+using gameplaytest::ChartSpec;
+
+// Rectangle sprites of the test database.
+enum : u16 {
+  Sprite_Plain = 0,   // 8 x 8 green, drawn at (-4, -4) of every frame
+  Sprite_Streak = 1,  // tag 1: the streak text
+  Sprite_Score = 2,   // tag 2: the score text
+  Sprite_Wide = 3,    // 20 x 6 blue: the rock meter's and the star meter's bounds
+  Sprite_TagBase = 4, // tags 3..17 and 48 follow, 2 x 2 each
+};
+constexpr u32 kPlainColor = 0x00FF00;
+
+// What the archive holds beyond the defaults.
+struct Options {
+  u32 width = 240;
+  u32 height = 320;
+  // The anchors' frames of the indicator archetype carry layout sprites (tag
+  // 9 at (10, -30) in animation 2).
+  bool layoutTags = false;
+  u32 instrument = 0;       // 0: three lanes, 1: four lanes (media mode 2)
+  bool touchscreen = false;
+  bool cheats = false;
+  bool badChart = false;    // a note track the chart refuses
+};
+
+class GameNodeTest : public songtest::SongFolderTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds the archive and the song's part files with the chart, loads the
+  // song's media through the catalogue, and creates the node (not yet
+  // loaded).
+  void Start(const ChartSpec& chart, const Options& options = Options());
+  // Updates in phase 0 until the node is ready; the number of updates.
+  u32 LoadAll(u32 dtMs = 50);
+  // One update of dtMs (the clock advances first).
+  void Step(u32 dtMs);
+  // Steps of dtMs until the phase is reached (at most limit steps); false
+  // when it never was.
+  bool StepUntil(u32 phase, u32 dtMs = 50, u32 limit = 1000);
+  // Loaded, started, counted in and slid in: phase 4 at song time 0.
+  void StartPlaying();
+  // Paints one frame (the node's Paint).
+  bool PaintFrame();
+  u32 Pixel(i32 x, i32 y);
+  CHud* Hud() { return m_game->m_pHud; }
+  void Send(u32 id, u32 p2 = 0) { m_game->HandleMessage(id, 0, p2); }
+
+  CManualClock m_clock;
+  Options m_options;
+  std::unique_ptr<CGameConfig> m_config;
+  std::unique_ptr<gameplaytest::CSoundCore> m_core;
+  gameplaytest::CFakeMediaPlayer* m_player = nullptr;  // owned by the singleton table
+  std::unique_ptr<CGraphics_Memory> m_graphics;
+  std::unique_ptr<CGraphics2d_Lite> m_g2d;
+  CPlayerStats* m_stats = nullptr;
+  std::unique_ptr<CStrumvaleGame> m_game;
+  bool m_graphicsKinds = false;
+};
+
+}  // namespace gamenodetest

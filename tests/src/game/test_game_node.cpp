@@ -1,0 +1,330 @@
+// The game node's phase machine on a fixed clock: loading in steps from the
+// song's part files, count-in, slide-in, play, pause and resume, the end of
+// a song as completed or failed, and the events the node acts on.
+#include <gtest/gtest.h>
+
+#include "CGameConfig.h"
+#include "CHud.h"
+#include "CSong.h"
+#include "CSongListMgr.h"
+#include "Debug.h"
+#include "EventIds.h"
+#include "GameNodeTestSupport.h"
+#include "SG_Home.h"
+#include "SG_Presenter.h"
+
+namespace {
+
+using gamenodetest::GameNodeTest;
+using gamenodetest::Options;
+using gameplaytest::ChartSpec;
+
+// Eight beats at 120 per minute (500 ms each): the chart ends at 4500 ms.
+ChartSpec SmallChart() {
+  ChartSpec c;
+  c.Note(48, 0).Note(96, 1).Note(144, 2).Note(192, 0, 96);
+  return c;
+}
+
+TEST_F(GameNodeTest, LoadingTakesOneUpdatePerStepAndEndsReady) {
+  Start(SmallChart());
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Loading);
+  EXPECT_FALSE(m_game->Paint());
+  const u32 updates = LoadAll();
+  // Fifteen steps, plus any repeats of the sprite queue's step.
+  EXPECT_GE(updates, 15u);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Ready);
+  EXPECT_TRUE(m_game->IsLoaded());
+  EXPECT_FALSE(m_game->IsLoadFailed());
+  EXPECT_FALSE(m_game->Paint());
+  // Everything the song needs is in place.
+  ASSERT_NE(Hud(), nullptr);
+  EXPECT_NE(m_game->m_pLaneButtons[3], nullptr);
+  EXPECT_NE(m_game->m_pParticles[39], nullptr);
+  EXPECT_EQ(m_game->m_chart.At(1, 96), NoteByte_Head);
+  EXPECT_EQ(std::u16string(m_game->m_title.GetBuffer()), u"AA A");
+  EXPECT_EQ(std::u16string(m_game->m_byText.GetBuffer()), u"AA");
+  EXPECT_NE(m_stats->m_sndSlideIn, nullptr);
+  EXPECT_NE(m_stats->m_sndMiss, nullptr);
+  EXPECT_TRUE(SG_Home::GetInstance()->IsLoaded(0, 3));
+  EXPECT_TRUE(SG_Home::GetInstance()->IsLoaded(CHud::kArchetype, 10));
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+  // Waiting keeps the phase; the deletion gives every sprite and sound back.
+  Step(50);
+  EXPECT_EQ(m_stats->m_savedPhase, SongPhase_Ready);
+  m_game.reset();
+  EXPECT_FALSE(SG_Home::GetInstance()->IsLoadedArchetype(0));
+  EXPECT_FALSE(SG_Home::GetInstance()->IsLoadedArchetype(CHud::kArchetype));
+  EXPECT_EQ(m_stats->m_sndSlideIn, nullptr);
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+TEST_F(GameNodeTest, ARefusedChartIsAFailedLoadThatNeverStarts) {
+  Options o;
+  o.badChart = true;
+  Start(SmallChart(), o);
+  LoadAll();
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Ready);
+  EXPECT_TRUE(m_game->IsLoadFailed());
+  EXPECT_TRUE(m_config->IsSongLoadFailed());
+  m_game->StartSong();
+  Step(3000);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Ready);
+}
+
+TEST_F(GameNodeTest, CountInAndSlideInEndOnlyBelowZero) {
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  EXPECT_EQ(m_stats->m_phase, SongPhase_CountIn);
+  EXPECT_EQ(m_stats->m_countdownMs, 2000);
+  Step(1000);
+  Step(1000);  // exactly 2000 ms: still counting in
+  EXPECT_EQ(m_stats->m_phase, SongPhase_CountIn);
+  Step(1);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_SlideIn);
+  EXPECT_EQ(m_player->CountPlayed(m_stats->m_sndSlideIn), 1u);
+  Step(750);  // 750 ms into the slide: still sliding
+  EXPECT_EQ(m_stats->m_phase, SongPhase_SlideIn);
+  Step(1);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Playing);
+  EXPECT_TRUE(m_game->Paint());
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+TEST_F(GameNodeTest, APausedSongResumesThroughTheResumeCountdown) {
+  Start(SmallChart());
+  StartPlaying();
+  Step(100);
+  const i32 songMs = m_game->m_songMs;
+  const u32 started = static_cast<u32>(m_player->m_played.size());
+  m_game->Deactivate();
+  EXPECT_EQ(m_stats->m_savedPhase, SongPhase_Playing);
+  m_game->Activate();
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Resuming);
+  // A pause while resuming keeps the phase remembered before it.
+  m_game->Deactivate();
+  EXPECT_EQ(m_stats->m_savedPhase, SongPhase_Playing);
+  m_game->Activate();
+  Step(1500);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Resuming);
+  EXPECT_EQ(m_game->m_songMs, songMs);
+  m_stats->m_tracksPaused = 1;
+  Step(1);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Playing);
+  // Both tracks started again at the song time.
+  ASSERT_EQ(m_player->m_played.size(), started + 2);
+  EXPECT_EQ(m_player->m_played[started].media, m_game->m_mainTrack);
+  EXPECT_EQ(m_player->m_params.back().value, static_cast<u32>(songMs));
+}
+
+TEST_F(GameNodeTest, APauseInTheCountInContinuesWithoutAResume) {
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  Step(500);
+  m_game->Deactivate();
+  m_game->Activate();
+  EXPECT_EQ(m_stats->m_phase, SongPhase_CountIn);
+  EXPECT_EQ(m_stats->m_countdownMs, 1500);
+}
+
+TEST_F(GameNodeTest, ALayoutChangeWhilePlayingResumesIntoPlay) {
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  Send(EventId_LayoutChanged);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Resuming);
+  EXPECT_EQ(m_stats->m_savedPhase, SongPhase_Playing);
+  Step(1501);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Playing);
+}
+
+TEST_F(GameNodeTest, ACompletedSongPlaysTheOutroAndStaysFinished) {
+  Start(SmallChart());
+  StartPlaying();
+  m_game->m_chart.Cell(0, 48) |= NoteByte_Hit;  // rows are left unplayed: misses, but the meter holds
+  ASSERT_TRUE(StepUntil(SongPhase_Outro));
+  EXPECT_EQ(m_stats->m_songEndState, SongEnd_Completed);
+  EXPECT_GE(m_game->m_songMs, 4500);
+  EXPECT_EQ(m_player->CountPlayed(m_stats->m_sndOutro), 1u);
+  EXPECT_EQ(m_game->m_pSongEnd->GetAnimationID(), 1);
+  EXPECT_EQ(Hud()->GetPopupLine1(), -1);
+  EXPECT_FALSE(m_game->IsSongOver());
+  Step(4000);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Outro);
+  Step(1);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Finished);
+  EXPECT_TRUE(m_game->IsSongOver());
+  // Updated on, a finished song neither starts its outro again nor rates
+  // itself again (its new achievements are kept for the results).
+  const u32 newCount = m_stats->m_newAchievementCount;
+  EXPECT_GT(newCount, 0u);
+  Step(50);
+  Step(50);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Finished);
+  EXPECT_EQ(m_stats->m_newAchievementCount, newCount);
+}
+
+TEST_F(GameNodeTest, AnEmptyRockMeterFailsTheSongEvenWhenTheChartEnds) {
+  Start(SmallChart());
+  StartPlaying();
+  for (int i = 0; i < 13; ++i) Hud()->UpdateRockMeter(false);
+  ASSERT_TRUE(Hud()->IsRockMeterEmpty());
+  m_stats->m_songEndState = SongEnd_Completed;  // the chart ends in the same frame
+  Step(20);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Failed);
+  EXPECT_TRUE(m_game->IsSongOver());
+  EXPECT_EQ(m_stats->m_songEndState, SongEnd_Failed);
+}
+
+TEST_F(GameNodeTest, WithNoFailAnEmptyMeterNeverFailsAndNothingIsEvaluated) {
+  Start(SmallChart());
+  StartPlaying();
+  m_stats->m_noFail = 1;
+  for (int i = 0; i < 13; ++i) Hud()->UpdateRockMeter(false);
+  ASSERT_TRUE(StepUntil(SongPhase_Outro));
+  EXPECT_EQ(m_stats->m_newAchievementCount, 0u);
+  m_stats->m_noFail = 0;
+}
+
+TEST_F(GameNodeTest, RestartCountsInAgainFromAFreshSong) {
+  Start(SmallChart());
+  StartPlaying();
+  ASSERT_TRUE(StepUntil(SongPhase_Outro));
+  m_game->RestartSong();
+  EXPECT_EQ(m_stats->m_phase, SongPhase_CountIn);
+  EXPECT_EQ(m_stats->m_songEndState, SongEnd_Playing);
+  EXPECT_EQ(m_game->m_songMs, 0);
+  EXPECT_EQ(m_stats->m_notesMissed, 0u);
+  EXPECT_EQ(Hud()->GetRockMeter(), 50);
+  EXPECT_EQ(m_game->m_chart.At(0, 48) & NoteByte_Hit, 0);
+  EXPECT_EQ(m_game->m_pSongEnd->GetAnimationID(), 0);
+}
+
+TEST_F(GameNodeTest, KeysAndPointersReachTheLanesAndNothingIsConsumed) {
+  Options o;
+  o.touchscreen = true;
+  Start(SmallChart(), o);
+  StartPlaying();
+  EXPECT_FALSE(m_game->HandleMessage(EventId_Key5Down, 0, 0));
+  EXPECT_EQ(m_game->m_keyDown[1][1], 1);
+  Send(EventId_Key5Up);
+  EXPECT_EQ(m_game->m_keyDown[1][1], 0);
+  Send(EventId_Key0Down);
+  EXPECT_EQ(m_game->m_keyDown[3][1], 1);
+  // A touch packs x in bits 0-13 and y in bits 14-27; the mouse x and y in
+  // the low and high halves.
+  Send(EventId_TouchBegan, (200u << 14) | 30u);
+  EXPECT_EQ(m_game->m_pointerX, 30);
+  EXPECT_EQ(m_game->m_pointerY, 200);
+  m_game->m_touchLane = 2;
+  Send(EventId_TouchEnded);
+  EXPECT_EQ(m_game->m_pointerDown, 0);
+  EXPECT_EQ(m_game->m_touchLane, 2);
+  Send(EventId_MouseMove, (7u << 16) | 9u);
+  EXPECT_EQ(m_game->m_pointerX, 0);  // no pointer held: ignored
+  Send(EventId_MouseButtonDown, (210u << 16) | 40u);
+  Send(EventId_MouseMove, (211u << 16) | 41u);
+  EXPECT_EQ(m_game->m_touchX, 41);
+  EXPECT_FALSE(m_game->HandleMessage(EventId_MouseButtonUp, 0, 0));
+  EXPECT_EQ(m_game->m_touchLane, -1);
+  EXPECT_EQ(m_game->m_touchY, 211);
+  // Navigation keys are seen until the end of the next update.
+  Send(EventId_GameLeft);
+  EXPECT_EQ(m_game->m_gameKeyBits, static_cast<u32>(GameKey_Left));
+  Step(10);
+  EXPECT_EQ(m_game->m_gameKeyBits, 0u);
+}
+
+TEST_F(GameNodeTest, AMouseReleaseOnTheStarPowerButtonStartsStarPower) {
+  Options o;
+  o.touchscreen = true;
+  Start(SmallChart(), o);
+  StartPlaying();
+  m_game->m_starPowerMeter = 60;
+  CRect r{0, 0, 0, 0};
+  m_game->m_pStarPowerButton->GetBounds(&r);
+  const u32 at = (static_cast<u32>(r.y + r.h) << 16) | static_cast<u32>(r.x);  // a corner counts
+  Send(EventId_MouseButtonDown, at);
+  Send(EventId_MouseButtonUp);
+  EXPECT_EQ(m_stats->m_starPowerActive, 1);
+}
+
+TEST_F(GameNodeTest, StarPowerStartsOnlyWhilePlaying) {
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  m_game->m_starPowerMeter = 60;
+  Send(EventId_StarPower);
+  EXPECT_EQ(m_stats->m_starPowerActive, 0);
+  Step(2001);
+  Step(751);
+  Send(EventId_StarPower);
+  EXPECT_EQ(m_stats->m_starPowerActive, 1);
+  EXPECT_EQ(m_stats->m_highwayFxState, 4u);
+  Step(10);
+  EXPECT_EQ(m_stats->m_highwayFxState, 5u);
+  EXPECT_EQ(m_game->m_pStarPowerFx->GetAnimationID(), 2);
+}
+
+TEST_F(GameNodeTest, CheatKeysActOnlyWithCheatsEnabled) {
+  Options o;
+  o.cheats = true;
+  Start(SmallChart(), o);
+  StartPlaying();
+  u8* cheats = m_config->m_cheats;
+  Send(EventId_GameUp);
+  EXPECT_EQ(m_game->m_starPowerMeter, 100);
+  EXPECT_EQ(Hud()->GetPopupLine1(), 3);
+  EXPECT_EQ(Hud()->GetStarPowerMeter(), 100);
+  Send(EventId_GameDown);
+  EXPECT_EQ(cheats[Cheat_MultiplierLock], 1);
+  EXPECT_EQ(m_stats->m_multiplier, 4u);
+  Send(EventId_GameLeft);
+  Send(EventId_GameRight);
+  Send(EventId_GameAction);
+  EXPECT_EQ(cheats[Cheat_NoMisses], 1);
+  EXPECT_EQ(cheats[Cheat_NoBadPress], 1);
+  EXPECT_EQ(cheats[Cheat_Autoplay], 1);
+  // With the read-out on, left and right move the sync offset.
+  Send(EventId_DebugToggle);
+  EXPECT_EQ(cheats[Cheat_DebugReadout], 1);
+  Send(EventId_GameLeft);
+  EXPECT_EQ(m_stats->m_syncOffsetMs, -10);
+  Send(EventId_GameRight);
+  Send(EventId_GameRight);
+  EXPECT_EQ(m_stats->m_syncOffsetMs, 10);
+  EXPECT_TRUE(PaintFrame());  // the read-out draws
+  // Pressed again within 500 ms, the debug key completes the song at once.
+  Step(100);
+  Send(EventId_DebugToggle);
+  EXPECT_EQ(cheats[Cheat_DebugReadout], 0);
+  EXPECT_EQ(m_stats->m_songEndState, SongEnd_Completed);
+  EXPECT_EQ(m_stats->m_hitPercent, 100u);
+  Step(10);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Outro);
+  EXPECT_EQ(m_stats->m_stars, 5u);
+  m_stats->m_syncOffsetMs = 0;
+}
+
+TEST_F(GameNodeTest, WithoutCheatsTheCheatKeysOnlySetTheirBits) {
+  Start(SmallChart());
+  StartPlaying();
+  for (u32 id : {EventId_GameUp, EventId_GameDown, EventId_GameAction, EventId_DebugToggle}) Send(id);
+  EXPECT_EQ(m_game->m_gameKeyBits, static_cast<u32>(GameKey_Up | GameKey_Down | GameKey_Action));
+  EXPECT_EQ(m_game->m_starPowerMeter, 0);
+  for (u32 c = Cheat_Autoplay; c < Cheat_Count; ++c) EXPECT_EQ(m_config->m_cheats[c], 0) << c;
+}
+
+TEST_F(GameNodeTest, TheHintTextIsOneOfTwenty) {
+  for (int i = 0; i < 20; ++i) {
+    CStrumvaleGame::PickHintText();
+    EXPECT_GE(m_stats->m_hintTextId, 0x21FF01FBu);
+    EXPECT_LT(m_stats->m_hintTextId, 0x21FF01FBu + 20);
+  }
+  CStrumvaleGame::ClearHintText();
+  EXPECT_EQ(m_stats->m_hintTextId, 0u);
+}
+
+}  // namespace
