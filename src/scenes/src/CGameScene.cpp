@@ -11,7 +11,6 @@
 #include "CMedia.h"
 #include "CMenuScreen.h"
 #include "CMessageScreen.h"
-#include "CNetProgressScene.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
 #include "CResourceMedia.h"
@@ -27,6 +26,7 @@
 #include "ICMediaPlayer.h"
 #include "KeyCodes.h"
 #include "ScreenResources.h"
+#include "SceneSupport.h"
 #include "ScreenSupport.h"
 
 namespace {
@@ -312,13 +312,8 @@ i32 CGameScene::CreateStateNode(CNode** outNode, u32 stateId) {
     case GameState_Download: {
       ASSERT_TEXT(CurrentSong() != nullptr, "pSong");
       RequestSongMedia();
-      CNetProgressScene* scene = new (std::nothrow) CNetProgressScene();
-      if (scene != nullptr) {
-        scene->SetMessageTextId(kDownloadText);
-        scene->ShowPercentage();
-        scene->SetCompact(false);
-      }
-      *outNode = scene;
+      // TODO(net progress scene): the download's progress scene.
+      (void)kDownloadText;
       return 0;
     }
     case GameState_Loading: {
@@ -630,8 +625,12 @@ void CGameScene::OnStateDone(u32 stateId, CNode* node) {
             return;
         }
       }
-      RequestTransition(!ResumeAllowed() && IsSongRunning() ? GameState_RestartConfirm : 0,
-                        !ResumeAllowed() && IsSongRunning() ? Transition_Push : Transition_Pop);
+      // Back: a running song that cannot resume can only be restarted.
+      if (!ResumeAllowed() && IsSongRunning()) {
+        RequestTransition(GameState_RestartConfirm, Transition_Push);
+      } else {
+        RequestTransition(0, Transition_Pop);
+      }
       return;
 
     case GameState_Settings:
@@ -658,7 +657,11 @@ void CGameScene::OnStateDone(u32 stateId, CNode* node) {
       return;
 
     case GameState_HelpTopics:
-      RequestTransition(accepted ? GameState_HelpPage : 0, accepted ? Transition_Push : Transition_Pop);
+      if (accepted) {
+        RequestTransition(GameState_HelpPage, Transition_Push);
+      } else {
+        RequestTransition(0, Transition_Pop);
+      }
       return;
 
     case GameState_Cheats:

@@ -4,6 +4,7 @@
 
 #include "CGameConfig.h"
 #include "CGameData.h"
+#include "CGameScene.h"
 #include "CIntroScene.h"
 #include "Debug.h"
 
@@ -96,9 +97,7 @@ void CRootNode::OnStateDone(u32 stateId, CNode* node) {
 
 CNode* CRootNode::CreateIntroScene() { return new (std::nothrow) CIntroScene(); }
 
-// The shell and the game scene are not written yet: their states stack
-// nothing until they are.
-
+// The shell is not written yet: its state stacks nothing until it is.
 CNode* CRootNode::CreateShellScene() { return nullptr; }
 
-CNode* CRootNode::CreateGameScene() { return nullptr; }
+CNode* CRootNode::CreateGameScene() { return new (std::nothrow) CGameScene(); }
