@@ -157,10 +157,11 @@ class GameSceneTest : public SceneTest {
     Press(KEYCODE_SOFT2);
     ASSERT_TRUE(RunToState(GameState_Play));
   }
-  // Waits for the current menu to idle, moves the focus down index times and
-  // accepts.
+  // Waits for the current menu to idle, moves the focus from the first item
+  // down index times and accepts.
   void Choose(i32 index) {
     ASSERT_TRUE(RunUntil([&] { return Menu() != nullptr && Menu()->GetTransitionState() == Transition_Idle; }));
+    Menu()->GetItemGroup()->FocusItem(0);
     for (i32 i = 0; i < index; ++i) Press(KEYCODE_DOWN);
     Press(KEYCODE_ACTION);
   }
@@ -328,6 +329,77 @@ TEST_F(GameSceneTest, PauseThenContinueResumesTheSong) {
   // The song resumes through its resume phase.
   EXPECT_EQ(Stats()->m_phase, SongPhase_Resuming);
   EXPECT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Playing; }));
+}
+
+TEST_F(GameSceneTest, TheGameScreenPausesOnInterruptionsAndPassesTheRestToTheGame) {
+  StartScene();
+  Play();
+  CGameScreen* screen = dynamic_cast<CGameScreen*>(Scene()->GetCurrentNode());
+  ASSERT_NE(screen, nullptr);
+  const struct {
+    u32 id;
+    u32 result;
+  } cases[] = {
+      {EventId_AppSuspend, 2}, {EventId_ClamshellClose, 2}, {EventId_AppInterrupt, 2}, {EventId_GameBack, 2},
+      {EventId_Repaint, 0},    {EventId_ClamshellOpen, 0},  {EventId_AppResume, 0},    {EventId_AppRefocus, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    screen->ClearResult();
+    EXPECT_TRUE(screen->HandleMessage(c.id, 0, 0));
+    EXPECT_EQ(screen->GetResult(), c.result);
+  }
+  screen->ClearResult();
+  // Pointer events reach the game node (which never consumes them).
+  EXPECT_FALSE(screen->HandleMessage(EventId_MouseButtonDown, 0, 10 | (20 << 16)));
+  EXPECT_EQ(screen->GetGame()->m_pointerDown, 1);
+  EXPECT_EQ(screen->GetGame()->m_pointerX, 10);
+  // The debug end completes the song: the results follow its outro.
+  EXPECT_TRUE(screen->HandleMessage(EventId_DebugEndSong, 0, 0));
+  EXPECT_EQ(Stats()->m_songEndState, SongEnd_Completed);
+  EXPECT_TRUE(RunUntil([&] { return State() == GameState_Achievement || State() == GameState_Results; }, 200));
+  EXPECT_EQ(Stats()->m_phase, SongPhase_Finished);
+}
+
+TEST_F(GameSceneTest, TheGameMenuLeadsToSettingsHelpAndCheatsAndBack) {
+  SongSetup s;
+  s.cheats = true;
+  StartScene(s);
+  Play();
+  const u32 held = RefCount(0x09000271);
+  Press(KEYCODE_BACK);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  // Continue, restart, cheats, set list, settings, help, main menu.
+  Choose(4);
+  ASSERT_TRUE(RunToState(GameState_Settings));
+  EXPECT_EQ(RefCount(0x09000271), held + 1);
+  Choose(0);
+  ASSERT_TRUE(RunToState(GameState_Volume));
+  Accept();
+  ASSERT_TRUE(RunToState(GameState_Settings));
+  // The accepted volume plays the test sound; leaving the settings stops it.
+  ASSERT_FALSE(m_player->m_played.empty());
+  const scenetest::Played test = m_player->m_played.back();
+  EXPECT_EQ(test.media, Media(0x09000271));
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  EXPECT_TRUE(Stopped(test.handle));
+  EXPECT_EQ(RefCount(0x09000271), held);
+
+  Choose(5);
+  ASSERT_TRUE(RunToState(GameState_HelpTopics));
+  Choose(0);
+  ASSERT_TRUE(RunToState(GameState_HelpPage));
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_HelpTopics));
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+
+  Choose(2);
+  ASSERT_TRUE(RunToState(GameState_Cheats));
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  EXPECT_EQ(Scene()->GetStateCount(), 2);
 }
 
 TEST_F(GameSceneTest, RestartConfirmedCountsTheSongInAgain) {
