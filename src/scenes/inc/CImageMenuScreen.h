@@ -91,8 +91,12 @@ class CImageMenuScreen : public CWidgetScreen {
   u8 GetPendingMove() const { return m_pendingMove; }
 
   // Item i's widgets (NULL outside the items or before they exist).
-  CImageWidget* GetImageWidget(i32 i) const { return m_pImages != nullptr && i >= 0 && i < m_count ? &m_pImages[i] : nullptr; }
-  CTextWidget* GetCaptionWidget(i32 i) const { return m_pTexts != nullptr && i >= 0 && i < m_count ? &m_pTexts[i] : nullptr; }
+  CImageWidget* GetImageWidget(i32 i) const {
+    return m_pImages != nullptr && i >= 0 && i < m_count ? &m_pImages[i] : nullptr;
+  }
+  CTextWidget* GetCaptionWidget(i32 i) const {
+    return m_pTexts != nullptr && i >= 0 && i < m_count ? &m_pTexts[i] : nullptr;
+  }
 
  protected:
   // Frees the item arrays (not the widgets).
@@ -107,8 +111,8 @@ class CImageMenuScreen : public CWidgetScreen {
   void StartMove(u8 move, i32 chapter);
 
   u32 m_imageSetKey;
-  CTextWidget* m_pTexts;   // owned, m_count entries
-  CImageWidget* m_pImages; // owned, m_count entries
+  CTextWidget* m_pTexts;    // owned, m_count entries
+  CImageWidget* m_pImages;  // owned, m_count entries
   u8 m_pendingMove;
   i32 m_current;
   i32 m_count;

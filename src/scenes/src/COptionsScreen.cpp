@@ -38,7 +38,8 @@ COptionsScreen::COptionsScreen()
   if (const COptionsMgr* options = COptionsMgr::GetInstance()) {
     m_soundOn = options->IsSoundOn() ? 1 : 0;
     m_vibrationOn = options->IsVibrationOn() ? 1 : 0;
-    m_volume = options->GetVolume();
+    // prefs.dat may hold any byte: the screen's range is 0..10.
+    m_volume = options->GetVolume() > kMaxVolume ? kMaxVolume : options->GetVolume();
   }
   // Set before Load, which loads the movie.
   SetMovie(RES_LAYOUT_MOVIE_MESSAGE);

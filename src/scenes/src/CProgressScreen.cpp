@@ -194,7 +194,8 @@ bool CProgressScreen::Paint() {
     }
   }
 
-  m_hintWidget.SetRect(CRect{kHintInset, static_cast<i16>(height / 2 - m_hintWidget.GetContentHeight() + line - line / 8),
+  m_hintWidget.SetRect(CRect{kHintInset,
+                             static_cast<i16>(height / 2 - m_hintWidget.GetContentHeight() + line - line / 8),
                              static_cast<i16>(width - 2 * kHintInset), static_cast<i16>(height / 2)});
   m_hintWidget.SetVisible(true);
 

@@ -4,6 +4,7 @@
 
 #include "CGameConfig.h"
 #include "CGameData.h"
+#include "CGameScene.h"
 #include "CIntroScene.h"
 #include "CShellScene.h"
 #include "Debug.h"
@@ -99,6 +100,4 @@ CNode* CRootNode::CreateIntroScene() { return new (std::nothrow) CIntroScene(); 
 
 CNode* CRootNode::CreateShellScene() { return new (std::nothrow) CShellScene(); }
 
-// The game scene is not written yet: its state stacks nothing until it is.
-
-CNode* CRootNode::CreateGameScene() { return nullptr; }
+CNode* CRootNode::CreateGameScene() { return new (std::nothrow) CGameScene(); }

@@ -51,8 +51,10 @@ struct AppearanceStep {
 };
 constexpr AppearanceStep kAppearanceSteps[3] = {
     {0x21FF01D8, 9, {{709, 0x21FF01F9}, {663, 0x21FF01FA}}, 2, {0, 0}, 0},
-    {0x21FF01D9, 1, {{698, 0x21FF01EF}, {716, 0x21FF01F0}, {653, 0x21FF01F1}, {677, 0x21FF01F2}}, 4, {724, 0x21FF01F3}, 0},
-    {0x21FF01DA, 1, {{682, 0x21FF01F4}, {623, 0x21FF01F5}, {639, 0x21FF01F6}, {621, 0x21FF01F7}}, 4, {670, 0x21FF01F8}, 8},
+    {0x21FF01D9, 1, {{698, 0x21FF01EF}, {716, 0x21FF01F0}, {653, 0x21FF01F1}, {677, 0x21FF01F2}}, 4,
+     {724, 0x21FF01F3}, 0},
+    {0x21FF01DA, 1, {{682, 0x21FF01F4}, {623, 0x21FF01F5}, {639, 0x21FF01F6}, {621, 0x21FF01F7}}, 4,
+     {670, 0x21FF01F8}, 8},
 };
 
 // The options' values to the player.

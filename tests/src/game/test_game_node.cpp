@@ -78,6 +78,7 @@ TEST_F(GameNodeTest, CountInAndSlideInEndOnlyBelowZero) {
   m_game->StartSong();
   EXPECT_EQ(m_stats->m_phase, SongPhase_CountIn);
   EXPECT_EQ(m_stats->m_countdownMs, 2000);
+  EXPECT_TRUE(m_game->Paint());  // the song's texts over the highway
   Step(1000);
   Step(1000);  // exactly 2000 ms: still counting in
   EXPECT_EQ(m_stats->m_phase, SongPhase_CountIn);
@@ -106,6 +107,7 @@ TEST_F(GameNodeTest, APausedSongResumesThroughTheResumeCountdown) {
   m_game->Deactivate();
   EXPECT_EQ(m_stats->m_savedPhase, SongPhase_Playing);
   m_game->Activate();
+  EXPECT_TRUE(m_game->Paint());  // the resume countdown
   Step(1500);
   EXPECT_EQ(m_stats->m_phase, SongPhase_Resuming);
   EXPECT_EQ(m_game->m_songMs, songMs);

@@ -32,6 +32,8 @@ target_include_directories(test_gameplay PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/sup
 sv_test(test_game_node
   SOURCES
     src/game/test_game_node.cpp
+    src/game/test_hud.cpp
+    src/game/test_highway.cpp
     src/game/GameNodeTestSupport.cpp
     src/game/GameplayTestSupport.cpp
     src/game/ChartBuilder.cpp

@@ -97,8 +97,10 @@ std::vector<u8> LayoutMovie() {
 // and 29 a 10 x 10 square) and the bar archetype 5.
 void AddSprites(bigpack::Archive* a) {
   spritedb::Database db;
-  db.rectSprites = {{0xFF808080, 8, 8, 0}, {0xFF8080FF, 10, 10, 0},
-                    {0xFF000000 | kBarFrameColour, kScreenWidth, 6, 0}, {0xFF000000 | kBarFillColour, kScreenWidth, 6, 0}};
+  db.rectSprites = {{0xFF808080, 8, 8, 0},
+                    {0xFF8080FF, 10, 10, 0},
+                    {0xFF000000 | kBarFrameColour, kScreenWidth, 6, 0},
+                    {0xFF000000 | kBarFillColour, kScreenWidth, 6, 0}};
   db.archetypeCount = 6;
   std::string error;
   std::vector<u8> dbBytes;
@@ -155,10 +157,10 @@ void CScreenCore::SetOrientations(const std::vector<u8>& table, i32 current) {
   m_orientation = current;
 }
 
-bigpack::Archive ScreenArchive() {
+bigpack::Archive ScreenArchive(const std::string& volumeFormat) {
   bigpack::Archive a;
   std::vector<std::pair<u32, std::string>> texts;
-  for (u32 id : kTextIds) texts.push_back({id & 0xFFFF, Narrow(Text(id))});
+  for (u32 id : kTextIds) texts.push_back({id & 0xFFFF, id == kVolumeFormat ? volumeFormat : Narrow(Text(id))});
   a.resources.push_back(datatest::TextBundle(kTextBundle, texts));
   a.hasMetadata = true;
   a.metadata.locales = {{kTextBundle, "en", "English"}};
@@ -194,7 +196,7 @@ void ScreenTest::SetUp() {
   ASSERT_TRUE(m_g2d->Init());
   ASSERT_TRUE(RegisterGraphicsResourceKinds());
   ASSERT_TRUE(RegisterMediaResourceKind());
-  ASSERT_TRUE(StartArchive(ScreenArchive()));
+  ASSERT_TRUE(StartArchive(ScreenArchive(m_volumeFormat)));
   SG_Home* home = SG_Home::GetInstance();
   home->Init();
   home->QueueLoad(3, 0);

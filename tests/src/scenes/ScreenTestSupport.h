@@ -163,8 +163,8 @@ class CScreenCore : public datatest::CTestCore {
   bool m_refuseTurns = false;  // every turn is refused
 };
 
-// The archive described above.
-bigpack::Archive ScreenArchive();
+// The archive described above; the volume format text as given.
+bigpack::Archive ScreenArchive(const std::string& volumeFormat = "V%i-%i");
 
 class ScreenTest : public datatest::DataFolderTest {
  protected:
@@ -223,6 +223,7 @@ class ScreenTest : public datatest::DataFolderTest {
   std::unique_ptr<CMedia> m_sounds[3];
   std::unique_ptr<CNode> m_node;
   std::vector<u32> m_delivered;  // ids handed to the node by the listener
+  std::string m_volumeFormat = "V%i-%i";  // set before SetUp to change the archive's
 
  private:
   static bool Deliver(CEvent* event, CEventListener* listener);

@@ -44,7 +44,8 @@ class OptionsScreenTest : public screentest::ScreenTest {
   }
   const CMedia* Sample() {
     CResource* r = nullptr;
-    return m_manager->FindResource(screentest::kSampleSoundId, &r) ? static_cast<const CMedia*>(r->GetObject()) : nullptr;
+    if (!m_manager->FindResource(screentest::kSampleSoundId, &r)) return nullptr;
+    return static_cast<const CMedia*>(r->GetObject());
   }
 
   COptionsMgr* m_options = nullptr;
@@ -66,7 +67,8 @@ TEST_F(OptionsScreenTest, RowsFollowTheDevice) {
       {"sound usable, no turning", true, {}, 2, u"13E", 2, {}},
       {"sound state unknown: a fixed row", false, {}, 2, u"140", 1, {}},
       {"only keeping the orientation", true, {0, 1, 0, 0, 0, 1}, 3, u"13E", 2, {0x21FF0145}},
-      {"every turn", true, {1, 1, 1, 1, 1, 1}, 3, u"13E", 2, {0x21FF0145, 0x21FF0146, 0x21FF0147, 0x21FF0148, 0x21FF0149}},
+      {"every turn", true, {1, 1, 1, 1, 1, 1}, 3, u"13E", 2,
+       {0x21FF0145, 0x21FF0146, 0x21FF0147, 0x21FF0148, 0x21FF0149}},
       {"next, half and the device's own", true, {1, 1, 1, 1, 0, 1}, 3, u"13E", 2,
        {0x21FF0145, 0x21FF0146, 0x21FF0148, 0x21FF0149}},
       // The device's own orientation (0 once restored) has no neighbours.
@@ -112,7 +114,8 @@ TEST_F(OptionsScreenTest, VolumeKeysStepWithinTheRange) {
     u8 stored;
     u32 key;
     u8 after;
-  } cases[] = {{7, KEYCODE_VOLUME_UP, 8}, {7, KEYCODE_VOLUME_DOWN, 6}, {10, KEYCODE_VOLUME_UP, 10}, {0, KEYCODE_VOLUME_DOWN, 0}};
+  } cases[] = {{7, KEYCODE_VOLUME_UP, 8},   {7, KEYCODE_VOLUME_DOWN, 6}, {10, KEYCODE_VOLUME_UP, 10},
+               {0, KEYCODE_VOLUME_DOWN, 0}, {200, KEYCODE_VOLUME_UP, 10}, {200, KEYCODE_VOLUME_DOWN, 9}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored * 100 + c.key);
     StoreOptions(true, false, c.stored);
@@ -120,7 +123,8 @@ TEST_F(OptionsScreenTest, VolumeKeysStepWithinTheRange) {
     COptionsScreen* s = StartOptions();
     EXPECT_TRUE(Send(EventId_KeyPressed, c.key));
     EXPECT_EQ(s->GetVolume(), c.after);
-    EXPECT_EQ(m_player->m_volume, c.after != c.stored ? c.after : 99);
+    // Out of range in prefs.dat, the volume starts at 10.
+    EXPECT_EQ(m_player->m_volume, c.after != (c.stored > 10 ? 10 : c.stored) ? c.after : 99);
     EXPECT_EQ(s->GetVolumeRow()->GetIndex(), c.after);
     const std::string n = std::to_string(c.after);
     EXPECT_EQ(Str(s->GetVolumeText()), u"V" + std::u16string(n.begin(), n.end()) + u"-" +
@@ -253,4 +257,21 @@ TEST_F(OptionsScreenTest, AChangeFromSomethingElseIsAnAssertion) {
   AssertReset();
   EXPECT_EQ(s->GetVolume(), 7);
   EXPECT_TRUE(s->IsSoundOn());
+}
+
+namespace {
+
+// An archive whose volume format asks for more, and for other kinds, than
+// the two numbers it is given.
+class HostileFormatTest : public OptionsScreenTest {
+ protected:
+  HostileFormatTest() { m_volumeFormat = "%s%n%i.%i.%i%x"; }
+};
+
+}  // namespace
+
+TEST_F(HostileFormatTest, TheVolumeFormatReadsOnlyTheTwoNumbers) {
+  COptionsScreen* s = StartOptions();
+  // Directives of another kind or without a number stand as written.
+  EXPECT_EQ(Str(s->GetVolumeText()), u"%s%n7.7.%i%x");
 }

@@ -78,6 +78,7 @@ sv_test(test_scenes
     src/scenes/test_set_list.cpp
     src/scenes/test_high_scores.cpp
     src/scenes/test_shell.cpp
+    src/scenes/test_results_screen.cpp
     src/scenes/test_intro.cpp
     src/scenes/test_achievements.cpp
     src/data/DataTestSupport.cpp
@@ -131,3 +132,28 @@ sv_test(test_program_run
 target_include_directories(test_program_run PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_compile_definitions(test_program_run PRIVATE SV_GAME_CONTENT_DIR="$<TARGET_FILE_DIR:strumvale5>")
 add_dependencies(test_program_run strumvale5_archive)
+
+# The game scene with its game and results screens on the application over
+# the game's generated content (gamecontent_lib: archive and demo song part
+# files, made at test time), on a fixed clock with scripted key presses, up
+# to the demo song played through with the autoplay cheat.
+sv_test(test_game_scene
+  SOURCES
+    src/scenes/test_game_scene.cpp
+    src/scenes/SceneFixture.cpp
+    src/scenes/GameAppTestSupport.cpp
+    src/data/DataTestSupport.cpp
+    src/data/SongTestSupport.cpp
+    src/vexMovie/MovieWriter.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    support/ImageFixtures.cpp
+    support/TestApp.cpp
+  DEPS sv_scenes gamecontent_lib sv_graphics_memory sv_host bigpack_lib spritedb_lib PNG::PNG ZLIB::ZLIB
+)
+target_include_directories(test_game_scene PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
+if(SV_HAVE_SHADER_RECORDS)
+  target_compile_definitions(test_game_scene PRIVATE SV_SHADER_RECORD_DIR="${SV_SHADER_RECORD_DIR}")
+  add_dependencies(test_game_scene shader_records)
+endif()
