@@ -75,6 +75,8 @@ class CGameApp : public CApp, public CGameConfig {
   //   ClamshellClose  passed on; then the exit request when VEX_EXIT_ON_CLAMSHELL
   //   KeyPressed   passed on; key codes 17 and 18 step the volume (0..10)
   //                unless CGameData ignores the volume keys
+  //   LayoutChanged  passed on; then rendering is no longer suppressed (a
+  //                display turn has been laid out)
   //   HostNotify   not passed on (false)
   //   any other    passed on (the root node's answer)
   bool OnMessage(u32 messageId, uptr p1, uptr p2);

@@ -14,6 +14,9 @@ class CWidgetScreen;
 constexpr u32 RES_SOFTKEY_ACCEPT = 614;
 constexpr u32 RES_SOFTKEY_BACK = 693;
 
+// The archive's sound the settings play as a sample.
+constexpr u32 RES_MENU_DATA = 0x09000271;
+
 // The layout movies of the menus and messages, the progress screens and
 // the picture menus.
 constexpr u32 RES_LAYOUT_MOVIE_MESSAGE = 0x03000101;

@@ -438,6 +438,13 @@ bool CGameApp::OnMessage(u32 messageId, uptr p1, uptr p2) {
       if (data == nullptr || !data->AreVolumeKeysIgnored()) StepVolume(static_cast<u32>(p1));
       return handled;
     }
+    case EventId_LayoutChanged: {
+      // A display turn is complete once the scene tree has laid itself out
+      // again: rendering, suppressed for the turn, goes on.
+      const bool handled = forward();
+      if (CGameData* data = FindGameData()) data->SetSuppressRender(false);
+      return handled;
+    }
     case EventId_HostNotify:
       return false;
     default:

@@ -8,7 +8,7 @@
 // outro.
 //
 // Transition states (with a layout movie):
-//   -1 none: the movie is frozen and not drawn
+//   -1 stopped: the movie is frozen and not drawn
 //    0 intro  -> 1 when the intro chapter has played
 //    1 idle: plays once and holds its last frame; a message deferred here
 //      (DeferSoftkeyMessage, DeferMessage) starts the outro
@@ -46,9 +46,10 @@ constexpr u32 RES_LAYOUT_MOVIE_GAME = RES_LAYOUT_MOVIE_BASE + 5;
 constexpr u32 RES_LAYOUT_MOVIE_ACHIEVEMENTS = RES_LAYOUT_MOVIE_BASE + 6;
 constexpr u32 RES_LAYOUT_MOVIE_SHELL = RES_LAYOUT_MOVIE_BASE + 7;
 
-// Transition states.
+// Transition states (named apart from the state machine's transition kinds,
+// so that a scene can build its screens in one source file).
 enum : i32 {
-  Transition_None = -1,
+  Transition_Stopped = -1,
   Transition_Intro = 0,
   Transition_Idle = 1,
   Transition_Outro = 2,

@@ -89,7 +89,7 @@ CWidgetScreen::CWidgetScreen()
       m_scrollAnchor(0),
       m_titleAnchor(0),
       m_extraAnchor(0),
-      m_transitionState(Transition_None),
+      m_transitionState(Transition_Stopped),
       m_deferredId(0),
       m_deferredP1(0),
       m_deferredP2(0),
@@ -248,7 +248,7 @@ void CWidgetScreen::Activate() {
 void CWidgetScreen::Deactivate() {
   CSoftkeyScreen::Deactivate();
   ClearMenuKeyMappings();
-  if (m_movieId != 0) SetTransitionState(Transition_None);
+  if (m_movieId != 0) SetTransitionState(Transition_Stopped);
 }
 
 void CWidgetScreen::MeasureTitle() {
@@ -372,7 +372,7 @@ void CWidgetScreen::PaintFrameBackground(CWidget* frame, u32 phase, uptr screen)
     CUIWidget::GetImageSize(self->m_pBackground, &iw, &ih);
     CUIWidget::BlitImageAt(self->m_pBackground, r.x + ((r.w - iw) >> 1), r.y + ((r.h - ih) >> 1));
   }
-  if (self->m_movieId != 0 && self->m_transitionState != Transition_None) self->m_movie.Draw();
+  if (self->m_movieId != 0 && self->m_transitionState != Transition_Stopped) self->m_movie.Draw();
 }
 
 void CWidgetScreen::Layout() {
@@ -483,7 +483,7 @@ void CWidgetScreen::OnReady() {}
 
 bool CWidgetScreen::Update(u32 elapsedMs) {
   if (m_movieId != 0) {
-    if (m_transitionState != Transition_None) m_movie.Update(elapsedMs);
+    if (m_transitionState != Transition_Stopped) m_movie.Update(elapsedMs);
     switch (m_transitionState) {
       case Transition_Intro:
         if (m_movie.IsChapterFinished()) SetTransitionState(Transition_Idle);
@@ -503,10 +503,10 @@ bool CWidgetScreen::Update(u32 elapsedMs) {
         [[fallthrough]];
       case Transition_Deliver:
         HandleMessage(m_deferredId, m_deferredP1, m_deferredP2);
-        SetTransitionState(Transition_None);
+        SetTransitionState(Transition_Stopped);
         break;
       case Transition_Alternate:
-      case Transition_None:
+      case Transition_Stopped:
         break;
       default:
         ASSERT_NOT_REACHED();

@@ -141,7 +141,7 @@ std::u16string Text(u32 id) {
 }
 
 bool CScreenCore::SetOrientation(i32 orientation) {
-  if (!IsOrientationSupported(orientation)) return false;
+  if (m_refuseTurns || !IsOrientationSupported(orientation)) return false;
   m_turns.push_back(orientation);
   m_orientationSet = true;
   m_orientation = (orientation >= 1 && orientation <= 4) ? orientation : 0;

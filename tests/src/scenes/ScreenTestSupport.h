@@ -148,7 +148,7 @@ class CRecordingPlayer : public ICMediaPlayer {
 // Device services with knobs (softkeys on): the Smartphone type, whether the sound state
 // is known, and the orientations supported (index 0 the device's own, 1..4,
 // 5 change allowed). A turn that is supported takes the orientation and is
-// recorded; others are refused.
+// recorded; others are refused, and so is every turn while m_refuseTurns.
 class CScreenCore : public datatest::CTestCore {
  public:
   // Softkeys shown, as on this platform.
@@ -160,6 +160,7 @@ class CScreenCore : public datatest::CTestCore {
   // The table entries and the current orientation (taken as set).
   void SetOrientations(const std::vector<u8>& table, i32 current);
   std::vector<i32> m_turns;
+  bool m_refuseTurns = false;  // every turn is refused
 };
 
 // The archive described above.

@@ -380,7 +380,14 @@ TEST_F(GameAppTest, RenderingAndTheSoundRecheckFollowTheirSwitches) {
   EXPECT_FALSE(m_app->IsRenderSuppressed());
   CGameData::GetInstance()->SetSuppressRender(true);
   EXPECT_TRUE(m_app->IsRenderSuppressed());
-  CGameData::GetInstance()->SetSuppressRender(false);
+  // Suppressed for a display turn: other events leave it, the layout change
+  // that follows the turn ends it once the scenes have it.
+  m_log.messages.clear();
+  m_app->HandleEvent(EventId_DisplayChanged, 0, 0);
+  EXPECT_TRUE(m_app->IsRenderSuppressed());
+  m_app->HandleEvent(EventId_LayoutChanged, 0, 0);
+  EXPECT_FALSE(m_app->IsRenderSuppressed());
+  EXPECT_EQ(m_log.messages, (std::vector<Message>{{EventId_DisplayChanged, 0, 0}, {EventId_LayoutChanged, 0, 0}}));
 
   // After a power transition the sound device is closed and opened again:
   // the option and the player end as they were, and the flag is taken.

@@ -81,6 +81,7 @@ sv_test(test_game_screens
     src/scenes/test_message_screens.cpp
     src/scenes/test_progress_screen.cpp
     src/scenes/test_image_menu_screen.cpp
+    src/scenes/test_options_screen.cpp
     src/data/DataTestSupport.cpp
     src/vexMovie/MovieWriter.cpp
     platform/shared/graphics/front/FontTestSupport.cpp

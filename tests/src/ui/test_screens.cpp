@@ -298,7 +298,7 @@ TEST_F(ScreenTest, MoviesSetTheAnchorRoles) {
   Probe none;
   none.SetMovie(0);
   EXPECT_EQ(none.GetMovieId(), 0u);
-  EXPECT_EQ(none.GetTransitionState(), Transition_None);
+  EXPECT_EQ(none.GetTransitionState(), Transition_Stopped);
 }
 
 TEST_F(ScreenTest, TransitionsHoldAConfirmUntilTheOutroEnds) {
@@ -328,11 +328,11 @@ TEST_F(ScreenTest, TransitionsHoldAConfirmUntilTheOutroEnds) {
   EXPECT_EQ(s->GetResult(), 0u);
   Frame(60);
   EXPECT_EQ(s->GetResult(), 2u);
-  EXPECT_EQ(s->GetTransitionState(), Transition_None);
+  EXPECT_EQ(s->GetTransitionState(), Transition_Stopped);
   EXPECT_EQ(s->m_readyCalls, 1);
   // Deactivated the movie stops; activated again the intro starts over.
   s->Deactivate();
-  EXPECT_EQ(s->GetTransitionState(), Transition_None);
+  EXPECT_EQ(s->GetTransitionState(), Transition_Stopped);
   s->ClearResult();
   s->Activate();
   EXPECT_EQ(s->GetTransitionState(), Transition_Intro);
@@ -349,7 +349,7 @@ TEST_F(ScreenTest, TransitionsHoldAConfirmUntilTheOutroEnds) {
   s->SetTransitionState(Transition_Deliver);
   Frame();
   EXPECT_EQ(s->GetResult(), 1u);
-  EXPECT_EQ(s->GetTransitionState(), Transition_None);
+  EXPECT_EQ(s->GetTransitionState(), Transition_Stopped);
   AssertReset();  // the shared presenters' sprites are not in this archive
 }
 
