@@ -56,3 +56,7 @@ bool IsSoundUsable();
 // Places the presenter so that the centre of its current frame is at (x, y)
 // (nothing for NULL).
 void CentrePresenterAt(SG_Presenter* presenter, i32 x, i32 y);
+
+// Adds the rectangle of the presenter's current frame as a touch area of the
+// screen that posts the event (nothing for NULL).
+void AddPresenterTouchArea(CWidgetScreen* screen, SG_Presenter* presenter, u32 eventId);

@@ -224,15 +224,8 @@ void CLeaderboardScreen::Layout() {
 
 void CLeaderboardScreen::OnReady() {
   ClearTouchAreas();
-  CRect r;
-  if (m_pLeftArrow != nullptr) {
-    m_pLeftArrow->GetBounds(&r);
-    AddTouchArea(r, EventId_InputLeft);
-  }
-  if (m_pRightArrow != nullptr) {
-    m_pRightArrow->GetBounds(&r);
-    AddTouchArea(r, EventId_InputRight);
-  }
+  AddPresenterTouchArea(this, m_pLeftArrow, EventId_InputLeft);
+  AddPresenterTouchArea(this, m_pRightArrow, EventId_InputRight);
   CRect anchor;
   if (m_movieId != 0 && m_movie.GetAnchorRect(static_cast<u32>(m_scrollAnchor), &anchor)) {
     i32 w = 0;

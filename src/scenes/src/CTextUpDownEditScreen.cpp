@@ -162,15 +162,8 @@ void CTextUpDownEditScreen::OnReady() {
   if (config == nullptr || !config->IsTouchscreen()) return;
   ClearTouchAreas();
   PlaceArrows();
-  CRect bounds;
-  if (m_pUpArrow != nullptr) {
-    m_pUpArrow->GetBounds(&bounds);
-    AddTouchArea(bounds, EventId_InputUp);
-  }
-  if (m_pDownArrow != nullptr) {
-    m_pDownArrow->GetBounds(&bounds);
-    AddTouchArea(bounds, EventId_InputDown);
-  }
+  AddPresenterTouchArea(this, m_pUpArrow, EventId_InputUp);
+  AddPresenterTouchArea(this, m_pDownArrow, EventId_InputDown);
 }
 
 bool CTextUpDownEditScreen::Update(u32 elapsedMs) {

@@ -62,3 +62,10 @@ void CentrePresenterAt(SG_Presenter* presenter, i32 x, i32 y) {
   presenter->GetBounds(&bounds);
   presenter->SetPosition(static_cast<i16>(x - bounds.x - bounds.w / 2), static_cast<i16>(y - bounds.y - bounds.h / 2));
 }
+
+void AddPresenterTouchArea(CWidgetScreen* screen, SG_Presenter* presenter, u32 eventId) {
+  if (presenter == nullptr) return;
+  CRect bounds;
+  presenter->GetBounds(&bounds);
+  screen->AddTouchArea(bounds, eventId);
+}

@@ -334,4 +334,18 @@ u32 ScreenTest::Pixel(i32 x, i32 y) {
   return fonttest::GetPixel(m_graphics->GetTargetSurface(), static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
 }
 
+void ScreenTest::Repaint() {
+  m_graphics->SetClearColor(0u);
+  m_graphics->Clear(GraphicsClear_Color);
+  if (m_node != nullptr) m_node->Paint();
+}
+
+int ScreenTest::Lit(i32 x, i32 y, i32 w, i32 h) {
+  int n = 0;
+  for (i32 j = y; j < y + h; ++j) {
+    for (i32 i = x; i < x + w; ++i) n += Pixel(i, j) != 0 ? 1 : 0;
+  }
+  return n;
+}
+
 }  // namespace screentest

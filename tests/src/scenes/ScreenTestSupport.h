@@ -219,6 +219,10 @@ class ScreenTest : public datatest::DataFolderTest {
   std::string TakeSounds();
   // The target's pixel as 0xRRGGBB.
   u32 Pixel(i32 x, i32 y);
+  // The node painted afresh on a cleared target.
+  void Repaint();
+  // The pixels in the rectangle that are not black.
+  int Lit(i32 x, i32 y, i32 w, i32 h);
 
   CManualClock m_clock;
   std::unique_ptr<CScreenCore> m_core;

@@ -99,18 +99,6 @@ class LeaderboardScreenTest : public screentest::ScreenTest {
     for (i32 i = 0; i < s->GetRowCount(); ++i) names.push_back(Str(s->GetRowName(i)));
     return names;
   }
-  void Repaint() {
-    m_graphics->SetClearColor(0u);
-    m_graphics->Clear(GraphicsClear_Color);
-    m_node->Paint();
-  }
-  int Lit(i32 x, i32 y, i32 w, i32 h) {
-    int n = 0;
-    for (i32 j = y; j < y + h; ++j) {
-      for (i32 i = x; i < x + w; ++i) n += Pixel(i, j) != 0 ? 1 : 0;
-    }
-    return n;
-  }
 
   CLeaderBoard* m_board = nullptr;
 };
