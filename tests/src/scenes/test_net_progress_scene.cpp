@@ -304,6 +304,26 @@ TEST_F(NetProgressSceneTest, BackingOutCancelsTheRequest) {
   }
 }
 
+// A compact scene insets its screens by 6 and 8 from the layout's frame.
+TEST_F(NetProgressSceneTest, ACompactSceneInsetsItsScreens) {
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact);
+    auto made = std::make_unique<CNetProgressScene>();
+    made->SetMessageTextId(0x21FF0197);
+    made->SetCompact(compact);
+    CNetProgressScene* scene = Push(std::move(made));
+    NetFrame();
+    CProgressScreen* screen = Progress(scene);
+    ASSERT_NE(screen, nullptr);
+    const CRect frame = *screen->GetFrame()->GetRect();
+    const screentest::AnchorRect& a = screentest::kAnchors[0];
+    const i32 h = compact ? 6 : 0;
+    const i32 v = compact ? 8 : 0;
+    EXPECT_EQ((std::vector<i32>{frame.x, frame.y, frame.w}), (std::vector<i32>{a.x + h, a.y + v, a.w - 2 * h}));
+    Stop();
+  }
+}
+
 // A registration the server refused ends the scene at once, without a
 // message.
 TEST_F(NetProgressSceneTest, ARefusedRegistrationEndsAtOnce) {
