@@ -7,10 +7,14 @@
 #include "CCore.h"
 #include "CGameConfig.h"
 #include "CLeaderBoard.h"
+#include "CLeaderboardScreen.h"
 #include "CMenuScreen.h"
 #include "CMessageScreen.h"
+#include "CNetProgressScene.h"
+#include "CNetworkMgr.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
+#include "CRegistrationScene.h"
 #include "CResourceManager.h"
 #include "CResourceMedia.h"
 #include "CSaveFiles.h"
@@ -41,9 +45,13 @@ constexpr u32 kTitleAbout = 0x21FF0130;
 constexpr u32 kTitleStorageError = 0x21FF016D;
 constexpr u32 kTextStorageError = 0x21FF016E;
 constexpr u32 kTitleExit = 0x21FF0165;
+constexpr u32 kTitleLeaderboards = 0x21FF0157;
+constexpr u32 kTextSongListDownload = 0x21FF0197;
+constexpr u32 kTextLeaderboardDownload = 0x21FF0199;
 
-// The main menu's layout movie.
+// The layout movies of the main menu and of the leaderboards.
 constexpr u32 kMainMenuMovie = RES_LAYOUT_MOVIE_BASE;
+constexpr u32 kLeaderboardMovie = RES_LAYOUT_MOVIE_BASE + 7;
 constexpr u32 kMenuStyle = 5;
 constexpr u32 kProgressBackground = 0xFF000000;
 constexpr i32 kTextMargin = 6;
@@ -72,6 +80,15 @@ CMenuScreen* YesNoMenu(u32 title, u32 header) {
   Softkeys(menu, true);
   menu->SetItems(kYesNo, 2);
   return menu;
+}
+
+// The progress of a request the shell has just sent.
+CNetProgressScene* NetProgress(u32 messageTextId) {
+  CNetProgressScene* scene = new (std::nothrow) CNetProgressScene();
+  if (scene == nullptr) return nullptr;
+  scene->SetMessageTextId(messageTextId);
+  scene->SetCompact(false);
+  return scene;
 }
 
 // A message over the page with the back softkey.
@@ -320,10 +337,46 @@ i32 CShellScene::CreateStateNode(CNode** outNode, u32 stateId) {
       node = screen;
       break;
     }
+    case State_SongListDownload: {
+      // Asked once per run: the difficulty choice goes to the set list
+      // once the flag is set.
+      CSongListMgr* songs = CSongListMgr::GetInstance();
+      if (songs != nullptr && songs->SongListRequested()) {
+        ASSERT_NOT_REACHED();
+        return 1;
+      }
+      if (CNetworkMgr* network = CNetworkMgr::GetInstance()) network->RequestSongList();
+      if (songs != nullptr) songs->SongListRequested(true);
+      node = NetProgress(kTextSongListDownload);
+      if (node == nullptr) return 1;
+      surface = false;
+      break;
+    }
     case State_Play:
       // No screen: the shell ends and the root starts the song.
       SetResult(1);
       return 0;
+    case State_RegisterToPlay:
+    case State_RegisterForLeaderboards:
+      node = new (std::nothrow) CRegistrationScene();
+      if (node == nullptr) return 1;
+      surface = false;
+      break;
+    case State_LeaderboardDownload:
+      if (CNetworkMgr* network = CNetworkMgr::GetInstance()) network->UploadScores();
+      node = NetProgress(kTextLeaderboardDownload);
+      if (node == nullptr) return 1;
+      surface = false;
+      break;
+    case State_Leaderboards: {
+      CLeaderboardScreen* screen = new (std::nothrow) CLeaderboardScreen();
+      if (screen == nullptr) return 1;
+      screen->SetTitle(kTitleLeaderboards);
+      Softkeys(screen, false);
+      screen->SetMovie(kLeaderboardMovie);
+      node = screen;
+      break;
+    }
     case State_Language: {
       const CResourceManager* resources = CApp::GetResourceManager();
       const u32 count = resources != nullptr ? resources->GetLocaleCount() : 0;
@@ -583,6 +636,48 @@ void CShellScene::OnStateDone(u32 stateId, CNode* node) {
     }
     case State_DeletingDownloads:
     case State_ResettingDownloads:
+      if (result == NodeResult_Back) RequestTransition(0, Transition_Pop);
+      return;
+    case State_SongListDownload:
+      if (accepted) {
+        RequestTransition(State_SetList, Transition_Replace);
+      } else if (result == NodeResult_Back) {
+        RequestTransition(0, Transition_Pop);
+      }
+      return;
+    case State_RegisterToPlay:
+      if (accepted) {
+        RequestTransition(State_Difficulty, Transition_Replace);
+      } else if (result == NodeResult_Back) {
+        RequestTransition(0, Transition_Pop);
+      }
+      return;
+    case State_RegisterForLeaderboards: {
+      const CLeaderBoard* board = CLeaderBoard::GetInstance();
+      const bool registered = board != nullptr && board->GetUserId() != kNoUserId;
+      if (result == NodeResult_Back || !registered) {
+        RequestTransition(0, Transition_Pop);
+      } else if (accepted) {
+        RequestTransition(State_LeaderboardDownload, Transition_Replace);
+      }
+      return;
+    }
+    case State_LeaderboardDownload: {
+      if (accepted) {
+        RequestTransition(State_Leaderboards, Transition_Replace);
+        return;
+      }
+      if (result != NodeResult_Back) return;
+      const CLeaderBoard* board = CLeaderBoard::GetInstance();
+      if (board != nullptr && board->IsRegistrationFailed()) {
+        // The server refused the name: ask for it again.
+        RequestTransition(State_RegisterForLeaderboards, Transition_Replace);
+      } else {
+        RequestTransition(0, Transition_Pop);
+      }
+      return;
+    }
+    case State_Leaderboards:
       if (result == NodeResult_Back) RequestTransition(0, Transition_Pop);
       return;
     case State_SaveError:
