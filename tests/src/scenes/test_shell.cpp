@@ -20,9 +20,13 @@
 #include "CSettingsScenes.h"
 #include "GameText.h"
 #include "CLeaderBoard.h"
+#include "CLeaderboardScreen.h"
 #include "CMenuScreen.h"
+#include "CNetProgressScene.h"
+#include "CNetworkMgr.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
+#include "CRegistrationScene.h"
 #include "CResourceManager.h"
 #include "CSaveFiles.h"
 #include "CSetListScene.h"
@@ -634,6 +638,116 @@ TEST_F(ShellTest, AnAppearanceThatCannotBeSavedShowsTheErrorThenANewMainMenu) {
     EXPECT_EQ(Shell()->GetNodeAt(0) != menu, c.blocked);
     m_app.reset();
     std::filesystem::remove_all(std::filesystem::path(m_dir) / "savegame.dat");
+    ClearDataFolder();
+  }
+}
+
+TEST_F(ShellTest, TheOnlineEntriesReachTheRegistrationAndTheOnlineProgress) {
+  // How the player stands, the main-menu item chosen (then the easy
+  // difficulty when that comes), the state reached and the request sent.
+  const struct {
+    const char* name;
+    u32 userId;
+    bool attempted;  // a registration was sent in this run
+    bool refused;    // the server refused the last registration
+    u32 item;
+    u32 state;
+    u32 request;
+  } cases[] = {
+      {"play, unregistered", 0xFFFFFFFF, false, false, S::kItemPlay, S::State_RegisterToPlay, NetRequest_None},
+      {"play, registration sent", 0xFFFFFFFF, true, false, S::kItemPlayNoFail, S::State_SongListDownload,
+       NetRequest_SongList},
+      {"play, registered", 42, false, false, S::kItemPlay, S::State_SongListDownload, NetRequest_SongList},
+      {"leaderboards, registered", 42, false, false, S::kItemLeaderboards, S::State_LeaderboardDownload,
+       NetRequest_Scores},
+      {"leaderboards, unregistered", 0xFFFFFFFF, true, false, S::kItemLeaderboards, S::State_RegisterForLeaderboards,
+       NetRequest_None},
+      {"leaderboards, name refused", 42, false, true, S::kItemLeaderboards, S::State_RegisterForLeaderboards,
+       NetRequest_None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The game server's address is a closed port of this machine.
+    StartShell(ThreeSongs(), "Vex-Server-Address=http://127.0.0.1:1/fe\n");
+    CLeaderBoard* board = CLeaderBoard::GetInstance();
+    board->SetUserId(c.userId);
+    board->RegistrationAttempted(c.attempted);
+    board->SetRegistrationFailed(c.refused);
+    ChooseItem(c.item);
+    if (c.state == S::State_SongListDownload) {
+      ASSERT_TRUE(RunTo(S::State_Difficulty));
+      EXPECT_FALSE(CSongListMgr::GetInstance()->SongListRequested());
+      ChooseItem(CDifficultyScene::kEasy);
+    }
+    ASSERT_TRUE(RunTo(c.state));
+    const bool progress = c.state == S::State_SongListDownload || c.state == S::State_LeaderboardDownload;
+    EXPECT_EQ(dynamic_cast<CNetProgressScene*>(Shell()->GetCurrentNode()) != nullptr, progress);
+    EXPECT_EQ(dynamic_cast<CRegistrationScene*>(Shell()->GetCurrentNode()) != nullptr, !progress);
+    if (progress) {
+      EXPECT_EQ(CNetworkMgr::GetInstance()->GetRequestType(), c.request);
+    }
+    EXPECT_EQ(CSongListMgr::GetInstance()->SongListRequested(), c.state == S::State_SongListDownload);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(ShellTest, WhatFollowsTheOnlineScenesByTheirResults) {
+  // The way in, the result the online scene ends with, how the player then
+  // stands, and the shell's states afterwards.
+  const struct {
+    const char* name;
+    u32 item;
+    u32 userId;
+    u32 state;
+    u32 result;
+    u32 userIdAfter;
+    bool refusedAfter;
+    std::vector<u32> stack;
+  } cases[] = {
+      {"registered before play", S::kItemPlay, 0xFFFFFFFF, S::State_RegisterToPlay, 1, 42, false,
+       {S::State_MainMenu, S::State_Difficulty}},
+      {"registration before play left", S::kItemPlay, 0xFFFFFFFF, S::State_RegisterToPlay, 2, 0xFFFFFFFF, false,
+       {S::State_MainMenu}},
+      {"song list fetched", S::kItemPlay, 42, S::State_SongListDownload, 1, 42, false,
+       {S::State_MainMenu, S::State_Difficulty, S::State_SetList}},
+      {"song list not fetched", S::kItemPlay, 42, S::State_SongListDownload, 2, 42, false,
+       {S::State_MainMenu, S::State_Difficulty}},
+      {"registered for the leaderboards", S::kItemLeaderboards, 0xFFFFFFFF, S::State_RegisterForLeaderboards, 1, 42,
+       false, {S::State_MainMenu, S::State_LeaderboardDownload}},
+      {"registration for the leaderboards without a user id", S::kItemLeaderboards, 0xFFFFFFFF,
+       S::State_RegisterForLeaderboards, 1, 0xFFFFFFFF, false, {S::State_MainMenu}},
+      {"leaderboards fetched", S::kItemLeaderboards, 42, S::State_LeaderboardDownload, 1, 42, false,
+       {S::State_MainMenu, S::State_Leaderboards}},
+      {"leaderboards not fetched", S::kItemLeaderboards, 42, S::State_LeaderboardDownload, 2, 42, false,
+       {S::State_MainMenu}},
+      {"leaderboards not fetched, the name refused", S::kItemLeaderboards, 42, S::State_LeaderboardDownload, 2, 42,
+       true, {S::State_MainMenu, S::State_RegisterForLeaderboards}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartShell(ThreeSongs(), "Vex-Server-Address=http://127.0.0.1:1/fe\n");
+    CLeaderBoard* board = CLeaderBoard::GetInstance();
+    board->SetUserId(c.userId);
+    ChooseItem(c.item);
+    if (c.state == S::State_SongListDownload) {
+      ASSERT_TRUE(RunTo(S::State_Difficulty));
+      ChooseItem(CDifficultyScene::kEasy);
+    }
+    ASSERT_TRUE(RunTo(c.state));
+    // The online scene ends so, with the player standing so.
+    board->SetUserId(c.userIdAfter);
+    board->SetRegistrationFailed(c.refusedAfter);
+    Shell()->GetCurrentNode()->SetResult(c.result);
+    for (int i = 0; i < 10 && Top() == c.state; ++i) Frame();
+    Frame();
+    EXPECT_EQ(Stack(), c.stack);
+    if (c.stack.back() == S::State_Leaderboards) {
+      EXPECT_NE(TopNode<CLeaderboardScreen>(), nullptr);
+      Back();
+      ASSERT_TRUE(RunTo(S::State_MainMenu));
+    }
+    m_app.reset();
     ClearDataFolder();
   }
 }
