@@ -96,8 +96,7 @@ class GameSceneTest : public SceneTest {
       const songtest::Bytes list = songtest::WithCrc(songtest::SongListBytes(s.songList, false));
       WriteFile("songlist.dat", std::string(list.begin(), list.end()));
     }
-    ASSERT_TRUE(CSongListMgr::GetInstance()->Init());
-    ASSERT_TRUE(CSongScoreMgr::GetInstance()->Load());
+    // The start sequence starts the catalogue and the score store.
     LoadSprites();
     CSongListMgr::GetInstance()->SetCurrentSongId(kDemoSong);
     CPlayerStats* stats = CPlayerStats::GetInstance();
@@ -111,20 +110,6 @@ class GameSceneTest : public SceneTest {
     ASSERT_NE(Scene(), nullptr);
   }
 
-  // TEMPORARY until the application runs the song-media loading step in its
-  // update: the same step before each frame.
-  void Frame(u32 ms = 50) {
-    CSongListMgr* list = CSongListMgr::GetInstance();
-    const u32 phase = list != nullptr ? list->GetLoadPhase() : 0;
-    if (phase >= SongLoad_WholeFiles && phase <= SongLoad_FileSteps) {
-      const CSong* song = list->GetCurrentSong();
-      const CSongMedia* media = song != nullptr ? song->GetMedia() : nullptr;
-      if ((media == nullptr || media->state != SONGMEDIA_STATE_LOADED) && !list->StepSongLoading(nullptr)) {
-        CGameConfig::GetInstance()->SetSongLoadFailed(true);
-      }
-    }
-    SceneTest::Frame(ms);
-  }
   void Press(u16 key) {
     m_app->HandleEvent(EventId_KeyPressed, key, 0);
     m_app->HandleEvent(EventId_KeyReleased, key, 0);
