@@ -8,6 +8,7 @@
 
 #include "CGameConfig.h"
 #include "CGameData.h"
+#include "CGameScene.h"
 #include "CIntroScene.h"
 #include "CRootNode.h"
 #include "Debug.h"
@@ -128,8 +129,8 @@ TEST_F(RootNodeTest, TheFinishedScenesResultChoosesTheNext) {
 }
 
 TEST_F(RootNodeTest, TheIntroIsMadeAndScenesThatDoNotExistYetStackNothing) {
-  // The root's own scene makers: the intro exists, the shell and the game
-  // scene do not yet.
+  // The root's own scene makers: the intro and the game scene exist, the
+  // shell does not yet.
   struct Makers : public CRootNode {
     using CRootNode::CreateGameScene;
     using CRootNode::CreateIntroScene;
@@ -139,7 +140,9 @@ TEST_F(RootNodeTest, TheIntroIsMadeAndScenesThatDoNotExistYetStackNothing) {
   ASSERT_NE(intro, nullptr);
   EXPECT_EQ(intro->GetClassId(), ClassId_CIntroScene);
   EXPECT_EQ(makers.CreateShellScene(), nullptr);
-  EXPECT_EQ(makers.CreateGameScene(), nullptr);
+  std::unique_ptr<CNode> game(makers.CreateGameScene());
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetClassId(), ClassId_CGameScene);
 
   // A state whose scene does not exist stacks nothing.
   struct NoIntro : public CRootNode {
