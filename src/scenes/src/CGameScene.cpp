@@ -39,7 +39,6 @@ constexpr u32 kQuitTitle = 0x21FF0164;
 constexpr u32 kRestartTitle = 0x21FF0166;
 constexpr u32 kFailedTitle = 0x21FF0173;
 constexpr u32 kFinishedTitle = 0x21FF0174;
-constexpr u32 kDownloadText = 0x21FF0196;
 constexpr u32 kLoadFailedTitle = 0x21FF019C;
 constexpr u32 kLoadFailedText = 0x21FF019D;
 constexpr u32 kSongUnlockedTitle = 0x21FF01E9;
@@ -312,8 +311,9 @@ i32 CGameScene::CreateStateNode(CNode** outNode, u32 stateId) {
     case GameState_Download: {
       ASSERT_TEXT(CurrentSong() != nullptr, "pSong");
       RequestSongMedia();
-      // TODO(net progress scene): the download's progress scene.
-      (void)kDownloadText;
+      // The online progress scene is not written yet: until it is, the
+      // download runs behind the loading screen, which waits for the media.
+      RequestTransition(GameState_Loading, Transition_Replace);
       return 0;
     }
     case GameState_Loading: {

@@ -246,6 +246,15 @@ TEST_F(GameSceneTest, TheLoadedSongWaitsForTheAcceptWithTheStartText) {
   EXPECT_TRUE(RunToState(GameState_Play));
 }
 
+TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedBehindTheLoadingScreen) {
+  SongSetup s;
+  s.songReady = false;
+  StartScene(s);
+  ASSERT_TRUE(RunToState(GameState_Loading));
+  EXPECT_EQ(Scene()->GetStateCount(), 1);
+  Play();
+}
+
 TEST_F(GameSceneTest, ASongThatCannotBeLoadedShowsTheErrorAndGoesBackToTheShell) {
   SongSetup s;
   s.badNotes = true;
