@@ -11,6 +11,7 @@
 #include "CMedia.h"
 #include "CMenuScreen.h"
 #include "CMessageScreen.h"
+#include "CNetProgressScene.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
 #include "CResourceMedia.h"
@@ -39,6 +40,7 @@ constexpr u32 kQuitTitle = 0x21FF0164;
 constexpr u32 kRestartTitle = 0x21FF0166;
 constexpr u32 kFailedTitle = 0x21FF0173;
 constexpr u32 kFinishedTitle = 0x21FF0174;
+constexpr u32 kDownloadText = 0x21FF0196;
 constexpr u32 kLoadFailedTitle = 0x21FF019C;
 constexpr u32 kLoadFailedText = 0x21FF019D;
 constexpr u32 kSongUnlockedTitle = 0x21FF01E9;
@@ -311,9 +313,13 @@ i32 CGameScene::CreateStateNode(CNode** outNode, u32 stateId) {
     case GameState_Download: {
       ASSERT_TEXT(CurrentSong() != nullptr, "pSong");
       RequestSongMedia();
-      // The online progress scene is not written yet: until it is, the
-      // download runs behind the loading screen, which waits for the media.
-      RequestTransition(GameState_Loading, Transition_Replace);
+      CNetProgressScene* scene = new (std::nothrow) CNetProgressScene();
+      if (scene != nullptr) {
+        scene->SetMessageTextId(kDownloadText);
+        scene->ShowPercentage();
+        scene->SetCompact(false);
+      }
+      *outNode = scene;
       return 0;
     }
     case GameState_Loading: {

@@ -113,9 +113,9 @@ class SceneTest : public GameAppTest {
   void SetUp() override;
   // Writes the archive, starts the application with the recording player
   // and, with make, a root whose first state is make's node (else the real
-  // root). The song catalogue and the score store are started and, unless
-  // loadSprites is false, the menu and progress-bar sprites loaded (the
-  // intro does that in the game). Runs the start sequence (EventId_AppStart
+  // root). The start sequence loads the song catalogue and the score store.
+  // Unless loadSprites is false, the menu and progress-bar sprites are loaded
+  // (the intro does that in the game). Runs the start sequence (EventId_AppStart
   // and its tick) unless begin is false.
   void Start(const SceneContent& content, std::function<CNode*()> make, bool begin = true, bool loadSprites = true);
   void LoadSprites();

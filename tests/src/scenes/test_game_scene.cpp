@@ -96,39 +96,19 @@ class GameSceneTest : public SceneTest {
       const songtest::Bytes list = songtest::WithCrc(songtest::SongListBytes(s.songList, false));
       WriteFile("songlist.dat", std::string(list.begin(), list.end()));
     }
-    ASSERT_TRUE(CSongListMgr::GetInstance()->Init());
-    ASSERT_TRUE(CSongScoreMgr::GetInstance()->Load());
     LoadSprites();
-    CSongListMgr::GetInstance()->SetCurrentSongId(kDemoSong);
     CPlayerStats* stats = CPlayerStats::GetInstance();
     stats->m_instrument = s.instrument;
     stats->m_difficulty = s.difficulty;
     stats->m_songReady = s.songReady ? 1 : 0;
     stats->m_noFail = s.noFail;
     if (s.before) s.before();
+    // The start sequence loads the catalogue and the score store and enters
+    // the game scene.
+    CSongListMgr::GetInstance()->SetCurrentSongId(kDemoSong);
     Begin();
     Frame();
     ASSERT_NE(Scene(), nullptr);
-  }
-
-  // TEMPORARY until the application runs the song-media loading step in its
-  // update: the same step before each frame.
-  void Frame(u32 ms = 50) {
-    CSongListMgr* list = CSongListMgr::GetInstance();
-    const u32 phase = list != nullptr ? list->GetLoadPhase() : 0;
-    if (phase >= SongLoad_WholeFiles && phase <= SongLoad_FileSteps) {
-      const CSong* song = list->GetCurrentSong();
-      const CSongMedia* media = song != nullptr ? song->GetMedia() : nullptr;
-      if ((media == nullptr || media->state != SONGMEDIA_STATE_LOADED) && !list->StepSongLoading(nullptr)) {
-        CGameConfig::GetInstance()->SetSongLoadFailed(true);
-      }
-    }
-    SceneTest::Frame(ms);
-  }
-  void Press(u16 key) {
-    m_app->HandleEvent(EventId_KeyPressed, key, 0);
-    m_app->HandleEvent(EventId_KeyReleased, key, 0);
-    Frame();
   }
 
   CGameScene* Scene() const { return dynamic_cast<CGameScene*>(Root()->GetNodeAt(0)); }
@@ -246,10 +226,11 @@ TEST_F(GameSceneTest, TheLoadedSongWaitsForTheAcceptWithTheStartText) {
   EXPECT_TRUE(RunToState(GameState_Play));
 }
 
-TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedBehindTheLoadingScreen) {
+TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedFirst) {
   SongSetup s;
   s.songReady = false;
   StartScene(s);
+  // The parts are on the device after all: the download is answered at once.
   ASSERT_TRUE(RunToState(GameState_Loading));
   EXPECT_EQ(Scene()->GetStateCount(), 1);
   Play();
@@ -576,12 +557,10 @@ TEST_F(GameSceneTest, TheFirstPlayOfALockedSongAnnouncesTheNextAppearanceItem) {
     SCOPED_TRACE(c.item);
     SongSetup s;
     s.songList = {songtest::Song(kDemoSong, "Demo", "First", true)};
-    s.before = [&] {
-      // Opened earlier by its group, so playing it unlocks no song.
-      CSongScoreMgr::GetInstance()->FindOrCreateScore(kDemoSong)->SetUnlocked(true);
-      Stats()->m_unlockedAppearance = c.unlockedBefore;
-    };
     StartScene(s);
+    // Opened earlier by its group, so playing it unlocks no song.
+    CSongScoreMgr::GetInstance()->FindOrCreateScore(kDemoSong)->SetUnlocked(true);
+    Stats()->m_unlockedAppearance = c.unlockedBefore;
     Play();
     Stats()->m_score = 500;
     CompleteSong();
