@@ -11,6 +11,7 @@
 #include "CMedia.h"
 #include "CMenuScreen.h"
 #include "CMessageScreen.h"
+#include "CNetProgressScene.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
 #include "CResourceMedia.h"
@@ -312,8 +313,13 @@ i32 CGameScene::CreateStateNode(CNode** outNode, u32 stateId) {
     case GameState_Download: {
       ASSERT_TEXT(CurrentSong() != nullptr, "pSong");
       RequestSongMedia();
-      // TODO(net progress scene): the download's progress scene.
-      (void)kDownloadText;
+      CNetProgressScene* scene = new (std::nothrow) CNetProgressScene();
+      if (scene != nullptr) {
+        scene->SetMessageTextId(kDownloadText);
+        scene->ShowPercentage();
+        scene->SetCompact(false);
+      }
+      *outNode = scene;
       return 0;
     }
     case GameState_Loading: {

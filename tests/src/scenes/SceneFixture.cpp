@@ -301,6 +301,8 @@ void SceneTest::Start(const SceneContent& content, std::function<CNode*()> make,
   m_app->m_pMediaPlayer = nullptr;
   m_player = new CRecordingPlayer();
   m_app->m_pMediaPlayer = m_player;
+  // The song catalogue (the archive's list) and the score store are loaded
+  // by the start sequence.
   if (loadSprites) LoadSprites();
   if (begin) Begin();
 }

@@ -96,24 +96,19 @@ class GameSceneTest : public SceneTest {
       const songtest::Bytes list = songtest::WithCrc(songtest::SongListBytes(s.songList, false));
       WriteFile("songlist.dat", std::string(list.begin(), list.end()));
     }
-    // The start sequence starts the catalogue and the score store.
     LoadSprites();
-    CSongListMgr::GetInstance()->SetCurrentSongId(kDemoSong);
     CPlayerStats* stats = CPlayerStats::GetInstance();
     stats->m_instrument = s.instrument;
     stats->m_difficulty = s.difficulty;
     stats->m_songReady = s.songReady ? 1 : 0;
     stats->m_noFail = s.noFail;
     if (s.before) s.before();
+    // The start sequence loads the catalogue and the score store and enters
+    // the game scene.
+    CSongListMgr::GetInstance()->SetCurrentSongId(kDemoSong);
     Begin();
     Frame();
     ASSERT_NE(Scene(), nullptr);
-  }
-
-  void Press(u16 key) {
-    m_app->HandleEvent(EventId_KeyPressed, key, 0);
-    m_app->HandleEvent(EventId_KeyReleased, key, 0);
-    Frame();
   }
 
   CGameScene* Scene() const { return dynamic_cast<CGameScene*>(Root()->GetNodeAt(0)); }
@@ -229,6 +224,16 @@ TEST_F(GameSceneTest, TheLoadedSongWaitsForTheAcceptWithTheStartText) {
   EXPECT_EQ(Stats()->m_phase, SongPhase_Ready);
   Press(KEYCODE_SOFT2);
   EXPECT_TRUE(RunToState(GameState_Play));
+}
+
+TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedFirst) {
+  SongSetup s;
+  s.songReady = false;
+  StartScene(s);
+  // The parts are on the device after all: the download is answered at once.
+  ASSERT_TRUE(RunToState(GameState_Loading));
+  EXPECT_EQ(Scene()->GetStateCount(), 1);
+  Play();
 }
 
 TEST_F(GameSceneTest, ASongThatCannotBeLoadedShowsTheErrorAndGoesBackToTheShell) {
@@ -552,12 +557,10 @@ TEST_F(GameSceneTest, TheFirstPlayOfALockedSongAnnouncesTheNextAppearanceItem) {
     SCOPED_TRACE(c.item);
     SongSetup s;
     s.songList = {songtest::Song(kDemoSong, "Demo", "First", true)};
-    s.before = [&] {
-      // Opened earlier by its group, so playing it unlocks no song.
-      CSongScoreMgr::GetInstance()->FindOrCreateScore(kDemoSong)->SetUnlocked(true);
-      Stats()->m_unlockedAppearance = c.unlockedBefore;
-    };
     StartScene(s);
+    // Opened earlier by its group, so playing it unlocks no song.
+    CSongScoreMgr::GetInstance()->FindOrCreateScore(kDemoSong)->SetUnlocked(true);
+    Stats()->m_unlockedAppearance = c.unlockedBefore;
     Play();
     Stats()->m_score = 500;
     CompleteSong();
