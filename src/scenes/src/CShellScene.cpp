@@ -49,9 +49,8 @@ constexpr u32 kTitleLeaderboards = 0x21FF0157;
 constexpr u32 kTextSongListDownload = 0x21FF0197;
 constexpr u32 kTextLeaderboardDownload = 0x21FF0199;
 
-// The layout movies of the main menu and of the leaderboards.
+// The main menu's layout movie.
 constexpr u32 kMainMenuMovie = RES_LAYOUT_MOVIE_BASE;
-constexpr u32 kLeaderboardMovie = RES_LAYOUT_MOVIE_BASE + 7;
 constexpr u32 kMenuStyle = 5;
 constexpr u32 kProgressBackground = 0xFF000000;
 constexpr i32 kTextMargin = 6;
@@ -373,7 +372,7 @@ i32 CShellScene::CreateStateNode(CNode** outNode, u32 stateId) {
       if (screen == nullptr) return 1;
       screen->SetTitle(kTitleLeaderboards);
       Softkeys(screen, false);
-      screen->SetMovie(kLeaderboardMovie);
+      screen->SetMovie(RES_LAYOUT_MOVIE_SHELL);
       node = screen;
       break;
     }
