@@ -116,6 +116,12 @@ class CSongListMgr : public CSingleton {
   u32 GetOverallTableId() const { return m_songListId + kOverallTableBase; }
   void SetStorageError(bool on) { m_storageError = on ? 1 : 0; }
   bool HasStorageError() const { return m_storageError != 0; }
+  // The song list was asked of the server in this run: the front end asks
+  // once, before the first visit to the set list; resetting all the
+  // player's data clears it, so the next visit asks again.
+  void SongListRequested(bool requested) { m_songListRequested = requested ? 1 : 0; }
+  bool SongListRequested() const { return m_songListRequested != 0; }
+  void ClearSongListRequested() { m_songListRequested = 0; }
 
   // ---- History.
   u32 GetHistoryCount() const { return static_cast<u32>(m_history.GetCount()); }
@@ -172,4 +178,5 @@ class CSongListMgr : public CSingleton {
   CVector m_songVector;  // owned CSong*, sorted by id
   u8 m_storageError;
   u32 m_currentSongId;
+  u8 m_songListRequested;
 };

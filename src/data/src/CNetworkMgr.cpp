@@ -434,10 +434,15 @@ void CNetworkMgr::WatchForStall(CWNet* net) {
   CSongListMgr* list = CSongListMgr::GetInstance();
   CSong* song = list != nullptr ? list->GetCurSongLoading() : nullptr;
   if (m_retries == 0 && song != nullptr) {
-    // Once per download: ask again, from the bytes the parts hold.
+    // Once per download: ask again, from the bytes the parts hold. Asking
+    // starts the progress at 0; the download keeps what it showed, so that
+    // the stall watch stays armed for the repeated request too.
+    const i32 shown = m_percentCompleted;
     m_retries = 1;
+    const bool asked = song->RequestMedia(song->GetInstrument(), song->GetDifficulty()) && !IsReady();
+    if (m_percentCompleted < shown) m_percentCompleted = shown;
     m_progressTime = now;
-    if (song->RequestMedia(song->GetInstrument(), song->GetDifficulty()) && !IsReady()) return;
+    if (asked) return;
   }
   AbandonDownload();
 }

@@ -90,7 +90,8 @@ CSongListMgr::CSongListMgr()
       m_pCurSongLoading(nullptr),
       m_loadPhase(SongLoad_None),
       m_storageError(0),
-      m_currentSongId(0) {}
+      m_currentSongId(0),
+      m_songListRequested(0) {}
 
 CSongListMgr::~CSongListMgr() {
   DeleteSongs();

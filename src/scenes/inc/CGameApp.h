@@ -13,9 +13,11 @@
 // Every shell event becomes a message that is delivered at once through the
 // event registry; the listener hands the game's events to OnMessage, which
 // runs the start sequence on EventId_AppStart (configuration files, save
-// files, locale, orientation, sound, then the root node's Enter) and passes
+// files, locale, orientation, sound, the game server's client, the song
+// catalogue and the scores, then the root node's Enter) and passes
 // everything else to the root node. The executor's frame step calls Update
-// (root node, media player, queued exit) and Render (root node, present).
+// (the game server's client, a song-loading step, root node, media player,
+// queued exit) and Render (root node, present).
 //
 // The configuration (device.conf, properties.dat, softkey.conf and the
 // fields they set) is the CGameConfig part; the platform shell reads its
@@ -53,10 +55,10 @@ class CGameApp : public CApp, public CGameConfig {
   // what was made is then shut down again.
   i32 Init() override;
   // Deletes everything Init made, in reverse dependence: key table, sprite
-  // engine, root node, fonts, 2-D renderer and graphics, media player,
-  // resource manager, listener, executor, archive reader, event registry,
-  // registry, pools, then every remaining singleton and the table. Safe to
-  // call more than once and after a failed Init.
+  // engine, root node, song catalogue, fonts, 2-D renderer and graphics,
+  // media player, resource manager, listener, executor, archive reader,
+  // event registry, registry, pools, then every remaining singleton and the
+  // table. Safe to call more than once and after a failed Init.
   void Shutdown() override;
   // The executor's tick (frame step: Update, then Render).
   void Tick() override;
@@ -82,6 +84,7 @@ class CGameApp : public CApp, public CGameConfig {
   bool OnMessage(u32 messageId, uptr p1, uptr p2);
 
   // The frame step's halves: the sound re-check after a power transition,
+  // the game server client's poll, one loading step of a song being loaded,
   // the root node's update, the media player's update and a queued exit;
   // and the root node's paint with the frame presented (nothing while the
   // program is not in the foreground).
@@ -89,6 +92,11 @@ class CGameApp : public CApp, public CGameConfig {
   void Render() override;
   // CGameData's render switch.
   bool IsRenderSuppressed() override;
+  // The song-media loading step of an update: one loading step of the song
+  // being loaded while the catalogue is in a loading phase (whole files,
+  // archive, file steps) and the song's media is not loaded yet. False when
+  // the step failed (Update then sets the song-load-failed flag).
+  static bool StepSongLoading();
 
   // The ids the "GameApp" listener listens to, ended by EventId_None.
   static const u32* GetListenList(u32* count);
@@ -102,9 +110,11 @@ class CGameApp : public CApp, public CGameConfig {
   bool StartRegistries();
   bool StartResources();
   bool StartServices();
-  // The configuration, save files, locale, device and sound settings, then
-  // the root node's Enter.
+  // The configuration, save files, locale, device and sound settings, the
+  // game server's client, the song catalogue and the scores, then the root
+  // node's Enter.
   void RunStartSequence();
+
   // Key codes 17 and 18: one volume step up or down within 0..10.
   void StepVolume(u32 keyCode);
   // Fetches the three menu sounds into the player statistics; gives them

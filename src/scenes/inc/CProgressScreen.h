@@ -68,6 +68,8 @@ class CProgressScreen : public CWidgetScreen {
   // A number printed under the title as "n%".
   void ShowPercentage() { m_showPercentage = 1; }
   void SetPercentage(i32 percentage) { m_percentage = percentage; }
+  i32 GetPercentage() const { return m_percentage; }
+  bool IsPercentageShown() const { return m_showPercentage != 0; }
 
   const CStrWChar* GetTitleText() const { return m_pTitleText; }
   const CStrWChar& GetHintText() const { return m_hintText; }

@@ -9,6 +9,7 @@
 
 class CNode;
 class CWidgetScreen;
+class SG_Presenter;
 
 // The softkey images of the archive: accept (left) and back (right).
 constexpr u32 RES_SOFTKEY_ACCEPT = 614;
@@ -51,3 +52,11 @@ void CreateSceneSurface(CNode* node);
 
 // The device reports its sound state and supports sound.
 bool IsSoundUsable();
+
+// Places the presenter so that the centre of its current frame is at (x, y)
+// (nothing for NULL).
+void CentrePresenterAt(SG_Presenter* presenter, i32 x, i32 y);
+
+// Adds the rectangle of the presenter's current frame as a touch area of the
+// screen that posts the event (nothing for NULL).
+void AddPresenterTouchArea(CWidgetScreen* screen, SG_Presenter* presenter, u32 eventId);

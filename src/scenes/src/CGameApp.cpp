@@ -16,6 +16,7 @@
 #include "CMessage.h"
 #include "CMedia.h"
 #include "CMessagePool.h"
+#include "CNetworkMgr.h"
 #include "CPlayerStats.h"
 #include "CRandGen.h"
 #include "CRegistry.h"
@@ -27,6 +28,9 @@
 #include "CResourceShader.h"
 #include "CRootNode.h"
 #include "CSaveFiles.h"
+#include "CSong.h"
+#include "CSongListMgr.h"
+#include "CSongScoreMgr.h"
 #include "CStrWChar.h"
 #include "Debug.h"
 #include "EventIds.h"
@@ -150,6 +154,16 @@ ICGraphics2d* FindGraphics2d() {
 CGameData* FindGameData() {
   CSingleton* found = CSingleton::Find(ClassId_CGameData);
   return found != nullptr ? static_cast<CGameData*>(found) : nullptr;
+}
+
+CNetworkMgr* FindNetworkMgr() {
+  CSingleton* found = CSingleton::Find(ClassId_CNetworkMgr);
+  return found != nullptr ? static_cast<CNetworkMgr*>(found) : nullptr;
+}
+
+CSongListMgr* FindSongList() {
+  CSingleton* found = CSingleton::Find(ClassId_CSongListMgr);
+  return found != nullptr ? static_cast<CSongListMgr*>(found) : nullptr;
 }
 
 // Swap effects whose back buffer holds an older frame: everything must be
@@ -326,6 +340,9 @@ void CGameApp::Shutdown() {
   }
   delete m_pRootNode;
   m_pRootNode = nullptr;
+  // The songs give their registered tracks back while the resource manager
+  // is still there.
+  delete FindSongList();
   ReleaseMenuSounds();
   if (CSingleton* fonts = CSingleton::Find(ClassId_CFontMgr)) delete static_cast<CFontMgr*>(fonts);
   if (ICGraphics2d* g2d = FindGraphics2d()) {
@@ -511,7 +528,32 @@ void CGameApp::RunStartSequence() {
     }
   }
 
+  // The game server's client: the built-in address unless properties.dat
+  // names one (an empty value keeps the built-in one).
+  if (CNetworkMgr* network = CNetworkMgr::GetInstance()) {
+    network->SetServerAddress(kDefaultServerAddress);
+    if (props != nullptr) network->SetServerAddress(props->GetString("Vex-Server-Address"));
+    network->Connect();
+  }
+  // The catalogue, then the scores: scores.dat also carries the player's
+  // online identity, which the leaderboard takes as it is read.
+  if (CSongListMgr* songs = CSongListMgr::GetInstance()) songs->Init();
+  if (CSongScoreMgr* songScores = CSongScoreMgr::GetInstance()) songScores->Load();
+
   if (m_pRootNode != nullptr) m_pRootNode->Enter();
+}
+
+bool CGameApp::StepSongLoading() {
+  CSongListMgr* songs = FindSongList();
+  if (songs == nullptr) return true;
+  const u32 phase = songs->GetLoadPhase();
+  if (phase != SongLoad_WholeFiles && phase != SongLoad_Archive && phase != SongLoad_FileSteps) return true;
+  // The step works on the song being loaded: nothing is left to do once its
+  // media is loaded.
+  const CSong* song = songs->GetCurSongLoading();
+  const CSongMedia* media = song != nullptr ? song->GetMedia() : nullptr;
+  if (media != nullptr && (media->state == SONGMEDIA_STATE_LOADED || media->state == 0)) return true;
+  return songs->StepSongLoading(nullptr);
 }
 
 // ---- Frame step ---------------------------------------------------------------
@@ -533,6 +575,8 @@ void CGameApp::Update() {
   }
 
   const u32 dt = m_pExecutor != nullptr ? static_cast<u32>(m_pExecutor->GetFrameTime()) : 0;
+  if (CNetworkMgr* network = FindNetworkMgr()) network->Update(dt);
+  if (!StepSongLoading()) SetSongLoadFailed(true);
   if (m_pRootNode != nullptr) m_pRootNode->Update(dt);
   if (player != nullptr) player->Tick(dt);
 

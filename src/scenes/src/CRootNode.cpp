@@ -4,7 +4,9 @@
 
 #include "CGameConfig.h"
 #include "CGameData.h"
+#include "CGameScene.h"
 #include "CIntroScene.h"
+#include "CShellScene.h"
 #include "Debug.h"
 
 namespace {
@@ -96,9 +98,6 @@ void CRootNode::OnStateDone(u32 stateId, CNode* node) {
 
 CNode* CRootNode::CreateIntroScene() { return new (std::nothrow) CIntroScene(); }
 
-// The shell and the game scene are not written yet: their states stack
-// nothing until they are.
+CNode* CRootNode::CreateShellScene() { return new (std::nothrow) CShellScene(); }
 
-CNode* CRootNode::CreateShellScene() { return nullptr; }
-
-CNode* CRootNode::CreateGameScene() { return nullptr; }
+CNode* CRootNode::CreateGameScene() { return new (std::nothrow) CGameScene(); }

@@ -5,6 +5,7 @@
 #include "CWidgetScreen.h"
 #include "EventIds.h"
 #include "ICMediaPlayer.h"
+#include "SG_Presenter.h"
 
 namespace {
 
@@ -52,4 +53,19 @@ void CreateSceneSurface(CNode* node) { node->CreateSurface(kSurfaceMode, kSurfac
 bool IsSoundUsable() {
   const CCore* core = CCore::GetInstance();
   return core != nullptr && core->IsSoundStateKnown() && core->IsSoundSupported();
+}
+
+void CentrePresenterAt(SG_Presenter* presenter, i32 x, i32 y) {
+  if (presenter == nullptr) return;
+  presenter->SetPosition(0, 0);
+  CRect bounds;
+  presenter->GetBounds(&bounds);
+  presenter->SetPosition(static_cast<i16>(x - bounds.x - bounds.w / 2), static_cast<i16>(y - bounds.y - bounds.h / 2));
+}
+
+void AddPresenterTouchArea(CWidgetScreen* screen, SG_Presenter* presenter, u32 eventId) {
+  if (presenter == nullptr) return;
+  CRect bounds;
+  presenter->GetBounds(&bounds);
+  screen->AddTouchArea(bounds, eventId);
 }

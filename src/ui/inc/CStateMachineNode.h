@@ -88,6 +88,12 @@ class CStateMachineNode : public CNode {
  protected:
   explicit CStateMachineNode(u32 classId);
 
+  // Creates the state's node and pushes it at once, as a push request does
+  // at the next Update, without touching the pending request: for a scene
+  // that opens with several states stacked. 0, else the code of
+  // CreateStateNode or of the node's Enter (1 when no node was stacked).
+  i32 PushStateNow(u32 stateId) { return PushNewState(stateId); }
+
  private:
   struct Entry {
     u32 state;

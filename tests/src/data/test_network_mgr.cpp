@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,158 +20,27 @@
 #include "CSongListMgr.h"
 #include "CSongScoreMgr.h"
 #include "CWNet.h"
-#include "CWUtil.h"
 #include "Debug.h"
-#include "ScriptServer.h"
+#include "GameServerSupport.h"
 #include "SongTestSupport.h"
 
 namespace {
 
 using songtest::Bytes;
 using songtest::DownloadReply;
-using songtest::Put16;
-using songtest::Put32;
 using songtest::Song;
 
-// One request as the server received it: the message type and the body
-// behind the 18-byte header (the checksum checked on the way).
-struct Exchange {
-  u8 type = 0;
-  Bytes body;
-  bool checksumOk = false;
-};
-
-// How the server answers one request.
-struct Answer {
-  enum Kind { Reply, Hold, Close } kind = Reply;
-  u8 type = 0;
-  Bytes payload;
-};
-Answer ReplyWith(u8 type, Bytes payload) { return {Answer::Reply, type, std::move(payload)}; }
-Answer HoldOn() { return {Answer::Hold, 0, {}}; }
-Answer CloseAtOnce() { return {Answer::Close, 0, {}}; }
-
-// The game server: serves up to maxConnections requests, one per connection,
-// over HTTP (POST bodies) or plain TCP (bare messages).
-class GameServer {
- public:
-  using Responder = std::function<Answer(const Exchange&)>;
-  GameServer(bool http, Responder responder, int maxConnections)
-      : m_http(http),
-        m_responder(std::move(responder)),
-        m_server([this](ScriptServer& s, int fd, int) { Serve(s, fd); }, maxConnections) {}
-
-  std::string Url() const {
-    const std::string address = "127.0.0.1:" + std::to_string(m_server.Port());
-    return m_http ? "http://" + address + "/strumvale/fe" : address;
-  }
-  std::vector<Exchange> Requests() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requests;
-  }
-  size_t RequestCount() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requests.size();
-  }
-  void Join() { m_server.Join(); }
-
- private:
-  bool ReadExchange(int fd, Exchange* ex) {
-    Bytes message;
-    if (m_http) {
-      const std::string request = ScriptServer::ReadHttpRequest(fd);
-      const size_t head = request.find("\r\n\r\n");
-      if (head == std::string::npos) return false;
-      message.assign(request.begin() + static_cast<long>(head) + 4, request.end());
-    } else {
-      message.resize(kWNetHeaderSize);
-      if (!ConnReadExactly(fd, message.data(), message.size(), 4000)) return false;
-      message.resize(kWNetHeaderSize + (message[2] << 8 | message[3]));
-      if (!ConnReadExactly(fd, message.data() + kWNetHeaderSize, message.size() - kWNetHeaderSize, 4000)) {
-        return false;
-      }
-    }
-    if (message.size() < kWNetHeaderSize) return false;
-    ex->type = message[16];
-    ex->body.assign(message.begin() + kWNetHeaderSize, message.end());
-    // The server's check of the keyed checksum.
-    u8 key[8];
-    CWUtil::MakeKey(key, kNetAppId, 0, 0, 0, 0, 0, "ferro");
-    Bytes head(message.begin(), message.begin() + kWNetHeaderSize);
-    head[14] = head[15] = 0;
-    const u32 sum = CWUtil::Checksum(key, 8, head.data(), kWNetHeaderSize, nullptr, 0, ex->body.data(),
-                                     static_cast<i32>(ex->body.size()));
-    ex->checksumOk = message[14] == (sum >> 8) && message[15] == (sum & 0xFF);
-    return true;
-  }
-
-  void Serve(ScriptServer& s, int fd) {
-    Exchange ex;
-    if (ReadExchange(fd, &ex)) {
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.push_back(ex);
-      }
-      const Answer answer = m_responder(ex);
-      if (answer.kind == Answer::Reply) {
-        const std::string payload(answer.payload.begin(), answer.payload.end());
-        const std::string message = ReplyMessage(answer.type, payload);
-        ScriptServer::SendSegments(fd, {m_http ? HttpOk(message) : message});
-        ConnWaitForEnd(fd, 2000);
-      } else if (answer.kind == Answer::Hold) {
-        ConnWaitForEnd(fd, 4000);  // until the client gives the request up
-      }
-    }
-    s.Server().Close(fd);
-  }
-
-  bool m_http;
-  Responder m_responder;
-  std::mutex m_mutex;
-  std::vector<Exchange> m_requests;
-  ScriptServer m_server;
-};
-
-u32 Get32(const Bytes& b, size_t at) {
-  return static_cast<u32>(b[at]) << 24 | static_cast<u32>(b[at + 1]) << 16 | static_cast<u32>(b[at + 2]) << 8 |
-         b[at + 3];
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-Bytes Be32(u32 x) {
-  Bytes b;
-  Put32(&b, x, true);
-  return b;
-}
-Bytes Be16(u16 x) {
-  Bytes b;
-  Put16(&b, x, true);
-  return b;
-}
-
-// A table reply: tables of {id, entries {user id, rank, name, score}}.
-struct TableEntry {
-  u32 userId;
-  u32 rank;
-  std::string name;
-  u32 score;
-};
-Bytes TablesReply(const std::vector<std::pair<u32, std::vector<TableEntry>>>& tables) {
-  Bytes b = Be16(static_cast<u16>(tables.size()));
-  for (const auto& [id, entries] : tables) {
-    b = Concat({b, Be32(id), Be16(static_cast<u16>(entries.size()))});
-    for (const TableEntry& e : entries) {
-      b = Concat({b, Be32(e.userId), Be32(e.rank), Be16(static_cast<u16>(e.name.size()))});
-      b.insert(b.end(), e.name.begin(), e.name.end());
-      b = Concat({b, Be32(e.score)});
-    }
-  }
-  return b;
-}
+using gameserver::Answer;
+using gameserver::Be16;
+using gameserver::Be32;
+using gameserver::CloseAtOnce;
+using gameserver::Concat;
+using gameserver::Exchange;
+using gameserver::GameServer;
+using gameserver::Get32;
+using gameserver::HoldOn;
+using gameserver::ReplyWith;
+using gameserver::TablesReply;
 
 // The parts of a song the server sends, sliced as asked (song type 4: part
 // 0 and the one audio part), in chunks of kChunk bytes at most.
@@ -454,6 +322,9 @@ TEST_F(NetworkMgrTest, AStalledDownloadIsAskedOnceMoreThenGivenUp) {
   m_mgr->Update(0);
   EXPECT_EQ(m_mgr->GetRetries(), 1);
   EXPECT_EQ(m_mgr->GetStatus(), NetStatus_Sent);
+  // The repeated request keeps the progress shown (and so the stall watch).
+  EXPECT_EQ(m_mgr->GetPercentCompleted(), 30720 * 100 / 74752);
+  EXPECT_EQ(m_mgr->GetProgressTime(), GetSystemTicks());
   ASSERT_TRUE(UntilReceiving(server, 3));
   const std::vector<Exchange> asked = server.Requests();
   EXPECT_EQ(asked[2].body, asked[1].body);  // the same part from the same offset

@@ -84,6 +84,7 @@ sv_test(test_game_online
   SOURCES
     src/data/test_network_mgr.cpp
     src/data/test_leaderboard.cpp
+    src/data/GameServerSupport.cpp
     src/data/SongTestSupport.cpp
     src/data/DataTestSupport.cpp
     platform/shared/win32/LoopbackServer.cpp

@@ -10,6 +10,7 @@
 #include "CExecutableRegistry.h"
 #include "CRegistryElement.h"
 #include "CSaveFiles.h"
+#include "CSongListMgr.h"
 #include "Debug.h"
 #include "ICMediaPlayer.h"
 
@@ -49,6 +50,11 @@ constexpr u32 kBinary = 0x374F8659;
 
 }  // namespace
 
+std::vector<u8> BuiltInSongList() {
+  return songtest::SongListBytes({songtest::Song(kBuiltInSongIds[0], "built in"), songtest::Song(kBuiltInSongIds[1], "too")},
+                                 false);
+}
+
 bigpack::Archive GameArchive() {
   bigpack::Archive a;
   for (u32 id : {0x0300025Cu, 0x0300026Eu, 0x0300028Bu}) {
@@ -58,6 +64,7 @@ bigpack::Archive GameArchive() {
     r.data = {0};
     a.resources.push_back(r);
   }
+  a.resources.push_back(datatest::Res(RES_SONGLIST_BUILTIN, kBinary, BuiltInSongList()));
   a.resources.push_back(datatest::TextBundle(0x100, {{5, "Play"}}));
   a.resources.push_back(datatest::TextBundle(0x101, {{5, "Spielen"}}));
   for (u32 i = 0; i < 3; ++i) {

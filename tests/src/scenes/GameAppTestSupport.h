@@ -13,6 +13,7 @@
 #include "DataTestSupport.h"
 #include "HeadlessHostTest.h"
 #include "SceneTestSupport.h"
+#include "SongTestSupport.h"
 #include "SvTypes.h"
 
 class CRegistry;
@@ -23,10 +24,16 @@ namespace scenetest {
 // The archive keys of the three menu sounds.
 constexpr u32 kMenuSoundIds[] = {0x09000254, 0x09000274, 0x090002A8};
 
+// The songs of the built-in song list, and the list (little-endian records,
+// as the archive holds it).
+constexpr u32 kBuiltInSongIds[] = {11, 12};
+std::vector<u8> BuiltInSongList();
+
 // Two locales ("en", "de"), the three menu sounds (a few samples each; the
-// fourth byte of sound i is 0x10 * (i + 1)), and plain blocks where the
-// graphics look for their compiled span programs (the memory device draws
-// without them; a missing resource would be an assertion).
+// fourth byte of sound i is 0x10 * (i + 1)), the built-in song list, and
+// plain blocks where the graphics look for their compiled span programs
+// (the memory device draws without them; a missing resource would be an
+// assertion).
 bigpack::Archive GameArchive();
 
 // Device services that record the exits and the orientations asked for.

@@ -100,6 +100,9 @@ const std::pair<u32, std::string> kDefaultTexts[] = {
     {0x168, "No"},          {0x16F, "Save lost"},  {0x170, "Reset"},     {0x1A2, "Deeds"},
     {0x1A9, "Set list"},    {0x1DB, "Lead"},       {0x1DC, "Bass"},      {0x1DD, "Drums"},
     {0x1E8, "Network?"},    {0x1EC, "Locked"},
+    // The main menu the front end opens with.
+    {0x1A0, "Play"},        {0x1A1, "Practice"},   {0x1A4, "Looks"},     {0x10F, "Boards"},
+    {0x111, "Settings"},    {0x112, "Options"},    {0x12D, "Language"},  {0x131, "Exit"},
 };
 
 class Builder {
@@ -246,6 +249,7 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   const u32 sounds[] = {0x09000254, 0x09000274, 0x090002A8, 0x090002C4};
   for (u32 i = 0; i < std::size(sounds); ++i) b.Add(sounds[i], kWave, TinyWave(static_cast<u8>(0x10 * (i + 1))));
   if (content.introSplashSound) b.Add(0x090002C7, kWave, TinyWave(0x50));
+  for (u32 id : content.sounds) b.Add(id, kWave, TinyWave(0x60));
   AddFonts(&b);
   AddSprites(&b);
   AddMovies(&b);
@@ -262,6 +266,7 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   b.Image(0x2C9, 100, 60);
   b.Image(0x250, 120, 80);
   for (u32 id = 0x21D; id <= 0x23F; ++id) b.Image(id, 24 + (id - 0x21D), 20);
+  for (u32 id : content.images) b.Image(id, 8, 8);
   if (content.resBankKeyset) {
     std::vector<u32> keys;
     for (u32 i = 0; i < content.resBankKeys; ++i) {
@@ -296,9 +301,8 @@ void SceneTest::Start(const SceneContent& content, std::function<CNode*()> make,
   m_app->m_pMediaPlayer = nullptr;
   m_player = new CRecordingPlayer();
   m_app->m_pMediaPlayer = m_player;
-  // The song catalogue (the archive's list) and the score store.
-  ASSERT_TRUE(CSongListMgr::GetInstance()->Init());
-  ASSERT_TRUE(CSongScoreMgr::GetInstance()->Load());
+  // The song catalogue (the archive's list) and the score store are loaded
+  // by the start sequence.
   if (loadSprites) LoadSprites();
   if (begin) Begin();
 }

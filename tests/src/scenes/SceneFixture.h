@@ -100,6 +100,8 @@ struct SceneContent {
   bool resBankMissingMember = false;  // it also names a key that is absent
   u32 extraLocales = 0;            // locales beyond the two (same texts)
   bool introSplashSound = true;
+  std::vector<u32> sounds;         // further sounds (archive keys)
+  std::vector<u32> images;         // further pictures (archive keys), 8 x 8
 };
 
 bigpack::Archive SceneArchive(const SceneContent& content);
@@ -113,10 +115,10 @@ class SceneTest : public GameAppTest {
   void SetUp() override;
   // Writes the archive, starts the application with the recording player
   // and, with make, a root whose first state is make's node (else the real
-  // root). The song catalogue and the score store are started and, unless
-  // loadSprites is false, the menu and progress-bar sprites loaded (the
-  // intro does that in the game). Runs the start sequence (EventId_AppStart
-  // and its tick) unless begin is false.
+  // root). Unless loadSprites is false, the menu and progress-bar sprites
+  // are loaded (the intro does that in the game). Runs the start sequence
+  // (EventId_AppStart and its tick, which starts the song catalogue and the
+  // score store) unless begin is false.
   void Start(const SceneContent& content, std::function<CNode*()> make, bool begin = true, bool loadSprites = true);
   void LoadSprites();
   void Begin();

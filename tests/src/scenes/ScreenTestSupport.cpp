@@ -31,6 +31,11 @@ const AnchorRect kAnchors[7] = {
     {30, 60, 180, 150}, {0, 290, 20, 20}, {220, 290, 20, 20},
 };
 
+const AnchorRect kShellAnchors[10] = {
+    {20, 8, 200, 16},   {40, 30, 160, 16},  {10, 60, 220, 64},   {228, 60, 8, 64},   {30, 60, 180, 150},
+    {0, 28, 20, 20},    {220, 28, 20, 20},  {10, 130, 220, 14},  {10, 150, 220, 12}, {20, 8, 200, 16},
+};
+
 namespace {
 
 using datatest::Put32;
@@ -54,12 +59,16 @@ constexpr u32 kTextIds[] = {
     0x21FF0182, 0x21FF0183, 0x21FF0184, 0x21FF0185, 0x21FF0186, 0x21FF0187, 0x21FF0188, 0x21FF0189, 0x21FF018A,
     0x21FF018B, 0x21FF018C, 0x21FF018D, 0x21FF01A5, 0x21FF01A6, 0x21FF01A8, 0x21FF01D8, 0x21FF01D9, 0x21FF01DA,
     0x21FF01EF, 0x21FF01F0, 0x21FF01F1, 0x21FF01F2, 0x21FF01F3, 0x21FF01F4, 0x21FF01F5, 0x21FF01F6, 0x21FF01F7,
-    0x21FF01F8, 0x21FF01F9, 0x21FF01FA,
+    0x21FF01F8, 0x21FF01F9, 0x21FF01FA, 0x21FF0157, 0x21FF018F, 0x21FF0191, 0x21FF0192, 0x21FF0193,
+    0x21FF0194, 0x21FF0195, 0x21FF0196, 0x21FF0197, 0x21FF0198, 0x21FF0199, 0x21FF019C, 0x21FF019D, 0x21FF019E,
+    0x21FF019F, 0x21FF01EC, 0x21FF01ED, 0x21FF01FD,
 };
 constexpr u32 kVolumeFormat = 0x21FF0144;
 
-// The 16 x 12 images: softkeys, chooser arrows, appearance pictures.
-constexpr u32 kSmallImages[] = {614, 693, 676, 656, 709, 663, 698, 716, 653, 677, 724, 682, 623, 639, 621, 670};
+// The 16 x 12 images: softkeys, chooser arrows, appearance pictures, the
+// scroll indicator's parts.
+constexpr u32 kSmallImages[] = {614, 693, 676, 656, 709, 663, 698, 716, 653, 677,
+                                724, 682, 623, 639, 621, 670, 603, 632, 691, 699};
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
@@ -74,14 +83,17 @@ void AddFont(bigpack::Archive* a, i32 index, u32 bmpKey, i32 lineHeight) {
   a->resources.push_back(Res(CFontMgr::kFonts[index].metrics, ClassId_CBinary, fonttest::BuildFontBlob(font)));
 }
 
-// The layout movie (see kAnchors), given from the screen's centre.
+// An anchor's key frame, given from the screen's centre.
+movietest::AnchorKey Key(u32 t, const AnchorRect& r, u8 visible) {
+  return movietest::MakeAnchor(t, static_cast<i16>(r.x - kScreenWidth / 2), static_cast<i16>(r.y - kScreenHeight / 2),
+                               static_cast<u16>(r.w), static_cast<u16>(r.h), visible);
+}
+
+// The layout movie (see kAnchors).
 std::vector<u8> LayoutMovie() {
   movietest::MovieWriter movie(kScreenWidth, kScreenHeight, 700);
   movie.Chapters({100, 200, 300, 400, 500, 600});
-  auto key = [](u32 t, const AnchorRect& r, u8 visible) {
-    return movietest::MakeAnchor(t, static_cast<i16>(r.x - kScreenWidth / 2), static_cast<i16>(r.y - kScreenHeight / 2),
-                                 static_cast<u16>(r.w), static_cast<u16>(r.h), visible);
-  };
+  const auto key = Key;
   for (u32 i = 0; i < 7; ++i) {
     if (i == 4) {
       movie.Anchor(255, {key(0, kAnchors[i], 0), key(200, kAnchors[i], 1), key(300, kAnchors[i], 0),
@@ -93,8 +105,16 @@ std::vector<u8> LayoutMovie() {
   return movie.Bytes();
 }
 
-// The menu archetype 3 (every animation a small grey square; the arrows 28
-// and 29 a 10 x 10 square) and the bar archetype 5.
+// The leaderboards' movie (see kShellAnchors): every anchor always shown.
+std::vector<u8> ShellMovie() {
+  movietest::MovieWriter movie(kScreenWidth, kScreenHeight, 700);
+  movie.Chapters({100, 200, 300, 400, 500, 600});
+  for (const AnchorRect& r : kShellAnchors) movie.Anchor(255, {Key(0, r, 1)});
+  return movie.Bytes();
+}
+
+// The menu archetype 3 (animations 0 to 32, each a small grey square; the
+// arrows 28 and 29 a 10 x 10 square) and the bar archetype 5.
 void AddSprites(bigpack::Archive* a) {
   spritedb::Database db;
   db.rectSprites = {{0xFF808080, 8, 8, 0},
@@ -112,7 +132,7 @@ void AddSprites(bigpack::Archive* a) {
   spritedb::Archetype menu;
   menu.layers = {{{{0, 0, 0}}}, {{{1, 0, 0}}}};
   menu.frames = {{{{0, 0, 0}}}, {{{1, 0, 0}}}};
-  menu.animations.resize(30);
+  menu.animations.resize(33);
   for (spritedb::Animation& anim : menu.animations) anim.frames = {{0, 10}};
   menu.animations[CWidgetScreen::kLeftArrowAnimation].frames = {{1, 10}};
   menu.animations[CWidgetScreen::kRightArrowAnimation].frames = {{1, 10}};
@@ -166,7 +186,8 @@ bigpack::Archive ScreenArchive(const std::string& volumeFormat) {
   a.metadata.locales = {{kTextBundle, "en", "English"}};
   AddFont(&a, 0, kBmpBase, kFont0Height);
   AddFont(&a, 3, kBmpBase + 1, kFont3Height);
-  u32 bmp = kBmpBase + 2;
+  AddFont(&a, 4, kBmpBase + 2, kFont4Height);
+  u32 bmp = kBmpBase + 3;
   for (u32 id : kSmallImages) fixtures::AddImageResource(&a, id, bmp++, 16, 12);
   fixtures::AddImageResource(&a, kImageKeyA, bmp++, 20, 30);
   fixtures::AddImageResource(&a, kImageKeyB, bmp++, 40, 50);
@@ -176,7 +197,7 @@ bigpack::Archive ScreenArchive(const std::string& volumeFormat) {
   for (u32 k : {kImageKeyA, kImageKeyB, kImageKeyC}) Put32(&keys, k);
   a.resources.push_back(Res(kImageSetKey, spritedb::kKeysetAttribute, keys));
   for (u32 id = RES_LAYOUT_MOVIE_BASE; id <= RES_LAYOUT_MOVIE_BASE + 8; ++id) {
-    a.resources.push_back(Res(id, ClassId_CBinary, LayoutMovie()));
+    a.resources.push_back(Res(id, ClassId_CBinary, id == RES_LAYOUT_MOVIE_SHELL ? ShellMovie() : LayoutMovie()));
   }
   a.resources.push_back(Res(kSampleSoundId, MimeKey_Pcm, std::vector<u8>(16, 0)));
   AddSprites(&a);
@@ -324,6 +345,20 @@ void ScreenTest::StoreOptions(bool sound, bool vibration, u8 volume) {
   m_player->m_soundOn = sound;
   m_player->m_vibrationOn = vibration;
   m_player->m_volume = volume;
+}
+
+void ScreenTest::Repaint() {
+  m_graphics->SetClearColor(0u);
+  m_graphics->Clear(GraphicsClear_Color);
+  if (m_node != nullptr) m_node->Paint();
+}
+
+int ScreenTest::Lit(i32 x, i32 y, i32 w, i32 h) {
+  int n = 0;
+  for (i32 j = y; j < y + h; ++j) {
+    for (i32 i = x; i < x + w; ++i) n += Pixel(i, j) != 0 ? 1 : 0;
+  }
+  return n;
 }
 
 }  // namespace screentest

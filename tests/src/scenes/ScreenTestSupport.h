@@ -3,7 +3,7 @@
 // application with a data folder of its own, device services with knobs, the
 // configuration object, the memory graphics device with the software 2-D
 // renderer, a media player that records what it is asked, and an archive
-// written at test time with the texts, two fonts, the images, the layout
+// written at test time with the texts, three fonts, the images, the layout
 // movies, a sample sound and the sprites of the menus and the progress bar.
 //
 // The node under test gets the events the application would hand it: key
@@ -31,16 +31,18 @@ namespace screentest {
 constexpr i32 kScreenWidth = 240;
 constexpr i32 kScreenHeight = 320;
 
-// Every glyph of the two fonts advances this far; lines of font 0 are
-// kFont0Height high, of font 3 kFont3Height.
+// Every glyph of the three fonts advances this far; lines of font 0 are
+// kFont0Height high, of font 3 kFont3Height, of font 4 kFont4Height.
 constexpr i32 kGlyphAdvance = 6;
 constexpr i32 kFont0Height = 12;
 constexpr i32 kFont3Height = 10;
+constexpr i32 kFont4Height = 8;
 
 // The archive's sample sound (the options screen's).
 constexpr u32 kSampleSoundId = 0x09000271;
-// Images of the archive: the softkeys, the chooser arrows and the pictures
-// of the appearance menus are 16 x 12; kImageKeyA .. kImageKeyC are free
+// Images of the archive: the softkeys, the chooser arrows, the pictures of
+// the appearance menus, the leaderboard's two images and the parts of the
+// scroll indicator are 16 x 12; kImageKeyA .. kImageKeyC are free
 // keys of other sizes (20 x 30, 40 x 50, 8 x 8) and kImageKeyTall is
 // 10 x 260; kImageSetKey is a key list of kImageKeyA, kImageKeyB,
 // kImageKeyC.
@@ -60,6 +62,13 @@ struct AnchorRect {
   i32 x, y, w, h;
 };
 extern const AnchorRect kAnchors[7];
+// The leaderboards' movie (0x03000107) has anchors of its own, all shown
+// from the start: 0 and 9 the title bar (20, 8, 200, 16); 1 the table's
+// title (40, 30, 160, 16); 2 the table (10, 60, 220, 64), six rows of font
+// 3; 3 the scroll indicator (228, 60, 8, 64); 4 (30, 60, 180, 150); 5 the
+// left arrow (0, 28, 20, 20); 6 the right arrow (220, 28, 20, 20); 7 the
+// player's row (10, 130, 220, 14); 8 the award icons (10, 150, 220, 12).
+extern const AnchorRect kShellAnchors[10];
 
 // The bar sprites (archetype 5): the frame is green, the fill red, both
 // the full screen width and 6 rows high, drawn left of and centred on the
@@ -213,6 +222,10 @@ class ScreenTest : public datatest::DataFolderTest {
   // The options (not saved) and the player's switches, as the start
   // sequence leaves them.
   void StoreOptions(bool sound, bool vibration, u8 volume);
+  // The node painted afresh on a cleared target.
+  void Repaint();
+  // The pixels in the rectangle that are not black.
+  int Lit(i32 x, i32 y, i32 w, i32 h);
 
   CManualClock m_clock;
   std::unique_ptr<CScreenCore> m_core;

@@ -16,14 +16,19 @@
 #include "CApplet_WinMobile.h"
 #include "CGameApp.h"
 #include "CGameData.h"
+#include "CLeaderBoard.h"
 #include "CMedia.h"
 #include "CMessage.h"
+#include "CNetworkMgr.h"
 #include "CPlayerStats.h"
 #include "CResource.h"
 #include "CResourceFactory.h"
 #include "CResourceManager.h"
 #include "CSaveFiles.h"
 #include "CSingleton.h"
+#include "CSong.h"
+#include "CSongListMgr.h"
+#include "CSongScoreMgr.h"
 #include "Debug.h"
 #include "EventIds.h"
 #include "GameAppTestSupport.h"
@@ -43,6 +48,8 @@ using scenetest::Message;
 using scenetest::SceneLog;
 
 namespace {
+
+std::string Text(const songtest::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST_F(GameAppTest, StartFailsAndCleansUpWithoutAUsableArchive) {
   bigpack::Archive noMetadata = scenetest::GameArchive();
@@ -401,6 +408,103 @@ TEST_F(GameAppTest, RenderingAndTheSoundRecheckFollowTheirSwitches) {
     EXPECT_EQ(options->IsSoundOn(), soundOn);
     EXPECT_EQ(Player()->IsSoundEnabled(), soundOn);
   }
+}
+
+// The start connects the game server's client (the address properties.dat
+// names, else the built-in one), loads the catalogue (songlist.dat, else
+// the archive's list, and history.dat), then scores.dat, whose identity the
+// leaderboard takes.
+TEST_F(GameAppTest, StartConnectsTheClientAndLoadsTheSongsAndTheScores) {
+  const struct {
+    const char* what;
+    std::string properties;
+    bool songListFile;
+    const char* address;
+    std::vector<u32> songs;
+  } cases[] = {
+      {"the built-in address and song list", "", false, kDefaultServerAddress,
+       {scenetest::kBuiltInSongIds[0], scenetest::kBuiltInSongIds[1]}},
+      {"the server named, songlist.dat", "Vex-Server-Address=http://127.0.0.1:9/fe\n", true, "http://127.0.0.1:9/fe",
+       {300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_app.reset();
+    StartApp();
+    WriteFile("properties.dat", c.properties);
+    std::filesystem::remove(std::filesystem::path(m_dir) / "songlist.dat");
+    if (c.songListFile) WriteFile("songlist.dat", Text(songtest::WithCrc(songtest::SongListBytes({songtest::Song(300, "x")}, false))));
+    songtest::Bytes history;
+    songtest::Put32(&history, 300, false);
+    history.push_back(1);
+    WriteFile("history.dat", Text(songtest::WithCrc(history)));
+    // scores.dat with an identity, then the identity forgotten.
+    CLeaderBoard* board = CLeaderBoard::GetInstance();
+    board->SetUserId(77);
+    board->SetPlayerName(u"Ida");
+    ASSERT_TRUE(CSongScoreMgr::GetInstance()->Save());
+    board->Reset();
+
+    Begin();
+    CNetworkMgr* network = static_cast<CNetworkMgr*>(CSingleton::Find(ClassId_CNetworkMgr));
+    ASSERT_NE(network, nullptr);
+    EXPECT_STREQ(network->GetServerAddress(), c.address);
+    EXPECT_TRUE(network->IsReady());
+    const CSongListMgr* songs = CSongListMgr::GetInstance();
+    std::vector<u32> ids;
+    for (u16 i = 0; i < songs->GetSongCount(); ++i) ids.push_back(songs->GetSong(i)->GetId());
+    EXPECT_EQ(ids, c.songs);
+    ASSERT_EQ(songs->GetHistoryCount(), 1u);
+    EXPECT_EQ(songs->GetHistoryEntry(0).songId, 300u);
+    EXPECT_EQ(board->GetUserId(), 77u);
+    EXPECT_EQ(std::u16string(board->GetPlayerName()), u"Ida");
+  }
+}
+
+// Every update polls the game server's client and runs one loading step of
+// the song being loaded, until its media is loaded; a failed step sets the
+// song-load-failed flag.
+TEST_F(GameAppTest, UpdatePollsTheClientAndStepsTheSongBeingLoaded) {
+  StartApp();
+  WriteFile("properties.dat", "Vex-Song-Type=0\n");
+  // Song 11 ("b"): a notes package and the audio part (stored negated);
+  // song 12 ("c"): a notes package that does not parse.
+  const songtest::Bytes notes = songtest::NotesPackage(3, 3, {6, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  WriteFile("bg.sng", Text(notes));
+  WriteFile("bh.sng", Text(songtest::Negated(songtest::Pattern(300))));
+  WriteFile("cg.sng", "bad");
+  WriteFile("ch.sng", Text(songtest::Negated(songtest::Pattern(300))));
+  Begin();
+
+  CNetworkMgr* network = CNetworkMgr::GetInstance();
+  network->SetCancel(true);
+  m_app->Update();
+  EXPECT_FALSE(network->IsCancelSet());
+  EXPECT_EQ(network->GetStatus(), NetStatus_Idle);
+
+  CSongListMgr* songs = CSongListMgr::GetInstance();
+  CSong* song = songs->FindSong(scenetest::kBuiltInSongIds[0]);
+  ASSERT_NE(song, nullptr);
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  ASSERT_EQ(songs->GetLoadPhase(), u32{SongLoad_FileSteps});
+  // One part per update: the notes, then the audio.
+  m_app->Update();
+  ASSERT_NE(song->GetMedia(), nullptr);
+  EXPECT_EQ(song->GetMedia()->trackSizes[0], notes.size());
+  EXPECT_NE(song->GetMedia()->state, u32{SONGMEDIA_STATE_LOADED});
+  m_app->Update();
+  EXPECT_EQ(song->GetMedia()->state, u32{SONGMEDIA_STATE_LOADED});
+  // Loaded media gets no more steps.
+  m_app->Update();
+  m_app->Update();
+  EXPECT_FALSE(m_app->IsSongLoadFailed());
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+
+  songs->CancelSongLoading();
+  CSong* bad = songs->FindSong(scenetest::kBuiltInSongIds[1]);
+  ASSERT_TRUE(bad->RequestMedia(0, 1));
+  m_app->Update();
+  EXPECT_TRUE(m_app->IsSongLoadFailed());
 }
 
 }  // namespace

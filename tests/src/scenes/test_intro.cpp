@@ -42,8 +42,8 @@ enum : u32 {
   Notice = CIntroScene::State_SaveNotice,
 };
 
-// Where the intro ended: the front end (the root's shell state, which has
-// no scene yet), or the exit.
+// Where the intro ended: the front end (the root's shell state), or the
+// exit.
 enum Outcome { Running, FrontEnd, Exit };
 
 class IntroTest : public SceneTest {
@@ -63,8 +63,7 @@ class IntroTest : public SceneTest {
   CMenuScreen* Menu() const { return Intro() != nullptr ? dynamic_cast<CMenuScreen*>(Intro()->GetCurrentNode()) : nullptr; }
   Outcome Where() const {
     if (m_core->m_exits > 0 || m_app->m_exitPending != 0) return Exit;
-    // The shell state has no scene yet: the root's stack is then empty.
-    return Intro() == nullptr && Root()->GetStateCount() == 0 ? FrontEnd : Running;
+    return Intro() == nullptr && Root()->GetCurrentState() == RootState_Shell ? FrontEnd : Running;
   }
   // One frame, noting each new state of the intro.
   void Step(u32 ms = 50) {

@@ -38,20 +38,6 @@ class ProgressScreenTest : public screentest::ScreenTest {
     CreateSceneSurface(screen.get());
     return Start(std::move(screen));
   }
-  // A fresh frame on a cleared target.
-  void Repaint() {
-    m_graphics->SetClearColor(0u);
-    m_graphics->Clear(GraphicsClear_Color);
-    m_node->Paint();
-  }
-  // The lit pixels in the rectangle.
-  int Lit(i32 x, i32 y, i32 w, i32 h) {
-    int n = 0;
-    for (i32 j = y; j < y + h; ++j) {
-      for (i32 i = x; i < x + w; ++i) n += Pixel(i, j) != 0 ? 1 : 0;
-    }
-    return n;
-  }
 };
 
 }  // namespace

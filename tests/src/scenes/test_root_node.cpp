@@ -8,7 +8,9 @@
 
 #include "CGameConfig.h"
 #include "CGameData.h"
+#include "CGameScene.h"
 #include "CIntroScene.h"
+#include "CShellScene.h"
 #include "CRootNode.h"
 #include "Debug.h"
 #include "EventIds.h"
@@ -127,21 +129,26 @@ TEST_F(RootNodeTest, TheFinishedScenesResultChoosesTheNext) {
   }
 }
 
-TEST_F(RootNodeTest, TheIntroIsMadeAndScenesThatDoNotExistYetStackNothing) {
-  // The root's own scene makers: the intro exists, the shell and the game
-  // scene do not yet.
+TEST_F(RootNodeTest, TheRootMakesItsScenesAndAStateWithoutOneStacksNothing) {
+  // The root's own scene makers.
   struct Makers : public CRootNode {
     using CRootNode::CreateGameScene;
     using CRootNode::CreateIntroScene;
     using CRootNode::CreateShellScene;
   } makers;
-  std::unique_ptr<CNode> intro(makers.CreateIntroScene());
-  ASSERT_NE(intro, nullptr);
-  EXPECT_EQ(intro->GetClassId(), ClassId_CIntroScene);
-  EXPECT_EQ(makers.CreateShellScene(), nullptr);
-  EXPECT_EQ(makers.CreateGameScene(), nullptr);
+  const struct {
+    CNode* (Makers::*make)();
+    u32 classId;
+  } scenes[] = {{&Makers::CreateIntroScene, ClassId_CIntroScene},
+                {&Makers::CreateShellScene, ClassId_CShellScene},
+                {&Makers::CreateGameScene, ClassId_CGameScene}};
+  for (const auto& scene : scenes) {
+    std::unique_ptr<CNode> node((makers.*scene.make)());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetClassId(), scene.classId);
+  }
 
-  // A state whose scene does not exist stacks nothing.
+  // A state whose scene is not made stacks nothing.
   struct NoIntro : public CRootNode {
     CNode* CreateIntroScene() override { return nullptr; }
   } root;

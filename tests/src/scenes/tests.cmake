@@ -16,6 +16,7 @@ sv_test(test_game_app
     src/scenes/test_game_app.cpp
     src/scenes/GameAppTestSupport.cpp
     src/data/DataTestSupport.cpp
+    src/data/SongTestSupport.cpp
     support/TestApp.cpp
   DEPS sv_scenes sv_graphics_memory sv_host bigpack_lib
 )
@@ -28,6 +29,7 @@ sv_test(test_game_app_no_graphics
     src/scenes/test_game_app_no_graphics.cpp
     src/scenes/GameAppTestSupport.cpp
     src/data/DataTestSupport.cpp
+    src/data/SongTestSupport.cpp
     support/TestApp.cpp
   DEPS sv_scenes sv_host bigpack_lib
 )
@@ -77,6 +79,8 @@ sv_test(test_scenes
     src/scenes/GameAppTestSupport.cpp
     src/scenes/test_set_list.cpp
     src/scenes/test_high_scores.cpp
+    src/scenes/test_shell.cpp
+    src/scenes/test_results_screen.cpp
     src/scenes/test_intro.cpp
     src/scenes/test_achievements.cpp
     src/data/DataTestSupport.cpp
@@ -92,7 +96,7 @@ target_include_directories(test_scenes PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/suppo
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
 
 # The game's screens and the settings scenes on an archive built at test
-# time (texts, two fonts, images, layout movies, a sample sound and the
+# time (texts, three fonts, images, layout movies, a sample sound and the
 # sprites of the menus and the progress bar), on the memory graphics device,
 # with a media player that records what it is asked and the key mappings of
 # the test application.
@@ -117,3 +121,69 @@ sv_test(test_game_screens
 target_include_directories(test_game_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data
   ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
+
+# The game program as its main() runs it (host from the environment, the
+# binding's WinMain, the game's application factory), headless on the
+# generated content archive with a script of keys and frame capture.
+sv_test(test_program_run
+  SOURCES
+    src/scenes/test_program_run.cpp
+    ${PROJECT_SOURCE_DIR}/src/scenes/src/GameMain.cpp
+  DEPS sv_scenes sv_win32_graphics sv_host
+)
+target_include_directories(test_program_run PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+target_compile_definitions(test_program_run PRIVATE SV_GAME_CONTENT_DIR="$<TARGET_FILE_DIR:strumvale5>")
+add_dependencies(test_program_run strumvale5_archive)
+
+# The game scene with its game and results screens on the application over
+# the game's generated content (gamecontent_lib: archive and demo song part
+# files, made at test time), on a fixed clock with scripted key presses, up
+# to the demo song played through with the autoplay cheat.
+sv_test(test_game_scene
+  SOURCES
+    src/scenes/test_game_scene.cpp
+    src/scenes/SceneFixture.cpp
+    src/scenes/GameAppTestSupport.cpp
+    src/data/DataTestSupport.cpp
+    src/data/SongTestSupport.cpp
+    src/vexMovie/MovieWriter.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    support/ImageFixtures.cpp
+    support/TestApp.cpp
+  DEPS sv_scenes gamecontent_lib sv_graphics_memory sv_host bigpack_lib spritedb_lib PNG::PNG ZLIB::ZLIB
+)
+target_include_directories(test_game_scene PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
+if(SV_HAVE_SHADER_RECORDS)
+  target_compile_definitions(test_game_scene PRIVATE SV_SHADER_RECORD_DIR="${SV_SHADER_RECORD_DIR}")
+  add_dependencies(test_game_scene shader_records)
+endif()
+
+# The online scenes and screens: the online progress scene, the name editor
+# and the registration scene against a game server on 127.0.0.1 (the data
+# tests' game server on the socket tests' LoopbackServer), frame by frame on
+# the test clock; the leaderboard screen over tables read from replies.
+sv_test(test_online_scenes
+  SOURCES
+    src/scenes/test_net_progress_scene.cpp
+    src/scenes/test_registration_scene.cpp
+    src/scenes/test_leaderboard_screen.cpp
+    src/scenes/OnlineSceneSupport.cpp
+    src/scenes/ScreenTestSupport.cpp
+    src/data/GameServerSupport.cpp
+    src/data/SongTestSupport.cpp
+    src/data/DataTestSupport.cpp
+    src/vexMovie/MovieWriter.cpp
+    platform/shared/graphics/front/FontTestSupport.cpp
+    platform/shared/win32/LoopbackServer.cpp
+    support/ImageFixtures.cpp
+    support/ImageResources.cpp
+    support/TestApp.cpp
+  DEPS sv_scenes sv_graphics_memory sv_graphics_resources sv_win32 sv_host sv_systems bigpack_lib spritedb_lib
+    PNG::PNG ZLIB::ZLIB
+)
+target_include_directories(test_online_scenes PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front
+  ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/win32 ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/network)

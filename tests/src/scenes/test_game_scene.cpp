@@ -1,0 +1,614 @@
+// The game scene on the game's application over the game's own generated
+// content (archive and demo song part files, made at test time), on a fixed
+// clock with scripted key presses: loading the song, the loading screen's
+// look once loaded, a song that cannot be loaded, play on the game screen,
+// the game menu with continue, restart and quit, the end of a completed and
+// of a failed song, the results, achievements and unlock announcements, the
+// score in the score store, and the end of the scene back to the shell.
+// The last test plays the demo song through with the autoplay cheat.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BigPack.h"
+#include "CGameConfig.h"
+#include "CGameScene.h"
+#include "CGameScreen.h"
+#include "CMenuScreen.h"
+#include "CPlayerStats.h"
+#include "CProgressScreen.h"
+#include "CResultsScreen.h"
+#include "CSong.h"
+#include "CSongListMgr.h"
+#include "CSongScoreMgr.h"
+#include "CStrumvaleGame.h"
+#include "EventIds.h"
+#include "GameContent.h"
+#include "ICMediaPlayer.h"
+#include "KeyCodes.h"
+#include "SceneFixture.h"
+#include "SongTestSupport.h"
+
+using scenetest::SceneTest;
+
+namespace {
+
+constexpr u32 kDemoSong = gamecontent::kDemoSongId;
+
+// The generated content, made once for the whole program.
+const gamecontent::Content& GeneratedContent() {
+  static const gamecontent::Content content = [] {
+    gamecontent::Options options;
+#ifdef SV_SHADER_RECORD_DIR
+    options.shaderRecordDir = SV_SHADER_RECORD_DIR;
+#endif
+    gamecontent::Content c;
+    std::string error;
+    EXPECT_TRUE(gamecontent::BuildContent(options, &c, &error)) << error;
+    return c;
+  }();
+  return content;
+}
+
+struct SongSetup {
+  u32 instrument = 0;
+  u32 difficulty = 0;
+  bool songReady = true;
+  bool cheats = false;
+  bool resumeSong = true;
+  u32 noFail = 0;
+  // A song list of the data folder in place of the built-in one.
+  std::vector<songtest::Record> songList;
+  // The notes part is damaged: the chart is refused.
+  bool badNotes = false;
+  std::function<void()> before;  // runs just before the start sequence
+};
+
+class GameSceneTest : public SceneTest {
+ protected:
+  void StartScene(const SongSetup& s = SongSetup()) {
+    const std::string content = m_dir + "/content";
+    std::filesystem::create_directory(content);
+    std::string error;
+    ASSERT_TRUE(gamecontent::WriteContent(GeneratedContent(), content, m_dir, &error)) << error;
+    bigpack::Archive archive;
+    ASSERT_TRUE(bigpack::ParseManifest(GeneratedContent().manifest, content, &archive, &error)) << error;
+    WriteArchive(archive);
+    if (s.badNotes) WriteFile("65g.sng", std::string(64, '\x7F'));
+    std::string device = "NUM_KEY_CODES=0\n";
+    if (!s.resumeSong) device += "VEX_RESUME_SONG=0\n";
+    WriteFile("device.conf", device);
+    if (s.cheats) WriteFile("properties.dat", "Vex-Cheats-Enable=true\n");
+
+    m_app = std::make_unique<CGameApp>();
+    ASSERT_EQ(m_app->Init(), 0);
+    delete m_app->m_pRootNode;
+    m_app->m_pRootNode = new scenetest::CHostRoot([] { return new CGameScene(); });
+    delete ICMediaPlayer::Find();
+    m_app->m_pMediaPlayer = nullptr;
+    m_player = new scenetest::CRecordingPlayer();
+    m_app->m_pMediaPlayer = m_player;
+    // (The checksum needs the application's CRC-32.)
+    if (!s.songList.empty()) {
+      const songtest::Bytes list = songtest::WithCrc(songtest::SongListBytes(s.songList, false));
+      WriteFile("songlist.dat", std::string(list.begin(), list.end()));
+    }
+    LoadSprites();
+    CPlayerStats* stats = CPlayerStats::GetInstance();
+    stats->m_instrument = s.instrument;
+    stats->m_difficulty = s.difficulty;
+    stats->m_songReady = s.songReady ? 1 : 0;
+    stats->m_noFail = s.noFail;
+    if (s.before) s.before();
+    // The start sequence loads the catalogue and the score store and enters
+    // the game scene.
+    CSongListMgr::GetInstance()->SetCurrentSongId(kDemoSong);
+    Begin();
+    Frame();
+    ASSERT_NE(Scene(), nullptr);
+  }
+
+  CGameScene* Scene() const { return dynamic_cast<CGameScene*>(Root()->GetNodeAt(0)); }
+  u32 State() const { return Scene() != nullptr ? Scene()->GetCurrentState() : GameState_None; }
+  CPlayerStats* Stats() const { return CPlayerStats::GetInstance(); }
+  CProgressScreen* Loading() const { return dynamic_cast<CProgressScreen*>(Scene()->GetCurrentNode()); }
+  CMenuScreen* Menu() const { return dynamic_cast<CMenuScreen*>(Scene()->GetCurrentNode()); }
+
+  // Frames until the condition holds (at most limit); whether it did.
+  bool RunUntil(const std::function<bool()>& done, int limit = 400) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  bool RunToState(u32 state, int limit = 400) {
+    return RunUntil([&] { return Scene() != nullptr && State() == state && Scene()->GetPendingTransition() == 0; },
+                    limit);
+  }
+  // Loaded and started: the game screen plays the song.
+  void Play() {
+    ASSERT_TRUE(RunToState(GameState_Loading));
+    // Loaded: the start text and the action softkey show.
+    ASSERT_TRUE(RunUntil([&] { return Loading() != nullptr && Loading()->GetProgress() == 100; }));
+    Press(KEYCODE_SOFT2);
+    ASSERT_TRUE(RunToState(GameState_Play));
+  }
+  // Waits for the current menu to idle, moves the focus from the first item
+  // down index times and accepts.
+  void Choose(i32 index) {
+    ASSERT_TRUE(RunUntil([&] { return Menu() != nullptr && Menu()->GetTransitionState() == Transition_Idle; }));
+    Menu()->GetItemGroup()->FocusItem(0);
+    for (i32 i = 0; i < index; ++i) Press(KEYCODE_DOWN);
+    Press(KEYCODE_ACTION);
+  }
+  // Accepts the current screen with the action softkey once it idles.
+  void Accept(u16 key = KEYCODE_SOFT2) {
+    ASSERT_TRUE(RunUntil([&] {
+      // The screen on top, within a sub-scene where there is one.
+      CNode* node = Scene()->GetCurrentNode();
+      while (const CStateMachineNode* machine = dynamic_cast<const CStateMachineNode*>(node)) {
+        node = machine->GetCurrentNode();
+      }
+      const CWidgetScreen* w = dynamic_cast<const CWidgetScreen*>(node);
+      return w != nullptr && w->GetTransitionState() == Transition_Idle;
+    }));
+    Press(key);
+  }
+  // The scene has ended and the root has acted on its result: 1 when the
+  // (stand-in) shell follows, 2 when the root left for the exit (the
+  // scene stands in the root's first state); 0 while the scene runs.
+  u32 EndResult() const {
+    if (Scene() != nullptr) return 0;
+    return Root()->GetCurrentState() == RootState_Shell ? 1 : 2;
+  }
+  bool Ended() const { return EndResult() != 0; }
+  bool Stopped(u32 handle) const {
+    for (u32 h : m_player->m_stopped) {
+      if (h == handle) return true;
+    }
+    return false;
+  }
+  // Ends the song as completed (the debug event): its outro runs.
+  void CompleteSong() {
+    Send(EventId_DebugEndSong);
+    ASSERT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Outro; }, 120));
+  }
+};
+
+TEST_F(GameSceneTest, LoadsTheChosenPartAndDifficultyAndStartsWhenAcceptedEarly) {
+  SongSetup s;
+  s.instrument = 1;
+  s.difficulty = 2;
+  StartScene(s);
+  ASSERT_EQ(State(), GameState_Loading);
+  EXPECT_TRUE(Scene()->OwnsGame());
+  // The media is asked for once the loading screen's intro has played.
+  ASSERT_TRUE(RunUntil([&] { return Scene()->GetMediaStep() >= 0; }));
+  const CSong* song = CSongListMgr::GetInstance()->GetCurrentSong();
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(song->GetInstrument(), 1);
+  EXPECT_EQ(song->GetDifficulty(), 2);
+  // Accepted before the song has loaded: nothing starts yet...
+  Send(EventId_WidgetAction);
+  Frame();
+  EXPECT_EQ(Stats()->m_phase, SongPhase_Loading);
+  EXPECT_EQ(State(), GameState_Loading);
+  // ...and the song starts the moment loading ends, without a second press.
+  ASSERT_TRUE(RunToState(GameState_Play));
+  EXPECT_FALSE(Scene()->OwnsGame());
+  const CGameScreen* screen = dynamic_cast<const CGameScreen*>(Scene()->GetCurrentNode());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->GetGame(), Scene()->GetGame());
+  EXPECT_GE(Stats()->m_phase, SongPhase_CountIn);
+  EXPECT_EQ(PlayedCount(Media(RES_SND_MENU_SELECT)), 1);
+}
+
+TEST_F(GameSceneTest, TheLoadedSongWaitsForTheAcceptWithTheStartText) {
+  StartScene();
+  ASSERT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Ready; }));
+  Frame();
+  CProgressScreen* screen = Loading();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->GetProgress(), 100);
+  CStrWChar expected;
+  CGameConfig::GetInstance()->GetInstructionText(expected, 0x21FF015C);
+  ASSERT_NE(screen->GetTitleText(), nullptr);
+  EXPECT_EQ(std::u16string(screen->GetTitleText()->GetBuffer()), std::u16string(expected.GetBuffer()));
+  // It waits as long as it takes.
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(State(), GameState_Loading);
+  EXPECT_EQ(Stats()->m_phase, SongPhase_Ready);
+  Press(KEYCODE_SOFT2);
+  EXPECT_TRUE(RunToState(GameState_Play));
+}
+
+TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedFirst) {
+  SongSetup s;
+  s.songReady = false;
+  StartScene(s);
+  // The parts are on the device after all: the download is answered at once.
+  ASSERT_TRUE(RunToState(GameState_Loading));
+  EXPECT_EQ(Scene()->GetStateCount(), 1);
+  Play();
+}
+
+TEST_F(GameSceneTest, ASongThatCannotBeLoadedShowsTheErrorAndGoesBackToTheShell) {
+  SongSetup s;
+  s.badNotes = true;
+  StartScene(s);
+  ASSERT_TRUE(RunToState(GameState_LoadFailed));
+  EXPECT_FALSE(CGameConfig::GetInstance()->IsSongLoadFailed());
+  // The notice has the back softkey only.
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+  EXPECT_EQ(EndResult(), 2u);
+}
+
+TEST_F(GameSceneTest, BackWhileLoadingOpensTheGameMenuAndContinueClosesIt) {
+  StartScene();
+  ASSERT_TRUE(RunToState(GameState_Loading));
+  Send(EventId_KeyPressed, KEYCODE_BACK);
+  Send(EventId_KeyReleased, KEYCODE_BACK);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  // Not started yet: continue first, no restart.
+  u32 items[CGameScene::kMaxItems];
+  const i32 n = Scene()->BuildGameMenu(items);
+  EXPECT_EQ(std::vector<u32>(items, items + n),
+            (std::vector<u32>{CGameScene::kContinue, CGameScene::kQuitToSetList, CGameScene::kSettings,
+                              CGameScene::kHelp, CGameScene::kQuitToMenu}));
+  Choose(0);
+  ASSERT_TRUE(RunToState(GameState_Loading));
+  EXPECT_EQ(Scene()->GetStateCount(), 1);
+}
+
+TEST_F(GameSceneTest, TheGameMenuOffersWhatTheSongAllows) {
+  const struct {
+    bool cheats, resume;
+    std::vector<u32> items;
+  } cases[] = {
+      {false, true,
+       {CGameScene::kContinue, CGameScene::kRestart, CGameScene::kQuitToSetList, CGameScene::kSettings,
+        CGameScene::kHelp, CGameScene::kQuitToMenu}},
+      {true, true,
+       {CGameScene::kContinue, CGameScene::kRestart, CGameScene::kCheats, CGameScene::kQuitToSetList,
+        CGameScene::kSettings, CGameScene::kHelp, CGameScene::kQuitToMenu}},
+      // A running song that cannot resume: no continue.
+      {false, false,
+       {CGameScene::kRestart, CGameScene::kQuitToSetList, CGameScene::kSettings, CGameScene::kHelp,
+        CGameScene::kQuitToMenu}},
+      {true, false,
+       {CGameScene::kRestart, CGameScene::kCheats, CGameScene::kQuitToSetList, CGameScene::kSettings,
+        CGameScene::kHelp, CGameScene::kQuitToMenu}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cheats " << c.cheats << " resume " << c.resume);
+    SongSetup s;
+    s.cheats = c.cheats;
+    s.resumeSong = c.resume;
+    StartScene(s);
+    Play();
+    m_player->m_stopped.clear();
+    Press(KEYCODE_BACK);
+    ASSERT_TRUE(RunToState(GameState_Menu));
+    EXPECT_EQ(Menu()->GetItemCount(), static_cast<i32>(c.items.size()));
+    u32 items[CGameScene::kMaxItems];
+    const i32 n = Scene()->BuildGameMenu(items);
+    EXPECT_EQ(std::vector<u32>(items, items + n), c.items);
+    // Without resume the song's sounds were stopped, not paused.
+    EXPECT_EQ(Stopped(0), !c.resume);
+    // Back: a song that cannot resume asks to restart; else play goes on.
+    Press(KEYCODE_SOFT1);
+    ASSERT_TRUE(RunToState(c.resume ? GameState_Play : GameState_RestartConfirm));
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(GameSceneTest, PauseThenContinueResumesTheSong) {
+  StartScene();
+  Play();
+  ASSERT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Playing; }));
+  Press(KEYCODE_BACK);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  Choose(0);
+  ASSERT_TRUE(RunToState(GameState_Play));
+  // The song resumes through its resume phase.
+  EXPECT_EQ(Stats()->m_phase, SongPhase_Resuming);
+  EXPECT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Playing; }));
+}
+
+TEST_F(GameSceneTest, TheGameScreenPausesOnInterruptionsAndPassesTheRestToTheGame) {
+  StartScene();
+  Play();
+  CGameScreen* screen = dynamic_cast<CGameScreen*>(Scene()->GetCurrentNode());
+  ASSERT_NE(screen, nullptr);
+  const struct {
+    u32 id;
+    u32 result;
+  } cases[] = {
+      {EventId_AppSuspend, 2}, {EventId_ClamshellClose, 2}, {EventId_AppInterrupt, 2}, {EventId_GameBack, 2},
+      {EventId_Repaint, 0},    {EventId_ClamshellOpen, 0},  {EventId_AppResume, 0},    {EventId_AppRefocus, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    screen->ClearResult();
+    EXPECT_TRUE(screen->HandleMessage(c.id, 0, 0));
+    EXPECT_EQ(screen->GetResult(), c.result);
+  }
+  screen->ClearResult();
+  // Pointer events reach the game node (which never consumes them).
+  EXPECT_FALSE(screen->HandleMessage(EventId_MouseButtonDown, 0, 10 | (20 << 16)));
+  EXPECT_EQ(screen->GetGame()->m_pointerDown, 1);
+  EXPECT_EQ(screen->GetGame()->m_pointerX, 10);
+  // The debug end completes the song: the results follow its outro.
+  EXPECT_TRUE(screen->HandleMessage(EventId_DebugEndSong, 0, 0));
+  EXPECT_EQ(Stats()->m_songEndState, SongEnd_Completed);
+  EXPECT_TRUE(RunUntil([&] { return State() == GameState_Achievement || State() == GameState_Results; }, 200));
+  EXPECT_EQ(Stats()->m_phase, SongPhase_Finished);
+}
+
+TEST_F(GameSceneTest, TheGameMenuLeadsToSettingsHelpAndCheatsAndBack) {
+  SongSetup s;
+  s.cheats = true;
+  StartScene(s);
+  Play();
+  const u32 held = RefCount(0x09000271);
+  Press(KEYCODE_BACK);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  // Continue, restart, cheats, set list, settings, help, main menu.
+  Choose(4);
+  ASSERT_TRUE(RunToState(GameState_Settings));
+  EXPECT_EQ(RefCount(0x09000271), held + 1);
+  Choose(0);
+  ASSERT_TRUE(RunToState(GameState_Volume));
+  Accept();
+  ASSERT_TRUE(RunToState(GameState_Settings));
+  // The accepted volume plays the test sound; leaving the settings stops it.
+  ASSERT_FALSE(m_player->m_played.empty());
+  const scenetest::Played test = m_player->m_played.back();
+  EXPECT_EQ(test.media, Media(0x09000271));
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  EXPECT_TRUE(Stopped(test.handle));
+  EXPECT_EQ(RefCount(0x09000271), held);
+
+  Choose(5);
+  ASSERT_TRUE(RunToState(GameState_HelpTopics));
+  Choose(0);
+  ASSERT_TRUE(RunToState(GameState_HelpPage));
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_HelpTopics));
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+
+  Choose(2);
+  ASSERT_TRUE(RunToState(GameState_Cheats));
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  EXPECT_EQ(Scene()->GetStateCount(), 2);
+}
+
+TEST_F(GameSceneTest, RestartConfirmedCountsTheSongInAgain) {
+  StartScene();
+  Play();
+  ASSERT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Playing; }));
+  Press(KEYCODE_BACK);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  Choose(1);  // restart
+  ASSERT_TRUE(RunToState(GameState_RestartConfirm));
+  Choose(1);  // yes
+  ASSERT_TRUE(RunToState(GameState_Play));
+  EXPECT_EQ(Scene()->GetStateCount(), 1);
+  EXPECT_EQ(Stats()->m_phase, SongPhase_CountIn);
+  EXPECT_EQ(Stats()->m_score, 0u);
+}
+
+TEST_F(GameSceneTest, QuitConfirmedEndsTheSceneWithTheShellsNextStep) {
+  const struct {
+    i32 item;  // in the game menu of a running song
+    u8 returnToSetList;
+  } cases[] = {{2, 1}, {5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    StartScene();
+    Play();
+    Press(KEYCODE_BACK);
+    ASSERT_TRUE(RunToState(GameState_Menu));
+    Choose(c.item);
+    ASSERT_TRUE(RunToState(GameState_QuitConfirm));
+    Choose(1);  // yes
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(EndResult(), 2u);
+    EXPECT_EQ(Stats()->m_returnToSetList, c.returnToSetList);
+    // Nothing was recorded.
+    EXPECT_EQ(CSongScoreMgr::GetInstance()->FindScore(kDemoSong), nullptr);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(GameSceneTest, ACompletedSongShowsItsResultsAndRecordsTheScore) {
+  const struct {
+    bool cheats;
+    u32 noFail;
+    i32 recorded;  // -1: nothing
+  } cases[] = {{false, 0, 0}, {true, 0, 200}, {false, 1, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cheats " << c.cheats << " no-fail " << c.noFail);
+    SongSetup s;
+    s.cheats = c.cheats;
+    s.noFail = c.noFail;
+    StartScene(s);
+    Play();
+    ClearPlayed();
+    CompleteSong();
+    // Whatever the song earned is not announced here.
+    Stats()->m_newAchievementCount = 0;
+    ASSERT_TRUE(RunToState(GameState_Results));
+    const CResultsScreen* results = dynamic_cast<const CResultsScreen*>(Scene()->GetCurrentNode());
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->IsFailed());
+    EXPECT_EQ(PlayedCount(Stats()->m_sndMeterUp66), c.noFail == 0 ? 1 : 0);
+    const CSongScore* score = CSongScoreMgr::GetInstance()->FindScore(kDemoSong);
+    if (c.recorded < 0) {
+      EXPECT_EQ(score, nullptr);
+    } else {
+      ASSERT_NE(score, nullptr);
+      EXPECT_EQ(score->GetBest(0, 0), c.recorded);
+      // The store was saved.
+      EXPECT_FALSE(ReadFile("scores.dat").empty());
+    }
+    Accept();
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(EndResult(), 1u);
+    EXPECT_EQ(Stats()->m_returnToSetList, 1);
+    EXPECT_EQ(Stats()->m_playCurrentSong, 0);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(GameSceneTest, AFailedSongShowsHowFarItCame) {
+  StartScene();
+  Play();
+  ASSERT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Playing; }));
+  ClearPlayed();
+  Stats()->m_songEndState = SongEnd_Failed;
+  ASSERT_TRUE(RunToState(GameState_FailedResults));
+  const CResultsScreen* results = dynamic_cast<const CResultsScreen*>(Scene()->GetCurrentNode());
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(results->IsFailed());
+  EXPECT_EQ(PlayedCount(Stats()->m_sndMeterDown33), 1);
+  // Back opens the game menu over the results; continue returns to them.
+  Press(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  Choose(0);
+  ASSERT_TRUE(RunToState(GameState_FailedResults));
+  Accept();
+  ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+  EXPECT_EQ(EndResult(), 1u);
+  EXPECT_EQ(Stats()->m_returnToSetList, 1);
+}
+
+TEST_F(GameSceneTest, NewAchievementsAreShownOneByOneBeforeTheResults) {
+  StartScene();
+  Play();
+  CompleteSong();
+  // What the song end found is replaced by two achievements of our own.
+  ASSERT_EQ(State(), GameState_Play);
+  Stats()->m_newAchievements = (1u << 3) | (1u << 17);
+  Stats()->m_newAchievementCount = 2;
+  ASSERT_TRUE(RunToState(GameState_Achievement));
+  EXPECT_EQ(Stats()->m_newAchievements, 1u << 17);
+  Accept();
+  ASSERT_TRUE(RunUntil([&] { return Stats()->m_newAchievements == 0; }));
+  ASSERT_TRUE(RunToState(GameState_Achievement));
+  Accept();
+  ASSERT_TRUE(RunToState(GameState_Results));
+  EXPECT_EQ(Stats()->m_newAchievementCount, 0u);
+}
+
+TEST_F(GameSceneTest, ASongThatUnlocksAnotherAsksWhetherToPlayIt) {
+  const struct {
+    i32 answer;  // 0 no, 1 yes
+    u8 playCurrentSong;
+  } cases[] = {{1, 1}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    SongSetup s;
+    s.songList = {songtest::Song(kDemoSong, "Demo", "First"), songtest::Song(102, "Next", "", true)};
+    StartScene(s);
+    Play();
+    Stats()->m_score = 500;
+    CompleteSong();
+    Stats()->m_newAchievementCount = 0;
+    ASSERT_TRUE(RunToState(GameState_Results));
+    EXPECT_EQ(Scene()->GetUnlockedSongId(), 102u);
+    EXPECT_TRUE(CSongListMgr::GetInstance()->IsSongUnlocked(102));
+    Accept();
+    ASSERT_TRUE(RunToState(GameState_SongUnlocked));
+    EXPECT_EQ(CSongListMgr::GetInstance()->GetCurrentSongId(), 102u);
+    Choose(c.answer);
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(EndResult(), 1u);
+    EXPECT_EQ(Stats()->m_returnToSetList, 1);
+    EXPECT_EQ(Stats()->m_playCurrentSong, c.playCurrentSong);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(GameSceneTest, TheFirstPlayOfALockedSongAnnouncesTheNextAppearanceItem) {
+  const struct {
+    u32 unlockedBefore;
+    i32 item;  // 0: nothing to announce
+    u32 unlockedAfter;
+  } cases[] = {
+      {0x101, 1, 0x303},
+      {0x707, 3, 0xF0F},
+      // Every item is open already: nothing is announced.
+      {0xF0F, 0, 0xF0F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    SongSetup s;
+    s.songList = {songtest::Song(kDemoSong, "Demo", "First", true)};
+    StartScene(s);
+    // Opened earlier by its group, so playing it unlocks no song.
+    CSongScoreMgr::GetInstance()->FindOrCreateScore(kDemoSong)->SetUnlocked(true);
+    Stats()->m_unlockedAppearance = c.unlockedBefore;
+    Play();
+    Stats()->m_score = 500;
+    CompleteSong();
+    Stats()->m_newAchievementCount = 0;
+    ASSERT_TRUE(RunToState(GameState_Results));
+    EXPECT_EQ(Scene()->GetUnlockedSongId(), 0u);
+    EXPECT_EQ(Scene()->GetUnlockedItem(), c.item);
+    EXPECT_EQ(Stats()->m_unlockedAppearance, c.unlockedAfter);
+    Accept();
+    if (c.item != 0) {
+      ASSERT_TRUE(RunToState(GameState_UnlockFirst));
+      Accept();
+      ASSERT_TRUE(RunToState(GameState_UnlockSecond));
+      Accept();
+    }
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(EndResult(), 1u);
+    EXPECT_EQ(Stats()->m_returnToSetList, 1);
+    EXPECT_EQ(Stats()->m_playCurrentSong, 0);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+TEST_F(GameSceneTest, TheDemoSongPlaysThroughWithAutoplayToItsResults) {
+  SongSetup s;
+  s.cheats = true;
+  s.before = [] { CGameConfig::GetInstance()->m_cheats[Cheat_Autoplay] = 1; };
+  StartScene(s);
+  Play();
+  // The whole song at 50 ms a frame; what it earned is shown first.
+  ASSERT_TRUE(RunUntil([&] { return State() == GameState_Achievement || State() == GameState_Results; }, 1200));
+  EXPECT_EQ(State(), GameState_Achievement);
+  while (State() == GameState_Achievement) {
+    const u32 left = Stats()->m_newAchievementCount;
+    Accept();
+    ASSERT_TRUE(RunUntil(
+        [&] { return Stats()->m_newAchievementCount < left && Scene()->GetPendingTransition() == 0; }));
+  }
+  ASSERT_TRUE(RunToState(GameState_Results));
+  EXPECT_EQ(Stats()->m_songEndState, SongEnd_Completed);
+  EXPECT_EQ(Stats()->m_rowsMissed, 0u);
+  EXPECT_GT(Stats()->m_rowsHit, 0u);
+  EXPECT_EQ(Stats()->m_hitPercent, 100u);
+  EXPECT_GT(Stats()->m_score, 0u);
+  Accept();
+  ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+  EXPECT_EQ(EndResult(), 1u);
+}
+
+}  // namespace
