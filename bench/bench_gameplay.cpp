@@ -30,18 +30,18 @@ std::atomic<u64> g_allocations{0};
 constexpr u32 kBeats = 300;
 constexpr i32 kUpdateMs = static_cast<i32>(kTickSeconds * 1000);
 
-gameplaytest::ChartSpec Song(u32 noteRecords) {
-  gameplaytest::ChartSpec spec;
-  spec.beats = kBeats;
-  spec.tempos = {500000, 400000};
-  for (u32 b = 0; b < kBeats; ++b) spec.beatTempo.push_back(b / 32 % 2);
+gameplaytest::ChartPlan Song(u32 noteRecords) {
+  gameplaytest::ChartPlan plan;
+  plan.beats = kBeats;
+  plan.tempos = {500000, 400000};
+  for (u32 b = 0; b < kBeats; ++b) plan.beatTempo.push_back(b / 32 % 2);
   const u32 step = kBeats * kTicksPerBeat / (noteRecords + 1);
   for (u32 i = 0; i < noteRecords; ++i) {
     const u32 t = kTicksPerBeat + i * step;
-    if (i % 64 == 0) spec.Phrase(t, 12 * step);
-    spec.Note(t, i % 4, i % 16 == 0 ? 240 : 0);
+    if (i % 64 == 0) plan.Phrase(t, 12 * step);
+    plan.Note(t, i % 4, i % 16 == 0 ? 240 : 0);
   }
-  return spec;
+  return plan;
 }
 
 struct Bed {
@@ -49,9 +49,9 @@ struct Bed {
     if (app.Init() != 0) return;
     stats = CPlayerStats::GetInstance();
     if (stats == nullptr) return;
-    const gameplaytest::ChartSpec spec = Song(noteRecords);
-    header = spec.Header();
-    notes = spec.Notes();
+    const gameplaytest::ChartPlan plan = Song(noteRecords);
+    header = plan.Header();
+    notes = plan.Notes();
     game = std::make_unique<CGameplay>(*stats);
     game->SetChartBlobs(header.data(), static_cast<u32>(header.size()), notes.data(), static_cast<u32>(notes.size()));
   }

@@ -11,11 +11,11 @@
 namespace {
 
 using gameplaytest::Bytes;
-using gameplaytest::ChartSpec;
+using gameplaytest::ChartPlan;
 
-bool Save(const std::string& path, const ChartSpec& spec, u8 part) {
-  const Bytes header = spec.Header();
-  const Bytes notes = spec.Notes();
+bool Save(const std::string& path, const ChartPlan& plan, u8 part) {
+  const Bytes header = plan.Header();
+  const Bytes notes = plan.Notes();
   Bytes input{static_cast<u8>(header.size()), static_cast<u8>(header.size() >> 8)};
   input.insert(input.end(), header.begin(), header.end());
   input.insert(input.end(), notes.begin(), notes.end());
@@ -27,13 +27,13 @@ bool Save(const std::string& path, const ChartSpec& spec, u8 part) {
 }
 
 // A short song: single notes, chords, a sustain and a phrase.
-ChartSpec Basic() {
-  ChartSpec spec;
-  spec.beats = 12;
-  for (u32 i = 0; i < 10; ++i) spec.Note(48 + 24 * i, i % 3);
-  spec.Phrase(288, 96).Note(288, 0).Note(312, 1).Note(312, 2).Note(336, 0, 240);
-  spec.Note(528, 1).Note(528, 0);
-  return spec;
+ChartPlan Basic() {
+  ChartPlan plan;
+  plan.beats = 12;
+  for (u32 i = 0; i < 10; ++i) plan.Note(48 + 24 * i, i % 3);
+  plan.Phrase(288, 96).Note(288, 0).Note(312, 1).Note(312, 2).Note(336, 0, 240);
+  plan.Note(528, 1).Note(528, 0);
+  return plan;
 }
 
 }  // namespace
@@ -47,28 +47,28 @@ int main(int argc, char** argv) {
   bool ok = Save(dir + "basic.chart", Basic(), 0);
   ok &= Save(dir + "basic_four_lanes.chart", Basic().Note(400, 3).Note(420, 3, 300), 1);
 
-  ChartSpec tempos = Basic();
+  ChartPlan tempos = Basic();
   tempos.tempos = {500000, 250000, 1000, 16777215};
   tempos.beatTempo = {0, 1, 1, 2, 3, 0, 1};
   ok &= Save(dir + "tempo_changes.chart", tempos, 2);
 
-  ChartSpec fine;
+  ChartPlan fine;
   fine.division = 480;
   fine.beats = 8;
   for (u32 i = 0; i < 20; ++i) fine.Phrase(i * 120, 100 + i);
   for (u32 i = 0; i < 30; ++i) fine.Note(240 * i, i % 9, i % 4 == 0 ? 239 + i : 0);
   ok &= Save(dir + "phrases_and_odd_lanes.chart", fine, 1);
 
-  ChartSpec edge;
+  ChartPlan edge;
   edge.beats = 2;
   edge.Note(0, 0, 480).Note(10, 0).Note(383, 2, 60000).Note(384, 1).Note(0xFFFFFE, 3).Phrase(0, 0xFFFF);
   ok &= Save(dir + "grid_edges.chart", edge, 2);
 
-  ChartSpec unterminated = Basic();
+  ChartPlan unterminated = Basic();
   unterminated.terminate = false;
   ok &= Save(dir + "unterminated.chart", unterminated, 0);
 
-  ChartSpec badTempo = Basic();
+  ChartPlan badTempo = Basic();
   badTempo.beatTempo = {0, 3};
   ok &= Save(dir + "bad_tempo_index.chart", badTempo, 0);
   return ok ? 0 : 1;

@@ -18,7 +18,7 @@ void PutU24(Bytes& out, u32 v) {
 
 }  // namespace
 
-Bytes ChartSpec::Header() const {
+Bytes ChartPlan::Header() const {
   Bytes out;
   PutU16(out, division);
   PutU16(out, beats);
@@ -28,7 +28,7 @@ Bytes ChartSpec::Header() const {
   return out;
 }
 
-Bytes ChartSpec::Notes() const {
+Bytes ChartPlan::Notes() const {
   Bytes out;
   for (const Record& r : records) {
     PutU24(out, r.time);

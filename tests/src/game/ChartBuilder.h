@@ -12,7 +12,7 @@ using Bytes = std::vector<u8>;
 
 // The two tracks of a chart. With the default division of 48 source ticks
 // per beat, source ticks and grid ticks are the same.
-struct ChartSpec {
+struct ChartPlan {
   u32 division = 48;
   u32 beats = 8;
   std::vector<u32> tempos = {500000};  // microseconds per beat
@@ -25,11 +25,11 @@ struct ChartSpec {
   std::vector<Record> records;         // notes, and phrases as lane 7
   bool terminate = true;
 
-  ChartSpec& Note(u32 time, u32 lane, u32 length = 0) {
+  ChartPlan& Note(u32 time, u32 lane, u32 length = 0) {
     records.push_back({time, lane, length});
     return *this;
   }
-  ChartSpec& Phrase(u32 time, u32 length) { return Note(time, 7, length); }
+  ChartPlan& Phrase(u32 time, u32 length) { return Note(time, 7, length); }
 
   Bytes Header() const;
   Bytes Notes() const;

@@ -134,7 +134,7 @@ void GameNodeTest::TearDown() {
   CBlitUtil::DestroyInstance();
 }
 
-void GameNodeTest::Start(const ChartSpec& chart, const Options& o) {
+void GameNodeTest::Start(const ChartPlan& chart, const Options& o) {
   m_options = o;
   m_graphics = std::make_unique<CGraphics_Memory>(o.width, o.height, RSBFormat_X8R8G8B8);
   ASSERT_TRUE(m_graphics->Init(nullptr));

@@ -20,7 +20,7 @@
 
 namespace gamenodetest {
 
-using gameplaytest::ChartSpec;
+using gameplaytest::ChartPlan;
 
 // Rectangle sprites of the test database.
 enum : u16 {
@@ -53,7 +53,7 @@ class GameNodeTest : public songtest::SongFolderTest {
   // Builds the archive and the song's part files with the chart, loads the
   // song's media through the catalogue, and creates the node (not yet
   // loaded).
-  void Start(const ChartSpec& chart, const Options& options = Options());
+  void Start(const ChartPlan& chart, const Options& options = Options());
   // Updates in phase 0 until the node is ready; the number of updates.
   u32 LoadAll(u32 dtMs = 50);
   // One update of dtMs (the clock advances first).

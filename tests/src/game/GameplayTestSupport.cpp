@@ -103,9 +103,9 @@ void GameplayTest::TearDown() {
   m_app.reset();
 }
 
-void GameplayTest::Load(const ChartSpec& spec) {
-  m_header = spec.Header();
-  m_notes = spec.Notes();
+void GameplayTest::Load(const ChartPlan& plan) {
+  m_header = plan.Header();
+  m_notes = plan.Notes();
   m_game->SetChartBlobs(m_header.data(), static_cast<u32>(m_header.size()), m_notes.data(),
                         static_cast<u32>(m_notes.size()));
   ASSERT_TRUE(m_game->ParseChart());

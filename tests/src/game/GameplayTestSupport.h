@@ -141,7 +141,7 @@ class GameplayTest : public ::testing::Test {
 
   // Parses the chart, arms its grid, resets the per-song state and forgets
   // the view's calls.
-  void Load(const ChartSpec& spec);
+  void Load(const ChartPlan& plan);
   // Puts the clock on a tick (through the song time), without judging.
   void SetTick(i32 tick);
   // One keypad press of a lane's first key (lane 3: key 7) in an update

@@ -6,24 +6,24 @@
 #include "GameplayTestSupport.h"
 
 using gameplaytest::Bytes;
-using gameplaytest::ChartSpec;
+using gameplaytest::ChartPlan;
 
 namespace {
 
-bool Parse(CChart& chart, const ChartSpec& spec) {
-  const Bytes header = spec.Header();
-  const Bytes notes = spec.Notes();
+bool Parse(CChart& chart, const ChartPlan& plan) {
+  const Bytes header = plan.Header();
+  const Bytes notes = plan.Notes();
   return chart.Parse(header.data(), static_cast<u32>(header.size()), notes.data(), static_cast<u32>(notes.size()));
 }
 
 TEST(Chart, HeaderGivesGridSizeTempoMapAndBeatTimes) {
-  ChartSpec spec;
-  spec.division = 480;
-  spec.beats = 4;
-  spec.tempos = {500000, 333500, 1000};
-  spec.beatTempo = {0, 1, 1, 2};
+  ChartPlan plan;
+  plan.division = 480;
+  plan.beats = 4;
+  plan.tempos = {500000, 333500, 1000};
+  plan.beatTempo = {0, 1, 1, 2};
   CChart chart;
-  ASSERT_TRUE(Parse(chart, spec));
+  ASSERT_TRUE(Parse(chart, plan));
   EXPECT_EQ(chart.m_division, 480);
   EXPECT_EQ(chart.m_gridBeats, 10);
   EXPECT_EQ(chart.m_gridTicks, 480);
@@ -64,12 +64,12 @@ TEST(Chart, NotesWriteHeadsAndBodies) {
       {48, 5, 255, 0, 3, 5, 0, false, 50},
   };
   for (const Case& c : cases) {
-    ChartSpec spec;
-    spec.division = c.division;
-    spec.beats = 20;
-    spec.Note(c.time, c.lane, c.length);
+    ChartPlan plan;
+    plan.division = c.division;
+    plan.beats = 20;
+    plan.Note(c.time, c.lane, c.length);
     CChart chart;
-    ASSERT_TRUE(Parse(chart, spec));
+    ASSERT_TRUE(Parse(chart, plan));
     SCOPED_TRACE(testing::Message() << "division " << c.division << " length " << c.length << " lane " << c.lane);
     const u8 head = c.sustain ? NoteByte_Head | NoteByte_Sustain : NoteByte_Head;
     const u8 body = c.sustain ? NoteByte_Body | NoteByte_Sustain : NoteByte_Body;
@@ -88,14 +88,14 @@ TEST(Chart, NotesWriteHeadsAndBodies) {
 }
 
 TEST(Chart, LaterRecordsOverwriteAndRowsCountHeadTicks) {
-  ChartSpec spec;
-  spec.Note(10, 0, 10)   // head 10, bodies 11..19
+  ChartPlan plan;
+  plan.Note(10, 0, 10)   // head 10, bodies 11..19
       .Note(15, 0)       // a head inside the body
       .Note(10, 1)       // chord with the first: same row
       .Note(40, 2)
       .Note(12, 0, 1);   // overwrites a body byte with a head
   CChart chart;
-  ASSERT_TRUE(Parse(chart, spec));
+  ASSERT_TRUE(Parse(chart, plan));
   EXPECT_EQ(chart.At(0, 12), NoteByte_Head);
   EXPECT_EQ(chart.At(0, 15), NoteByte_Head);
   EXPECT_EQ(chart.At(0, 16), NoteByte_Body);
@@ -107,9 +107,9 @@ TEST(Chart, LaterRecordsOverwriteAndRowsCountHeadTicks) {
 }
 
 TEST(Chart, PhrasesFlagTheirNotes) {
-  ChartSpec spec;
-  spec.beats = 20;
-  spec.Phrase(100, 100)   // ticks 100..199
+  ChartPlan plan;
+  plan.beats = 20;
+  plan.Phrase(100, 100)   // ticks 100..199
       .Note(110, 2)       // first head
       .Note(110, 1)       // same tick, lower lane: the first head
       .Note(150, 0, 300)  // a sustain inside
@@ -119,7 +119,7 @@ TEST(Chart, PhrasesFlagTheirNotes) {
       .Phrase(300, 20)
       .Note(305, 1);      // a phrase of one note
   CChart chart;
-  ASSERT_TRUE(Parse(chart, spec));
+  ASSERT_TRUE(Parse(chart, plan));
   ASSERT_EQ(chart.m_phraseCount, 2);
   EXPECT_EQ(chart.At(1, 110) & NoteByte_PhraseMask, NoteByte_PhraseMask);
   EXPECT_EQ(chart.At(2, 110) & NoteByte_PhraseMask, NoteByte_PhraseInside);
@@ -142,10 +142,10 @@ TEST(Chart, PhrasesFlagTheirNotes) {
 }
 
 TEST(Chart, ArmingPreparesAFreshPlay) {
-  ChartSpec spec;
-  spec.Phrase(0, 48).Note(10, 0, 240).Note(30, 1).Note(60, 2, 240);
+  ChartPlan plan;
+  plan.Phrase(0, 48).Note(10, 0, 240).Note(30, 1).Note(60, 2, 240);
   CChart chart;
-  ASSERT_TRUE(Parse(chart, spec));
+  ASSERT_TRUE(Parse(chart, plan));
   chart.Cell(1, 30) |= NoteByte_Hit;
   chart.ArmNoteGrid();
   EXPECT_EQ(chart.At(0, 10), NoteByte_Head | NoteByte_Sustain | NoteByte_Armed | NoteByte_PhraseMask | NoteByte_StarNote);
@@ -161,33 +161,33 @@ TEST(Chart, DamagedTracksAreRefused) {
     Bytes header;
     Bytes notes;
   };
-  ChartSpec good;
+  ChartPlan good;
   good.Note(10, 0);
   const Bytes header = good.Header();
   const Bytes notes = good.Notes();
   auto headerWith = [](auto change) {
-    ChartSpec spec;
-    spec.Note(10, 0);
-    change(spec);
-    return spec.Header();
+    ChartPlan plan;
+    plan.Note(10, 0);
+    change(plan);
+    return plan.Header();
   };
   auto notesWith = [](auto change) {
-    ChartSpec spec;
-    spec.Note(10, 0);
-    change(spec);
-    return spec.Notes();
+    ChartPlan plan;
+    plan.Note(10, 0);
+    change(plan);
+    return plan.Notes();
   };
   const Case cases[] = {
       {"no header", {}, notes},
       {"header cut in its counts", Bytes(header.begin(), header.begin() + 5), notes},
       {"header cut in its beat table", Bytes(header.begin(), header.end() - 1), notes},
-      {"division 0", headerWith([](ChartSpec& s) { s.division = 0; }), notes},
-      {"no tempo", headerWith([](ChartSpec& s) { s.tempos.clear(); }), notes},
-      {"tempo below a millisecond", headerWith([](ChartSpec& s) { s.tempos = {999}; }), notes},
-      {"tempo 0", headerWith([](ChartSpec& s) { s.tempos = {500000, 0}; }), notes},
-      {"beat naming no tempo", headerWith([](ChartSpec& s) { s.beatTempo = {0, 1}; }), notes},
+      {"division 0", headerWith([](ChartPlan& s) { s.division = 0; }), notes},
+      {"no tempo", headerWith([](ChartPlan& s) { s.tempos.clear(); }), notes},
+      {"tempo below a millisecond", headerWith([](ChartPlan& s) { s.tempos = {999}; }), notes},
+      {"tempo 0", headerWith([](ChartPlan& s) { s.tempos = {500000, 0}; }), notes},
+      {"beat naming no tempo", headerWith([](ChartPlan& s) { s.beatTempo = {0, 1}; }), notes},
       {"no notes track", header, {}},
-      {"no terminator", header, notesWith([](ChartSpec& s) { s.terminate = false; })},
+      {"no terminator", header, notesWith([](ChartPlan& s) { s.terminate = false; })},
       {"record cut short", header, Bytes(notes.begin(), notes.begin() + 4)},
       {"terminator cut short", header, Bytes(notes.end() - 2, notes.end())},
   };
@@ -207,13 +207,13 @@ TEST(Chart, DamagedTracksAreRefused) {
 }
 
 TEST(Chart, WhatTheGridCannotHoldIsDropped) {
-  ChartSpec spec;
-  spec.beats = 2;  // 8 beats of grid: ticks 0..383
-  spec.Note(383, 0, 480).Note(384, 1).Note(0xFFFFFE, 2);
-  for (u32 i = 0; i < 20; ++i) spec.Phrase(i * 10, 5);
-  spec.Note(390, 7);  // lane 7 is always a phrase, even beyond the table
+  ChartPlan plan;
+  plan.beats = 2;  // 8 beats of grid: ticks 0..383
+  plan.Note(383, 0, 480).Note(384, 1).Note(0xFFFFFE, 2);
+  for (u32 i = 0; i < 20; ++i) plan.Phrase(i * 10, 5);
+  plan.Note(390, 7);  // lane 7 is always a phrase, even beyond the table
   CChart chart;
-  ASSERT_TRUE(Parse(chart, spec));
+  ASSERT_TRUE(Parse(chart, plan));
   EXPECT_EQ(chart.At(0, 383), NoteByte_Head | NoteByte_Sustain);  // its body is cut at the grid's end
   EXPECT_EQ(chart.m_baseScore, 50u + 250u);                        // the notes beyond the grid count nothing
   EXPECT_EQ(chart.m_rowCount, 1u);
@@ -222,16 +222,16 @@ TEST(Chart, WhatTheGridCannotHoldIsDropped) {
 }
 
 TEST(Chart, BaseScoreBeyond31BitsIsRefused) {
-  ChartSpec spec;
-  spec.division = 1;
-  spec.beats = 1;
+  ChartPlan plan;
+  plan.division = 1;
+  plan.beats = 1;
   // Each sustain of 65535 ticks at division 1 is worth 1,638,375 + 50; its
   // body is cut at the grid's end.
-  for (u32 i = 0; i < 1400; ++i) spec.Note(6, i % 4, 65535);
+  for (u32 i = 0; i < 1400; ++i) plan.Note(6, i % 4, 65535);
   CChart chart;
-  EXPECT_FALSE(Parse(chart, spec));
-  spec.records.resize(1300);
-  EXPECT_TRUE(Parse(chart, spec));
+  EXPECT_FALSE(Parse(chart, plan));
+  plan.records.resize(1300);
+  EXPECT_TRUE(Parse(chart, plan));
   EXPECT_EQ(chart.m_baseScore, 1300u * (1638375u + 50u));
 }
 

@@ -17,11 +17,11 @@ namespace {
 
 using gamenodetest::GameNodeTest;
 using gamenodetest::Options;
-using gameplaytest::ChartSpec;
+using gameplaytest::ChartPlan;
 
 // Eight beats at 120 per minute (500 ms each): the chart ends at 4500 ms.
-ChartSpec SmallChart() {
-  ChartSpec c;
+ChartPlan SmallChart() {
+  ChartPlan c;
   c.Note(48, 0).Note(96, 1).Note(144, 2).Note(192, 0, 96);
   return c;
 }

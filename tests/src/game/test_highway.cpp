@@ -14,7 +14,7 @@ namespace {
 
 using gamenodetest::GameNodeTest;
 using gamenodetest::Options;
-using gameplaytest::ChartSpec;
+using gameplaytest::ChartPlan;
 
 // The perspective of row r on a highway h pixels high: (r / 239) x 200 /
 // (439 - r) of it, in whole pixels from the top.
@@ -35,7 +35,7 @@ TEST_P(HighwayLayoutTest, DefaultPointsGiveTheHighwayAndTheTouchBand) {
   Options o;
   o.instrument = c.instrument;
   o.touchscreen = c.touch;
-  Start(ChartSpec().Note(48, 0), o);
+  Start(ChartPlan().Note(48, 0), o);
   LoadAll();
   m_game->StartSong();
   EXPECT_EQ(m_game->m_fourLanes, c.instrument == 1 ? 1 : 0);
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Lanes, HighwayLayoutTest,
 TEST_F(GameNodeTest, TaggedSpritesMoveTheLayoutPoints) {
   Options o;
   o.layoutTags = true;
-  Start(ChartSpec().Note(48, 0), o);
+  Start(ChartPlan().Note(48, 0), o);
   LoadAll();
   // Tag 9 at (10, -30), 2 x 2, in the first anchor: point 12 and lane 0.
   EXPECT_EQ(m_stats->m_layoutPoints[12].x, 11);
@@ -100,7 +100,7 @@ TEST_F(GameNodeTest, TaggedSpritesMoveTheLayoutPoints) {
 TEST_F(GameNodeTest, ADrawnFrameHasItsBeatLinesNoteHeadsAndBars) {
   Options o;
   o.instrument = 1;
-  ChartSpec chart;
+  ChartPlan chart;
   chart.Note(96, 0).Note(144, 3);
   Start(chart, o);
   StartPlaying();
@@ -134,7 +134,7 @@ TEST_F(GameNodeTest, ADrawnFrameHasItsBeatLinesNoteHeadsAndBars) {
 }
 
 TEST_F(GameNodeTest, AHitHeadDisappearsAtTheStrikeLineAndAMissedOneScrollsOn) {
-  ChartSpec chart;
+  ChartPlan chart;
   chart.Note(48, 0).Note(48, 2);
   Start(chart);
   StartPlaying();
@@ -154,7 +154,7 @@ TEST_F(GameNodeTest, AHitHeadDisappearsAtTheStrikeLineAndAMissedOneScrollsOn) {
 // A scripted replay: the player presses each note's key on its tick and the
 // song runs to its end.
 TEST_F(GameNodeTest, AScriptedReplayPlaysASongThroughToTheEnd) {
-  ChartSpec chart;
+  ChartPlan chart;
   const u32 notes[][2] = {{48, 0}, {96, 1}, {144, 2}, {192, 0}, {240, 1}, {288, 2}};
   for (const auto& n : notes) chart.Note(n[0], n[1]);
   Start(chart);

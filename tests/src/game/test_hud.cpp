@@ -18,13 +18,13 @@
 namespace {
 
 using gamenodetest::GameNodeTest;
-using gameplaytest::ChartSpec;
+using gameplaytest::ChartPlan;
 
 class HudTest : public GameNodeTest {
  protected:
   void SetUp() override {
     GameNodeTest::SetUp();
-    ChartSpec c;
+    ChartPlan c;
     c.Note(48, 0);
     Start(c);
     LoadAll();

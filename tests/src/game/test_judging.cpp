@@ -9,10 +9,10 @@ namespace {
 
 class JudgingTest : public GameplayTest {
  protected:
-  ChartSpec Chart() const {
-    ChartSpec spec;
-    spec.beats = 20;
-    return spec;
+  ChartPlan Chart() const {
+    ChartPlan plan;
+    plan.beats = 20;
+    return plan;
   }
   // One update's clock and late window at a tick.
   void Step(i32 tick) {
@@ -73,9 +73,9 @@ TEST_F(JudgingTest, ThePressTakesTheOldestNoteInTheWindow) {
       {"two early notes: the nearer first", {120, 130}, 110, {120, 130}},
   };
   for (const Case& c : cases) {
-    ChartSpec spec = Chart();
-    for (u32 t : c.notes) spec.Note(t, 0);
-    Load(spec);
+    ChartPlan plan = Chart();
+    for (u32 t : c.notes) plan.Note(t, 0);
+    Load(plan);
     Step(c.pressTick);
     for (i32 expected : c.hitOrder) {
       Tap(0);
@@ -207,9 +207,9 @@ TEST_F(JudgingTest, AShortSustainEndsNearItsEndWithinHalfItsLength) {
   // At 480 source ticks a beat, 240 source ticks are 24 grid ticks: a
   // release counts as near the end with 12 or fewer ticks left.
   for (const auto& [releaseTick, early] : {std::pair{110, true}, std::pair{111, false}}) {
-    ChartSpec spec = Chart();
-    spec.division = 480;
-    Load(spec.Note(1000, 0, 240));  // grid tick 100, 24 ticks long
+    ChartPlan plan = Chart();
+    plan.division = 480;
+    Load(plan.Note(1000, 0, 240));  // grid tick 100, 24 ticks long
     ASSERT_EQ(Byte(0, 123) & NoteByte_Sustain, NoteByte_Sustain);
     Step(100);
     Hold(0, true);
@@ -239,10 +239,10 @@ TEST_F(JudgingTest, SustainTicksCarryTheirRemainder) {
 }
 
 TEST_F(JudgingTest, NotesLeavingTheWindowUnhitAreMisses) {
-  ChartSpec spec = Chart();
-  spec.Phrase(100, 60).Note(100, 0).Note(100, 1).Note(150, 2);
-  spec.Note(200, 1, 240);
-  Load(spec);
+  ChartPlan plan = Chart();
+  plan.Phrase(100, 60).Note(100, 0).Note(100, 1).Note(150, 2);
+  plan.Note(200, 1, 240);
+  Load(plan);
   m_stats->m_streak = 7;
   m_stats->m_multiplier = 2;
   Step(137);
@@ -399,9 +399,9 @@ TEST_F(TouchTest, ATapBetweenUpdatesPressesOnce) {
 }
 
 TEST_F(TouchTest, FourLaneTouchKeepsToTheFirstLaneUntilLifted) {
-  ChartSpec spec = Chart();
-  spec.Note(100, 0).Note(104, 1).Note(200, 3);
-  Load(spec);
+  ChartPlan plan = Chart();
+  plan.Note(100, 0).Note(104, 1).Note(200, 3);
+  Load(plan);
   m_stats->m_instrument = 1;
   m_game->ResetPlayState();
   ASSERT_EQ(m_game->LanesInPlay(), 4u);
@@ -446,7 +446,7 @@ TEST_F(TouchTest, FourLaneTouchKeepsToTheFirstLaneUntilLifted) {
 TEST_F(TouchTest, FourLaneTouchPrefersANearNoteOnItsBox) {
   struct Case {
     const char* what;
-    std::vector<ChartSpec::Record> notes;
+    std::vector<ChartPlan::Record> notes;
     i32 lane;  // the lane the touch on lane 0's box plays
   };
   const Case cases[] = {
@@ -457,9 +457,9 @@ TEST_F(TouchTest, FourLaneTouchPrefersANearNoteOnItsBox) {
       {"both at the same distance: lane 3", {{100, 0, 0}, {100, 3, 0}}, 3},
   };
   for (const Case& c : cases) {
-    ChartSpec spec = Chart();
-    for (const auto& n : c.notes) spec.Note(n.time, n.lane, n.length);
-    Load(spec);
+    ChartPlan plan = Chart();
+    for (const auto& n : c.notes) plan.Note(n.time, n.lane, n.length);
+    Load(plan);
     m_stats->m_instrument = 2;
     m_game->ResetPlayState();
     m_game->m_touchLane = -1;

@@ -10,14 +10,14 @@ namespace {
 
 // 120 beats a minute at 48 source ticks a beat: tick t sounds at t x 500 / 48
 // ms. Sixteen beats: the song ends at tick 17 x 48 = 816 (8500 ms).
-ChartSpec Song() {
-  ChartSpec spec;
-  spec.beats = 16;
-  for (u32 i = 0; i < 12; ++i) spec.Note(48 + 24 * i, i % 3);  // 500 ms, then every 250 ms
-  spec.Phrase(336, 48).Note(336, 0).Note(360, 1).Note(360, 2);   // 3500 ms; a chord at 3750 ms
-  spec.Note(432, 2, 240);                                        // 4500 ms, held 240 ticks
-  spec.Note(720, 0).Note(744, 1);                                // 7500 and 7750 ms
-  return spec;
+ChartPlan Song() {
+  ChartPlan plan;
+  plan.beats = 16;
+  for (u32 i = 0; i < 12; ++i) plan.Note(48 + 24 * i, i % 3);  // 500 ms, then every 250 ms
+  plan.Phrase(336, 48).Note(336, 0).Note(360, 1).Note(360, 2);   // 3500 ms; a chord at 3750 ms
+  plan.Note(432, 2, 240);                                        // 4500 ms, held 240 ticks
+  plan.Note(720, 0).Note(744, 1);                                // 7500 and 7750 ms
+  return plan;
 }
 
 struct Event {

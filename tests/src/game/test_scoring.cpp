@@ -11,9 +11,9 @@ class ScoringTest : public GameplayTest {
  protected:
   void SetUp() override {
     GameplayTest::SetUp();
-    ChartSpec spec;
-    spec.beats = 20;
-    Load(spec);
+    ChartPlan plan;
+    plan.beats = 20;
+    Load(plan);
   }
 };
 
@@ -157,12 +157,12 @@ TEST_F(ScoringTest, StarPowerStartsAtHalfAMeterAndDrainsByTicks) {
 }
 
 TEST_F(ScoringTest, PhrasesCompleteWhenTheirLastHeadIsHitAndBreakOnAMiss) {
-  ChartSpec spec;
-  spec.beats = 20;
-  spec.Phrase(100, 60).Note(100, 0).Note(120, 1).Note(150, 2);
-  spec.Phrase(300, 10).Note(300, 1);  // a phrase of one note
-  spec.Phrase(400, 60).Note(400, 0).Note(420, 0);
-  Load(spec);
+  ChartPlan plan;
+  plan.beats = 20;
+  plan.Phrase(100, 60).Note(100, 0).Note(120, 1).Note(150, 2);
+  plan.Phrase(300, 10).Note(300, 1);  // a phrase of one note
+  plan.Phrase(400, 60).Note(400, 0).Note(420, 0);
+  Load(plan);
   for (i32 t : {100, 120, 150, 300}) {
     SetTick(t);
     Tap(static_cast<u32>(t == 100 ? 0 : t == 150 ? 2 : 1));
@@ -181,12 +181,12 @@ TEST_F(ScoringTest, PhrasesCompleteWhenTheirLastHeadIsHitAndBreakOnAMiss) {
 }
 
 TEST_F(ScoringTest, ABrokenPhraseLosesItsStarNotes) {
-  ChartSpec spec;
-  spec.beats = 25;
-  spec.Phrase(100, 60).Note(110, 0).Note(150, 1, 240);  // last head with a sustain past the phrase
-  spec.Phrase(500, 100).Note(550, 2).Note(580, 0);
-  spec.Phrase(800, 10).Note(800, 1);
-  Load(spec);
+  ChartPlan plan;
+  plan.beats = 25;
+  plan.Phrase(100, 60).Note(110, 0).Note(150, 1, 240);  // last head with a sustain past the phrase
+  plan.Phrase(500, 100).Note(550, 2).Note(580, 0);
+  plan.Phrase(800, 10).Note(800, 1);
+  Load(plan);
   auto starTicks = [&](i32 from, i32 to) {
     std::vector<i32> ticks;
     for (i32 t = from; t <= to; ++t) {
@@ -218,7 +218,7 @@ TEST_F(ScoringTest, ABrokenPhraseLosesItsStarNotes) {
 
   // Inside the second phrase's range before its first note: the walk back
   // runs on to the first head of the phrase before it.
-  Load(spec);
+  Load(plan);
   m_game->BreakPhrase(510);
   EXPECT_EQ(starTicks(0, 1000), (std::vector<i32>{800}));
 }

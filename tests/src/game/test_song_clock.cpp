@@ -12,11 +12,11 @@ class SongClockTest : public GameplayTest {
   // A chart of `beats` beats at the given tempos, clock at 0, sound off so
   // that the clock runs on the frame time alone.
   void LoadTempos(u32 beats, std::vector<u32> tempos, std::vector<u32> beatTempo) {
-    ChartSpec spec;
-    spec.beats = beats;
-    spec.tempos = std::move(tempos);
-    spec.beatTempo = std::move(beatTempo);
-    Load(spec);
+    ChartPlan plan;
+    plan.beats = beats;
+    plan.tempos = std::move(tempos);
+    plan.beatTempo = std::move(beatTempo);
+    Load(plan);
     m_player->m_soundOn = false;
   }
 };

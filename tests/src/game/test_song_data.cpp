@@ -14,7 +14,7 @@
 
 namespace {
 
-using gameplaytest::ChartSpec;
+using gameplaytest::ChartPlan;
 using songtest::Bytes;
 
 // A notes package (big-endian): counts 3 and 3, the ten sizes, the tracks.
@@ -48,11 +48,11 @@ TEST_P(SongDataByMediaTest, ALoadedSongGivesItsTracksAndChart) {
   ASSERT_TRUE(StartSongArchive({}));
   CSongListMgr* list = Catalogue(c.songType);
   LoadSongs(list, {songtest::Song(101, "song")});
-  ChartSpec spec;
-  spec.Phrase(48, 48).Note(48, 1).Note(96, 2, 240);
+  ChartPlan plan;
+  plan.Phrase(48, 48).Note(48, 1).Note(96, 2, 240);
   std::vector<Bytes> tracks(NUM_NOTESTRACKS, Bytes{0xEE});
-  tracks[0] = spec.Header();
-  tracks[1 + 3 * c.instrument + c.difficulty] = spec.Notes();
+  tracks[0] = plan.Header();
+  tracks[1 + 3 * c.instrument + c.difficulty] = plan.Notes();
   WriteFile("65g.sng", Package(tracks));
   for (const char* name : c.audioFiles) WriteFile(name, songtest::Negated(songtest::Pattern(64)));
   CSong* song = list->FindSong(101);

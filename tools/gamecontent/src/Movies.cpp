@@ -73,15 +73,15 @@ std::vector<AnchorKey> Keys(const Box& b, Motion motion, u32 outroChapter) {
   return {};
 }
 
-struct AnchorSpec {
+struct AnchorPlan {
   Box box;
   Motion motion;
 };
 
-struct MovieSpec {
+struct MoviePlan {
   u32 id;
   u32 outroChapter;
-  std::vector<AnchorSpec> anchors;  // by anchor index
+  std::vector<AnchorPlan> anchors;  // by anchor index
 };
 
 // Title bar (the title and its bar stand on it), title (its x moves the
@@ -90,7 +90,7 @@ constexpr Box kTitleBar = {-120, -156, 240, 20};
 constexpr Box kTitle = {-120, -160, 240, 24};
 constexpr Box kFrame = {-114, -128, 228, 244};
 
-std::vector<MovieSpec> Movies() {
+std::vector<MoviePlan> Movies() {
   using M = Motion;
   return {
       // Main menu: 0 frame, 1 title.
@@ -190,13 +190,13 @@ RectKey Band(i16 y, u16 h, u8 top, u8 bottom) {
 
 void AddMovies(Builder& b) {
   b.Comment("Layout movies: anchors, chapters and two gradient bands.");
-  for (const MovieSpec& spec : Movies()) {
+  for (const MoviePlan& plan : Movies()) {
     MovieWriter movie(kDesignW, kDesignH, kLength);
     movie.Chapters(std::vector<u32>(std::begin(kChapters), std::end(kChapters)));
     movie.Rect(255, {Band(-160, 28, 96, 24)});
     movie.Rect(255, {Band(140, 20, 16, 64)});
-    for (const AnchorSpec& anchor : spec.anchors) movie.Anchor(255, Keys(anchor.box, anchor.motion, spec.outroChapter));
-    b.Resource(spec.id, kAttrBinary, Kind::Movie, movie.Bytes());
+    for (const AnchorPlan& anchor : plan.anchors) movie.Anchor(255, Keys(anchor.box, anchor.motion, plan.outroChapter));
+    b.Resource(plan.id, kAttrBinary, Kind::Movie, movie.Bytes());
   }
 }
 
