@@ -3,11 +3,10 @@
 // and returns the response body as the reply. A state machine over the
 // platform's non-blocking socket, started by Send and moved on by Tick.
 #include "CLinkList.h"
+#include "CSocketTransport.h"
 #include "CStrChar.h"
 #include "SvTypes.h"
 #include "WNetTypes.h"
-
-class ICSocket;
 
 // One chunk of a chunked response body.
 class CHttpChunk : public CLinkListNode {
@@ -19,15 +18,15 @@ class CHttpChunk : public CLinkListNode {
   u32 filled;
 };
 
-class CHttpTransport {
+class CHttpTransport : public CSocketTransport {
  public:
   // The fixed receive buffer: every head line and chunk-size line must fit.
   static constexpr u32 RECV_BUFFER_SIZE = 320000;
 
   enum State : u32 {
-    State_Idle = 0,
-    State_Started,
-    State_Connecting,
+    State_Idle = kStateIdle,
+    State_Started = kStateStarted,
+    State_Connecting = kStateConnecting,
     State_RequestSent,
     State_BodySent,
     State_FirstRecv,
@@ -42,9 +41,7 @@ class CHttpTransport {
   };
 
   CHttpTransport();
-  virtual ~CHttpTransport();
-  CHttpTransport(const CHttpTransport&) = delete;
-  CHttpTransport& operator=(const CHttpTransport&) = delete;
+  ~CHttpTransport() override;
 
   // -1 busy, 1 NULL url, or the URL split's result; 0 started. A NULL body
   // makes a GET. The body is kept by the caller until the request ends.
@@ -53,28 +50,15 @@ class CHttpTransport {
   i32 Get(const WNetConfig* config, const char* url, u8 keepConnection, const char* userAgent = nullptr);
   i32 Post(const WNetConfig* config, const char* url, const u8* body, u32 bodyLength, u8 keepConnection,
            const char* userAgent = nullptr, const char* contentType = nullptr);
+  void Reset() override;
 
-  void Tick(u32 elapsedMs);
-  bool IsBusy() const { return m_state != State_Idle && m_state != State_Done; }
-  i32 GetResult() const { return IsBusy() ? WNET_BUSY : m_result; }
-  i32 GetSystemError() const { return m_systemError; }
-  i32 GetProgress(u32* percent) const;
-
-  u8* GetReply() const { return m_reply; }
-  u32 GetReplyLength() const { return m_contentLength; }
-  void DetachReply();
-  void FreeReply();
-  void Cancel();
-  void Reset();
-
-  // For tests and the library: the request text, status and state.
+  // For tests and the library: the request text and status.
   const CStrChar& GetRequestText() const { return m_requestText; }
   u32 GetStatus() const { return m_status; }
-  u32 GetState() const { return m_state; }
-  ICSocket* GetSocket() const { return m_socket; }
 
  private:
-  void Fail(i32 code);
+  void Step() override;
+  i32 StepProgress(u64* percent) const override;
   void RecvMore();
   void Consume(u32 n);
   void ParseHeadLines();
@@ -87,25 +71,15 @@ class CHttpTransport {
   // Finds "\r\n" in the held bytes from start; -1 when none.
   i32 FindLineEnd(u32 start) const;
 
-  ICSocket* m_socket;
-  CStrChar m_host;
-  u16 m_port;
-  CStrChar m_path;
+  // The reply length (m_replyLength) holds the head's Content-Length until
+  // the body is in.
   CStrChar m_requestText;
-  u32 m_ioTimeout;
-  u32 m_connectTimeout;
   const u8* m_body;
   u32 m_bodyLength;
-  u8 m_keepConnection;
-  u8* m_reply;
-  u32 m_contentLength;
   u32 m_status;
   u8 m_chunked;
   CLinkList m_chunks;
   u32 m_chunkTotal;
   u8 m_recvBuffer[RECV_BUFFER_SIZE + 1];
   u32 m_byteCount;
-  u32 m_state;
-  i32 m_result;
-  i32 m_systemError;
 };

@@ -62,6 +62,10 @@ class CWNet : public CSingleton {
 
  private:
   bool IsHttp() const { return m_transport == Transport_Http; }
+  CSocketTransport& ActiveTransport() { return IsHttp() ? static_cast<CSocketTransport&>(m_http) : m_swp; }
+  const CSocketTransport& ActiveTransport() const {
+    return IsHttp() ? static_cast<const CSocketTransport&>(m_http) : m_swp;
+  }
   i32 StartTransport();
   void OnTransportDone();
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "CWUtil.h"
 #include "Debug.h"
 #include "ICSocket.h"
 #include "ICStdUtil.h"
@@ -49,42 +48,26 @@ bool ParseChunkHex(const u8* line, u32 length, u32* out) {
 }  // namespace
 
 CHttpTransport::CHttpTransport()
-    : m_socket(CreateSocket()),
-      m_port(0),
-      m_ioTimeout(0),
-      m_connectTimeout(0),
+    : CSocketTransport(State_Finishing, State_Done),
       m_body(nullptr),
       m_bodyLength(0),
-      m_keepConnection(0),
-      m_reply(nullptr),
-      m_contentLength(0),
       m_status(0),
       m_chunked(0),
       m_chunkTotal(0),
-      m_byteCount(0),
-      m_state(State_Idle),
-      m_result(WNET_OK),
-      m_systemError(0) {
+      m_byteCount(0) {
   m_recvBuffer[0] = 0;
 }
 
-CHttpTransport::~CHttpTransport() {
-  Reset();
-  delete m_socket;
-}
+CHttpTransport::~CHttpTransport() { DeleteChunks(); }
 
 i32 CHttpTransport::Send(const WNetConfig* config, const char* url, const u8* body, u32 bodyLength,
                          u8 keepConnection, const char* userAgent, const char* contentType) {
   if (IsBusy()) return WNET_BUSY;
   if (url == nullptr) return WNET_BAD_ARGUMENT;
-  Reset();
-  const i32 split = CWUtil::SplitUrl(url, &m_host, &m_port, &m_path);
-  if (split != WNET_OK) return split;
+  const i32 begun = Begin(config, url, keepConnection);
+  if (begun != WNET_OK) return begun;
   m_body = body;
   m_bodyLength = body != nullptr ? bodyLength : 0;
-  m_ioTimeout = config != nullptr ? config->ioTimeoutMs : 0;
-  m_connectTimeout = config != nullptr ? config->connectTimeoutMs : 0;
-  m_keepConnection = keepConnection;
 
   char number[16];
   m_requestText = body != nullptr ? "POST " : "GET ";
@@ -119,17 +102,6 @@ i32 CHttpTransport::Post(const WNetConfig* config, const char* url, const u8* bo
   return Send(config, url, body, bodyLength, keepConnection, userAgent, contentType);
 }
 
-void CHttpTransport::DetachReply() {
-  m_reply = nullptr;
-  m_contentLength = 0;
-}
-
-void CHttpTransport::FreeReply() {
-  delete[] m_reply;
-  m_reply = nullptr;
-  m_contentLength = 0;
-}
-
 void CHttpTransport::DeleteChunks() {
   while (CLinkListNode* node = m_chunks.GetHead()) {
     m_chunks.Remove(node);
@@ -137,39 +109,17 @@ void CHttpTransport::DeleteChunks() {
   }
 }
 
-void CHttpTransport::Cancel() {
-  if (m_socket != nullptr) m_socket->Close();
-  Reset();
-}
-
 void CHttpTransport::Reset() {
-  m_host.Clear();
-  m_port = 0;
-  m_path.Clear();
+  CSocketTransport::Reset();
   m_requestText.Clear();
-  m_ioTimeout = 0;
-  m_connectTimeout = 0;
   m_body = nullptr;
   m_bodyLength = 0;
-  m_keepConnection = 0;
-  FreeReply();
   m_status = 0;
   m_chunked = 0;
   DeleteChunks();
   m_chunkTotal = 0;
   m_byteCount = 0;
   m_recvBuffer[0] = 0;
-  m_state = State_Idle;
-  m_result = WNET_OK;
-  m_systemError = 0;
-}
-
-void CHttpTransport::Fail(i32 code) {
-  if (code == WNET_OK || m_state == State_Finishing || m_state == State_Done) return;
-  m_result = code;
-  m_systemError = m_socket != nullptr ? static_cast<i32>(m_socket->GetSystemError()) : 0;
-  if (m_socket != nullptr) m_socket->Close();
-  m_state = State_Finishing;
 }
 
 void CHttpTransport::RecvMore() {
@@ -194,25 +144,8 @@ i32 CHttpTransport::FindLineEnd(u32 start) const {
   return -1;
 }
 
-void CHttpTransport::Tick(u32 elapsedMs) {
-  if (m_socket != nullptr) m_socket->Tick(elapsedMs);
-  if (m_state == State_Idle || m_state == State_Done) return;
-  if (m_socket == nullptr) {
-    // No socket object could be made.
-    m_result = 244;
-    m_state = State_Done;
-    return;
-  }
-  if (m_state >= State_Connecting && m_state <= State_Trailers) {
-    if (m_socket->IsBusy()) return;
-    Fail(m_socket->GetResult());
-    if (m_state == State_Finishing) return;
-  }
+void CHttpTransport::Step() {
   switch (m_state) {
-    case State_Started:
-      m_state = State_Connecting;
-      Fail(m_socket->Connect(0, m_host.GetBuffer() != nullptr ? m_host.GetBuffer() : "", m_port, m_connectTimeout));
-      break;
     case State_Connecting:
       m_state = State_RequestSent;
       Fail(m_socket->Send(reinterpret_cast<const u8*>(m_requestText.GetBuffer()),
@@ -254,14 +187,6 @@ void CHttpTransport::Tick(u32 elapsedMs) {
       m_byteCount += m_socket->BytesDone();
       CheckChunkEnd();
       break;
-    case State_Finishing:
-      if (m_keepConnection && m_result == WNET_OK) {
-        m_state = State_Done;
-      } else {
-        m_socket->Close();
-        m_state = State_Done;
-      }
-      break;
     default:
       ASSERT_NOT_REACHED();
       break;
@@ -297,14 +222,14 @@ void CHttpTransport::ParseHeadLines() {
         else RecvMore();
         return;
       }
-      if (m_contentLength > 0) {
-        m_reply = new (std::nothrow) u8[m_contentLength];
+      if (m_replyLength > 0) {
+        m_reply = new (std::nothrow) u8[m_replyLength];
         if (m_reply == nullptr) {
           Fail(WNET_OUT_OF_MEMORY);
           return;
         }
         u32 held = m_byteCount - headEnd;
-        if (held > m_contentLength) held = m_contentLength;
+        if (held > m_replyLength) held = m_replyLength;
         std::memcpy(m_reply, m_recvBuffer + headEnd, held);
         Consume(m_byteCount);
         // From here the byte count counts the body bytes in the reply.
@@ -344,13 +269,13 @@ bool CHttpTransport::ParseHeaderLine(const char* line) {
     m_status = static_cast<u32>(status);
     return true;
   }
-  if (m_contentLength != 0 || m_chunked) return true;
+  if (m_replyLength != 0 || m_chunked) return true;
   if (StartsWith(line, "Content-Length: ")) {
     // The length comes from the network: a negative, non-numeric or
     // oversized value is malformed, never a huge allocation.
     u32 length = 0;
     if (!ParseLength(line + 16, &length)) return false;
-    m_contentLength = length;
+    m_replyLength = length;
   } else if (StartsWith(line, "Transfer-Encoding: ")) {
     if (std::strcmp(line + 19, "chunked") == 0) m_chunked = 1;
   }
@@ -362,9 +287,9 @@ void CHttpTransport::CheckBody() {
     Fail(WNET_HTTP_STATUS);
     return;
   }
-  if (m_contentLength != 0 && m_byteCount < m_contentLength) {
+  if (m_replyLength != 0 && m_byteCount < m_replyLength) {
     m_state = State_Body;
-    Fail(m_socket->Recv(m_reply + m_byteCount, m_contentLength - m_byteCount, m_ioTimeout));
+    Fail(m_socket->Recv(m_reply + m_byteCount, m_replyLength - m_byteCount, m_ioTimeout));
     return;
   }
   m_state = State_Finishing;
@@ -425,7 +350,7 @@ void CHttpTransport::ParseChunkSize() {
     }
     DeleteChunks();
   }
-  m_contentLength = m_chunkTotal;
+  m_replyLength = m_chunkTotal;
   m_state = State_Trailers;
   if (m_byteCount > 0) ParseHeadLines();
   else RecvMore();
@@ -466,35 +391,29 @@ void CHttpTransport::CheckChunkEnd() {
   else RecvMore();
 }
 
-i32 CHttpTransport::GetProgress(u32* percent) const {
-  i32 phase = WNetPhase_Idle;
-  u64 pct = 0;
+i32 CHttpTransport::StepProgress(u64* percent) const {
   switch (m_state) {
-    case State_Idle: phase = WNetPhase_Idle; break;
-    case State_Started: phase = WNetPhase_Starting; break;
-    case State_Connecting: phase = WNetPhase_Connecting; break;
-    case State_RequestSent: phase = WNetPhase_Sending; break;
+    case State_RequestSent:
+      return WNetPhase_Sending;
     case State_BodySent:
-      phase = WNetPhase_Sending;
-      if (m_bodyLength != 0) pct = static_cast<u64>(m_byteCount) * 100 / m_bodyLength;
-      break;
+      if (m_bodyLength != 0) *percent = static_cast<u64>(m_byteCount) * 100 / m_bodyLength;
+      return WNetPhase_Sending;
     case State_FirstRecv:
-    case State_Head: phase = WNetPhase_Receiving; break;
+    case State_Head:
+      return WNetPhase_Receiving;
     case State_Body:
-      phase = WNetPhase_Receiving;
-      if (m_contentLength != 0) pct = static_cast<u64>(m_byteCount) * 100 / m_contentLength;
-      break;
+      if (m_replyLength != 0) *percent = static_cast<u64>(m_byteCount) * 100 / m_replyLength;
+      return WNetPhase_Receiving;
     case State_ChunkSize:
     case State_ChunkData:
     case State_ChunkEnd:
-      phase = WNetPhase_Receiving;
-      if (m_contentLength != 0) pct = static_cast<u64>(m_chunkTotal) * 100 / m_contentLength;
-      break;
-    case State_Trailers: phase = WNetPhase_Receiving; pct = 100; break;
-    case State_Finishing: phase = WNetPhase_Finishing; pct = 100; break;
-    case State_Done: phase = WNetPhase_Done; pct = 100; break;
-    default: ASSERT_NOT_REACHED(); break;
+      if (m_replyLength != 0) *percent = static_cast<u64>(m_chunkTotal) * 100 / m_replyLength;
+      return WNetPhase_Receiving;
+    case State_Trailers:
+      *percent = 100;
+      return WNetPhase_Receiving;
+    default:
+      ASSERT_NOT_REACHED();
+      return WNetPhase_Idle;
   }
-  if (percent != nullptr) *percent = static_cast<u32>(pct > 100 ? 100 : pct);
-  return phase;
 }

@@ -161,29 +161,20 @@ void CWNet::Tick(u32 elapsedMs) {
     ASSERT_NOT_REACHED();
     return;
   }
-  if (IsHttp()) {
-    m_http.Tick(elapsedMs);
-    if (!m_http.IsBusy()) OnTransportDone();
-  } else {
-    m_swp.Tick(elapsedMs);
-    if (!m_swp.IsBusy()) OnTransportDone();
-  }
+  CSocketTransport& transport = ActiveTransport();
+  transport.Tick(elapsedMs);
+  if (!transport.IsBusy()) OnTransportDone();
 }
 
 void CWNet::OnTransportDone() {
-  m_result = IsHttp() ? m_http.GetResult() : m_swp.GetResult();
-  m_systemError = IsHttp() ? m_http.GetSystemError() : m_swp.GetSystemError();
+  CSocketTransport& transport = ActiveTransport();
+  m_result = transport.GetResult();
+  m_systemError = transport.GetSystemError();
   if (m_result == WNET_OK) {
     FreeReply();
-    if (IsHttp()) {
-      m_reply = m_http.GetReply();
-      m_replyLength = m_http.GetReplyLength();
-      m_http.DetachReply();
-    } else {
-      m_reply = m_swp.GetReply();
-      m_replyLength = m_swp.GetReplyLength();
-      m_swp.DetachReply();
-    }
+    m_reply = transport.GetReply();
+    m_replyLength = transport.GetReplyLength();
+    transport.DetachReply();
     if (m_reply == nullptr || m_replyLength < kWNetReplyHeaderSize) {
       m_result = WNET_BAD_DATA;
     } else {
@@ -209,7 +200,7 @@ void CWNet::OnTransportDone() {
 }
 
 i32 CWNet::GetProgress(u32* percent) const {
-  return IsHttp() ? m_http.GetProgress(percent) : m_swp.GetProgress(percent);
+  return ActiveTransport().GetProgress(percent);
 }
 
 i32 CWNet::ReadBlobString(const WNetBlob* blob, char16_t* dst, i32 dstChars) {
