@@ -19,6 +19,7 @@
 #include "EventIds.h"
 #include "ICMediaPlayer.h"
 #include "SG_Home.h"
+#include "SceneSupport.h"
 #include "ScreenSupport.h"
 
 namespace {
@@ -226,21 +227,11 @@ i32 CIntroScene::CreateStateNode(CNode** outNode, u32 stateId) {
       node = menu;
       break;
     }
-    case State_Language: {
-      const CResourceManager* resources = CApp::GetResourceManager();
-      const u32 count = resources != nullptr ? resources->GetLocaleCount() : 0;
+    case State_Language:
       // The menu has room for ten names.
-      m_localeCount = count < kMaxLocales ? count : kMaxLocales;
-      for (u32 i = 0; i < m_localeCount; ++i) m_localeNames[i] = resources->GetLocaleDisplayName(i);
-      CMenuScreen* menu = new (std::nothrow) CMenuScreen();
-      if (menu == nullptr) return 1;
-      menu->SetItems(m_localeNames, static_cast<i32>(m_localeCount));
-      menu->SetSoftkeys(RES_SOFTKEY_ACCEPT, 0, true, true);
-      menu->SetStyle(kQuestionStyle);
-      menu->SetMovie(RES_LAYOUT_MOVIE_MESSAGE);
-      node = menu;
+      node = CreateLanguageMenu(m_localeNames, kMaxLocales, &m_localeCount, 0, kQuestionStyle);
+      if (node == nullptr) return 1;
       break;
-    }
     case State_Logo: {
       CVexLogoScreen* logo = new (std::nothrow) CVexLogoScreen();
       if (logo == nullptr) return 1;
@@ -381,9 +372,7 @@ void CIntroScene::OnStateDone(u32 stateId, CNode* node) {
         SetResult(2);
         return;
       }
-      if (CResourceManager* resources = CApp::GetResourceManager()) {
-        resources->SetLocale(static_cast<u32>(static_cast<CMenuScreen*>(node)->GetSelected()));
-      }
+      ApplyLanguageChoice(node);
       RequestStartChoice(true, Transition_Replace, Transition_Replace);
       return;
     case State_Logo:

@@ -27,6 +27,7 @@
 #include "Debug.h"
 #include "ICMediaPlayer.h"
 #include "ScreenResources.h"
+#include "SceneSupport.h"
 #include "ScreenSupport.h"
 
 namespace {
@@ -376,20 +377,10 @@ i32 CShellScene::CreateStateNode(CNode** outNode, u32 stateId) {
       node = screen;
       break;
     }
-    case State_Language: {
-      const CResourceManager* resources = CApp::GetResourceManager();
-      const u32 count = resources != nullptr ? resources->GetLocaleCount() : 0;
-      m_localeCount = count < kMaxLocales ? count : kMaxLocales;
-      for (u32 i = 0; i < m_localeCount; ++i) m_localeNames[i] = resources->GetLocaleDisplayName(i);
-      CMenuScreen* menu = new (std::nothrow) CMenuScreen();
-      if (menu == nullptr) return 1;
-      menu->SetItems(m_localeNames, static_cast<i32>(m_localeCount));
-      Softkeys(menu, true);
-      menu->SetStyle(kMenuStyle);
-      menu->SetMovie(RES_LAYOUT_MOVIE_MESSAGE);
-      node = menu;
+    case State_Language:
+      node = CreateLanguageMenu(m_localeNames, kMaxLocales, &m_localeCount, RES_SOFTKEY_BACK, kMenuStyle);
+      if (node == nullptr) return 1;
       break;
-    }
     case State_ExitConfirm: {
       CMenuScreen* menu = YesNoMenu(kTitleExit, 0);
       if (menu == nullptr) return 1;
@@ -695,8 +686,7 @@ void CShellScene::OnStateDone(u32 stateId, CNode* node) {
         RequestTransition(State_MainMenu, Transition_Reset);
         return;
       }
-      const u32 locale = static_cast<u32>(static_cast<CMenuScreen*>(node)->GetSelected());
-      if (CResourceManager* resources = CApp::GetResourceManager()) resources->SetLocale(locale);
+      const u32 locale = ApplyLanguageChoice(node);
       COptionsMgr* options = COptionsMgr::GetInstance();
       if (options != nullptr) options->SetLocaleIndex(static_cast<i32>(locale));
       const bool saved = options == nullptr || options->Save();
