@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "BareTestApp.h"
 #include "BigPack.h"
 #include "CApp.h"
 #include "CArrayInputStream.h"
 #include "CBigFileReader.h"
-#include "CHash.h"
 #include "CMemoryFile.h"
 #include "CStrWChar.h"
 #include "Debug.h"
@@ -25,14 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TestApp : public CApp {
- public:
-  i32 Init() override { return 0; }
-  void Shutdown() override {}
-  void Tick() override {}
-  void HandleEvent(u32, u32, u32) override {}
-};
 
 std::vector<u8> Bytes(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
 
@@ -264,11 +256,8 @@ TEST_F(BigPackTest, TheToolWritesAnArchiveTheReaderOpens) {
   EXPECT_FALSE(fs::exists(m_dir / "bad.big"));
 
   ::setenv("STRUMVALE_DATA_DIR", m_dir.c_str(), 1);
-  TestApp app;
-  CHash* table = new CHash();
-  ASSERT_TRUE(table->Init(16, 8, true));
-  app.m_singletonTable = table;
-  CApp::SetInstance(&app);
+  CBareTestApp app;
+  ASSERT_TRUE(app.InstallWithSingletonTable(16, 8));
   {
     ICFileMgr* mgr = ICFileMgr::GetInstance();
     ASSERT_NE(mgr, nullptr);

@@ -5,6 +5,7 @@ sv_test(test_bigpack
     tools/test_bigpack.cpp
   DEPS bigpack_lib sv_win32
 )
+target_include_directories(test_bigpack PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_compile_definitions(test_bigpack PRIVATE BIGPACK_EXE="$<TARGET_FILE:bigpack>")
 add_dependencies(test_bigpack bigpack)
 # The game's generated content, packed through the manifest and opened with

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "BareTestApp.h"
 #include "CApp.h"
 #include "CArrayInputStream.h"
 #include "CArrayOutputStream.h"
-#include "CHash.h"
 #include "CHttpTransport.h"
 #include "CSingleton.h"
 #include "CSwpTransport.h"
@@ -33,23 +33,11 @@ using Bytes = std::vector<u8>;
 
 std::string ToString(const u8* p, u32 n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
-// The smallest application object: it only owns the singleton table.
-class TestApp : public CApp {
- public:
-  i32 Init() override { return 0; }
-  void Shutdown() override {}
-  void Tick() override {}
-  void HandleEvent(u32, u32, u32) override {}
-};
-
 class NetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AssertReset();
-    CHash* table = new CHash();
-    ASSERT_TRUE(table->Init(16, 8, true));
-    m_app.m_singletonTable = table;
-    CApp::SetInstance(&m_app);
+    ASSERT_TRUE(m_app.InstallWithSingletonTable(16, 8));
     m_clock.Install();
     m_lastTicks = GetSystemTicks();
     m_config = {};
@@ -108,7 +96,7 @@ class NetTest : public ::testing::Test {
     m_lastTicks = now;
   }
 
-  TestApp m_app;
+  CBareTestApp m_app;
   CManualClock m_clock{100000};
   u32 m_lastTicks = 0;
   WNetConfig m_config{};

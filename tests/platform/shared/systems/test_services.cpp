@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "BareTestApp.h"
 #include "CApp.h"
 #include "CArrayInputStream.h"
 #include "CCrc32.h"
-#include "CHash.h"
 #include "CProperties.h"
 #include "CRandGen.h"
 #include "CSingleton.h"
@@ -18,29 +18,17 @@
 
 namespace {
 
-// The smallest application object: it only owns a singleton table.
-class TestApp : public CApp {
- public:
-  i32 Init() override { return 0; }
-  void Shutdown() override {}
-  void Tick() override {}
-  void HandleEvent(u32, u32, u32) override {}
-};
-
 class ServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AssertReset();
-    CHash* table = new CHash();
-    ASSERT_TRUE(table->Init(16, 8, true));
-    m_app.m_singletonTable = table;
-    CApp::SetInstance(&m_app);
+    ASSERT_TRUE(m_app.InstallWithSingletonTable(16, 8));
   }
   void TearDown() override {
     CApp::SetInstance(nullptr);  // the app's destructor deletes the singletons and the table
     AssertReset();
   }
-  TestApp m_app;
+  CBareTestApp m_app;
 };
 
 constexpr u32 kFullRangeHi = 0xFFFFFFFFu;
@@ -170,11 +158,8 @@ TEST(AppTeardown, SingletonsThatDeleteOtherSingletonsAreEachDeletedOnce) {
     AssertReset();
     std::vector<ChainedSingleton*> live;
     std::vector<u32> destroyed;
-    auto* app = new TestApp();
-    CHash* table = new CHash();
-    ASSERT_TRUE(table->Init(c.tableSize, 4, true));
-    app->m_singletonTable = table;
-    CApp::SetInstance(app);
+    auto* app = new CBareTestApp();
+    ASSERT_TRUE(app->InstallWithSingletonTable(c.tableSize, 4));
     live.reserve(c.victims.size());
     for (size_t i = 0; i < c.victims.size(); ++i) {
       live.push_back(new ChainedSingleton(0x5100 + static_cast<u32>(i), &live, &destroyed));

@@ -5,6 +5,7 @@ sv_test(test_services
     platform/shared/systems/test_services.cpp
   DEPS sv_systems
 )
+target_include_directories(test_services PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 sv_test(test_systems
   SOURCES
     platform/shared/systems/test_registry.cpp

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "BareTestApp.h"
 #include "BigPack.h"
 #include "CApp.h"
 #include "CBigFileReader.h"
 #include "CFileInputStream.h"
 #include "CFileMgr_Win32.h"
-#include "CHash.h"
 #include "CSingleton.h"
 #include "CStrWChar.h"
 #include "Debug.h"
@@ -31,14 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TestApp : public CApp {
- public:
-  i32 Init() override { return 0; }
-  void Shutdown() override {}
-  void Tick() override {}
-  void HandleEvent(u32, u32, u32) override {}
-};
 
 std::u16string Widen(const std::string& s) {
   std::u16string w;
@@ -80,10 +72,7 @@ class FilesTest : public ::testing::Test {
     }
     ASSERT_TRUE(fs::is_directory(m_dir));
     ::setenv("STRUMVALE_DATA_DIR", m_dir.c_str(), 1);
-    CHash* table = new CHash();
-    ASSERT_TRUE(table->Init(16, 8, true));
-    m_app.m_singletonTable = table;
-    CApp::SetInstance(&m_app);
+    ASSERT_TRUE(m_app.InstallWithSingletonTable(16, 8));
     m_mgr = ICFileMgr::GetInstance();
     ASSERT_NE(m_mgr, nullptr);
   }
@@ -98,7 +87,7 @@ class FilesTest : public ::testing::Test {
   std::u16string P(const std::string& name) const { return WinPath(m_dir / name); }
 
   fs::path m_dir;
-  TestApp m_app;
+  CBareTestApp m_app;
   ICFileMgr* m_mgr = nullptr;
 };
 

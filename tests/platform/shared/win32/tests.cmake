@@ -5,6 +5,7 @@ sv_test(test_files
     platform/shared/win32/test_files.cpp
   DEPS sv_win32 bigpack_lib
 )
+target_include_directories(test_files PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 # The program shell of the platform binding and the device services, run on
 # the headless host with a test application; shell_app is the same shell as
 # a program (see tests/support/shell_app/ShellApp.cpp).
