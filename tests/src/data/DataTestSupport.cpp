@@ -7,15 +7,10 @@
 #include <iterator>
 #include <random>
 
-#include "CBigFileReader.h"
-#include "CMemoryFile.h"
-#include "CRegistry.h"
-#include "CRegistryElement.h"
-#include "CResourceManager.h"
 #include "CStrWChar.h"
 #include "Debug.h"
 #include "ResourceIds.h"
-#include "SystemHandles.h"
+#include "TestArchive.h"
 
 namespace fs = std::filesystem;
 
@@ -59,38 +54,10 @@ bigpack::Archive TextArchive(const std::vector<std::pair<u32, std::string>>& tex
 }
 
 bool DataFolderTest::StartArchive(const bigpack::Archive& archive) {
-  std::vector<u8> bytes;
-  std::string error;
-  if (!bigpack::WriteArchive(archive, &bytes, &error)) {
-    ADD_FAILURE() << error;
-    return false;
-  }
-  m_reader = new CBigFileReader();
-  if (!m_reader->Open(new CMemoryFile(std::move(bytes)))) return false;
-  CRegistry* registry = m_app->m_pRegistry;
-  m_readerElement = registry->CreateElement(Handle_BigFileReader, m_reader, ClassId_CBigFileReader, 0);
-  if (m_readerElement == nullptr) return false;
-  registry->Register(m_readerElement);
-  m_manager = new CResourceManager_v1();
-  m_app->m_pResourceManager = m_manager;
-  return m_manager->Init(m_reader, 500, 33, true);
+  return StartTestArchive(m_app.get(), archive, 500, 33, &m_reader, &m_readerElement, &m_manager);
 }
 
-void DataFolderTest::StopArchive() {
-  if (m_manager != nullptr) {
-    m_manager->Shutdown();
-    delete m_manager;
-    m_manager = nullptr;
-    m_app->m_pResourceManager = nullptr;
-  }
-  if (m_readerElement != nullptr) {
-    m_app->m_pRegistry->Unregister(m_readerElement);
-    delete m_readerElement;
-    m_readerElement = nullptr;
-  }
-  delete m_reader;
-  m_reader = nullptr;
-}
+void DataFolderTest::StopArchive() { StopTestArchive(m_app.get(), &m_reader, &m_readerElement, &m_manager); }
 
 void DataFolderTest::SetUp() {
   AssertReset();

@@ -3,6 +3,7 @@
 #include "BlitUtil.h"
 #include "ImageFixtures.h"
 #include "RSBFormat.h"
+#include "TestArchive.h"
 
 namespace sgtest {
 
@@ -21,19 +22,7 @@ void SpriteTest::SetUp() {
 
 void SpriteTest::Stop() {
   delete SG_Home::GetInstance();
-  if (m_manager != nullptr) {
-    m_manager->Shutdown();
-    delete m_manager;
-    m_manager = nullptr;
-    m_app->m_pResourceManager = nullptr;
-  }
-  if (m_element != nullptr) {
-    m_app->m_pRegistry->Unregister(m_element);
-    delete m_element;
-    m_element = nullptr;
-  }
-  delete m_reader;
-  m_reader = nullptr;
+  StopTestArchive(m_app.get(), &m_reader, &m_element, &m_manager);
 }
 
 void SpriteTest::TearDown() {
@@ -83,20 +72,7 @@ bool SpriteTest::Start(const Content& c) {
   }
   for (const auto& [id, raw] : c.rawArchetypes) add(kArchetypeBase + id, spritedb::kArchetypeAttribute, raw);
   for (const auto& [index, bmp] : c.images) add(kImageBase + index, MimeKey_Bmp, bmp);
-
-  std::vector<u8> bytes;
-  if (!bigpack::WriteArchive(a, &bytes, &error)) {
-    ADD_FAILURE() << error;
-    return false;
-  }
-  m_reader = new CBigFileReader();
-  if (!m_reader->Open(new CMemoryFile(std::move(bytes)))) return false;
-  m_element = m_app->m_pRegistry->CreateElement(Handle_BigFileReader, m_reader, ClassId_CBigFileReader, 0);
-  if (m_element == nullptr) return false;
-  m_app->m_pRegistry->Register(m_element);
-  m_manager = new CResourceManager_v1();
-  m_app->m_pResourceManager = m_manager;
-  return m_manager->Init(m_reader, 50, 10, true);
+  return StartTestArchive(m_app.get(), a, 50, 10, &m_reader, &m_element, &m_manager);
 }
 
 u32 SpriteTest::Pump(u32 budget, bool* allOk) {
