@@ -34,6 +34,7 @@
 #include "DataTestSupport.h"
 #include "Debug.h"
 #include "GameContent.h"
+#include "GeneratedContent.h"
 #include "GraphicsResourceKinds.h"
 #include "Movie.h"
 #include "SG_Home.h"
@@ -42,21 +43,6 @@
 namespace {
 
 using gamecontent::Kind;
-
-// The content is generated once for the whole program.
-const gamecontent::Content& GeneratedContent() {
-  static const gamecontent::Content content = [] {
-    gamecontent::Options options;
-#ifdef SV_SHADER_RECORD_DIR
-    options.shaderRecordDir = SV_SHADER_RECORD_DIR;
-#endif
-    gamecontent::Content c;
-    std::string error;
-    EXPECT_TRUE(gamecontent::BuildContent(options, &c, &error)) << error;
-    return c;
-  }();
-  return content;
-}
 
 class GameContentTest : public datatest::DataFolderTest {
  protected:

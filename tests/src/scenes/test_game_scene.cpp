@@ -27,6 +27,7 @@
 #include "CStrumvaleGame.h"
 #include "EventIds.h"
 #include "GameContent.h"
+#include "GeneratedContent.h"
 #include "ICMediaPlayer.h"
 #include "KeyCodes.h"
 #include "SceneFixture.h"
@@ -37,21 +38,6 @@ using scenetest::SceneTest;
 namespace {
 
 constexpr u32 kDemoSong = gamecontent::kDemoSongId;
-
-// The generated content, made once for the whole program.
-const gamecontent::Content& GeneratedContent() {
-  static const gamecontent::Content content = [] {
-    gamecontent::Options options;
-#ifdef SV_SHADER_RECORD_DIR
-    options.shaderRecordDir = SV_SHADER_RECORD_DIR;
-#endif
-    gamecontent::Content c;
-    std::string error;
-    EXPECT_TRUE(gamecontent::BuildContent(options, &c, &error)) << error;
-    return c;
-  }();
-  return content;
-}
 
 struct SongSetup {
   u32 instrument = 0;
