@@ -75,7 +75,14 @@ struct PngJob {
 
 void PngWarningFn(png_structp /*png*/, png_const_charp /*message*/) {}
 
-png_voidp PngMallocFn(png_structp /*png*/, png_alloc_size_t size) { return std::malloc(size); }
+// The largest block a decode may ask for: a row of the largest image the
+// loader accepts is 64 KiB, so anything near this is a damaged chunk length.
+constexpr png_alloc_size_t kMaxPngAllocation = 16u << 20;
+
+// A request over the limit fails, which libpng turns into an error.
+png_voidp PngMallocFn(png_structp /*png*/, png_alloc_size_t size) {
+  return size <= kMaxPngAllocation ? std::malloc(size) : nullptr;
+}
 void PngFreeFn(png_structp /*png*/, png_voidp p) { std::free(p); }
 
 // Delivers n bytes or stops the decode: a short read is an error.
@@ -310,6 +317,9 @@ bool DecodePng(PngJob* job) {
 
   png_set_read_fn(job->png, &job->reader, PngReadFn);
   png_set_user_limits(job->png, CRenderSurfaceBuffer::kMaxImageDimension, CRenderSurfaceBuffer::kMaxImageDimension);
+  // Ancillary chunks are read whole: a damaged length must not become a
+  // gigabyte allocation.
+  png_set_chunk_malloc_max(job->png, kMaxPngAllocation);
 
   png_byte signature[kSignatureBytes];
   PngReadFn(job->png, signature, kSignatureBytes);

@@ -681,6 +681,11 @@ TEST_F(ImageLoad, PngRefusals) {
   Bytes afterHeader(good.begin(), good.begin() + 33);
   Bytes signatureOnly(good.begin(), good.begin() + 8);
   Bytes noEnd(good.begin(), good.end() - 12);  // IEND missing: every row is there, so this one loads
+  // After IHDR a chunk that declares 1.9 GB of data (a damaged length): the
+  // decode fails without asking for that much memory.
+  Bytes hugeChunk(good.begin(), good.begin() + 33);
+  const Bytes hugeHeader = {0x73, 0x73, 0x73, 0x73, 'P', 'L', 'T', 'E', 0xFF, 0x00, 0xFF, 0x21};
+  hugeChunk.insert(hugeChunk.end(), hugeHeader.begin(), hugeHeader.end());
 
   const LoadOptions all = [] {
     LoadOptions o;
@@ -711,6 +716,7 @@ TEST_F(ImageLoad, PngRefusals) {
       {"truncated in IDAT", truncatedIdat, nullptr},
       {"truncated after IHDR", afterHeader, nullptr},
       {"signature only", signatureOnly, nullptr},
+      {"chunk length of 1.9 GB", hugeChunk, nullptr},
       {"wider than 4096", fixtures::WritePng(fixtures::Pattern(4097, 1), PngParams{}), nullptr},
   };
   for (const auto& c : cases) {
