@@ -43,7 +43,11 @@ if [ "${SV_SKIP_FUZZ:-0}" != "1" ]; then
     set -- $entry
     dir="build/fuzz/$2"
     mkdir -p "$dir/found_$1"
-    "$dir/$1" -max_total_time="${SV_FUZZ_SECONDS:-60}" -artifact_prefix="$dir/" "$dir/found_$1" "$dir/$3"
+    # A single allocation over 256 MB is a finding (no loader needs that
+    # much); the smaller quarantine keeps a long run's memory from growing
+    # with the freed blocks ASan holds back.
+    ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=64" "$dir/$1" -max_total_time="${SV_FUZZ_SECONDS:-60}" \
+      -malloc_limit_mb=256 -artifact_prefix="$dir/" "$dir/found_$1" "$dir/$3"
   done
   echo "Fuzzing found no crash."
 fi
