@@ -37,8 +37,8 @@ constexpr u32 kSongId = 101;
 const u8 kLayoutTags[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 48};
 
 // Sound effects of a song: a few PCM bytes each.
-const u32 kSounds[] = {0x090002D3, 0x090002BD, 0x090002D5, 0x090002B0, 0x09000294, 0x090002AD, 0x09000289,
-                       0x09000277, 0x09000251, 0x090002B6, 0x090002C7, 0x0900024D, 0x09000260, 0x0900024E};
+const u32 kSounds[] = {0x090002D3, 0x090002BD, 0x090002D5, 0x090002B0, 0x09000294, 0x090002AD, 0x09000289, 0x09000277,
+                       0x09000251, 0x090002B6, 0x090002C7, 0x0900024D, 0x09000260, 0x0900024E, 0x0900025E};
 
 spritedb::Database Database() {
   spritedb::Database db;

@@ -3,8 +3,11 @@
 // a song as completed or failed, and the events the node acts on.
 #include <gtest/gtest.h>
 
+#include "CApp.h"
 #include "CGameConfig.h"
 #include "CHud.h"
+#include "CResource.h"
+#include "CResourceManager.h"
 #include "CSong.h"
 #include "CSongListMgr.h"
 #include "Debug.h"
@@ -56,6 +59,62 @@ TEST_F(GameNodeTest, LoadingTakesOneUpdatePerStepAndEndsReady) {
   EXPECT_FALSE(SG_Home::GetInstance()->IsLoadedArchetype(0));
   EXPECT_FALSE(SG_Home::GetInstance()->IsLoadedArchetype(CHud::kArchetype));
   EXPECT_EQ(m_stats->m_sndSlideIn, nullptr);
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+// Sound 0x0900025E comes and goes with the song's other sound effects, and
+// nothing in a whole song plays it.
+TEST_F(GameNodeTest, TheSpareSoundComesAndGoesWithTheSongsSoundsAndNeverPlays) {
+  constexpr u32 kSpare = 0x0900025E;
+  constexpr u32 kSlideIn = 0x09000294;
+  Options o;
+  o.cheats = true;
+  ChartPlan chart;
+  chart.Phrase(48, 60).Note(48, 0).Note(96, 1).Phrase(144, 60).Note(144, 2).Note(192, 0, 96);
+  Start(chart, o);
+  CResourceManager* manager = CApp::GetResourceManager();
+  ASSERT_NE(manager, nullptr);
+  CResource* resource = nullptr;
+  // Loaded in the update that loads the others.
+  while (m_stats->m_phase == SongPhase_Loading && m_stats->m_sndSlideIn == nullptr) {
+    EXPECT_EQ(m_stats->m_snd48, nullptr);
+    EXPECT_FALSE(manager->FindResource(kSpare, &resource));
+    Step(50);
+  }
+  ASSERT_NE(m_stats->m_snd48, nullptr);
+  ASSERT_TRUE(manager->FindResource(kSpare, &resource));
+  EXPECT_EQ(resource->GetObject(), m_stats->m_snd48);
+  EXPECT_EQ(resource->GetRefCount(), 1u);
+  LoadAll();
+
+  // A whole song with a bad press, then played by the autoplay cheat with
+  // its phrases completed and star power used: many effects play, never
+  // this one.
+  m_game->StartSong();
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  Send(EventId_Key1Down);
+  Step(20);
+  Send(EventId_Key1Up);
+  EXPECT_EQ(m_stats->m_badPresses, 1u);
+  m_config->m_cheats[Cheat_Autoplay] = 1;
+  while (m_stats->m_phase == SongPhase_Playing) {
+    Step(20);
+    if (m_game->m_starPowerMeter >= 50) Send(EventId_StarPower);
+  }
+  m_config->m_cheats[Cheat_Autoplay] = 0;
+  ASSERT_TRUE(StepUntil(SongPhase_Finished));
+  EXPECT_EQ(m_stats->m_starPowerUses, 1u);
+  for (CMedia* played : {m_stats->m_sndMiss, m_stats->m_sndSlideIn, m_stats->m_sndPhraseDone,
+                         m_stats->m_sndStarPowerReady, m_stats->m_sndStarPowerOn, m_stats->m_sndOutro}) {
+    EXPECT_GE(m_player->CountPlayed(played), 1u);
+  }
+  EXPECT_EQ(m_player->CountPlayed(m_stats->m_snd48), 0u);
+
+  // Released with the others when the node goes.
+  m_game.reset();
+  EXPECT_EQ(m_stats->m_snd48, nullptr);
+  EXPECT_FALSE(manager->FindResource(kSpare, &resource));
+  EXPECT_FALSE(manager->FindResource(kSlideIn, &resource));
   EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
 }
 
