@@ -263,6 +263,34 @@ TEST_F(GameNodeTest, RestartCountsInAgainFromAFreshSong) {
   EXPECT_EQ(m_game->m_pSongEnd->GetAnimationID(), 0);
 }
 
+// A restart while the star-power meter shows "ready" leaves it empty in
+// look as well as in value; the next fill shows "ready" again.
+TEST_F(GameNodeTest, RestartingWhileStarPowerIsReadyShowsTheEmptyMeter) {
+  constexpr u16 kMeterEmpty = 7;
+  constexpr u16 kMeterReady = 8;
+  Start(SmallChart());
+  StartPlaying();
+  SG_Presenter* meter = Hud()->m_pStarMeter;
+  ASSERT_NE(meter, nullptr);
+  EXPECT_EQ(meter->GetAnimationID(), kMeterEmpty);
+  m_game->m_starPowerMeter = 50;
+  m_game->SetStarPowerMeter(50);
+  ASSERT_EQ(meter->GetAnimationID(), kMeterReady);
+  ASSERT_EQ(m_stats->m_starPowerReady, 1);
+
+  m_game->RestartSong();
+  EXPECT_EQ(m_game->m_starPowerMeter, 0);
+  EXPECT_EQ(Hud()->GetStarPowerMeter(), 0);
+  EXPECT_EQ(m_stats->m_starPowerReady, 0);
+  EXPECT_EQ(meter->GetAnimationID(), kMeterEmpty);
+
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  m_game->m_starPowerMeter = 50;
+  m_game->SetStarPowerMeter(50);
+  EXPECT_EQ(meter->GetAnimationID(), kMeterReady);
+  EXPECT_EQ(m_stats->m_starPowerReady, 1);
+}
+
 TEST_F(GameNodeTest, KeysAndPointersReachTheLanesAndNothingIsConsumed) {
   Options o;
   o.touchscreen = true;
