@@ -13,12 +13,14 @@
 #include "Debug.h"
 #include "EventIds.h"
 #include "GameNodeTestSupport.h"
+#include "GameSprites.h"
 #include "SG_Home.h"
 #include "SG_Presenter.h"
 
 namespace {
 
 using gamenodetest::GameNodeTest;
+using gamesprites::Place;
 using gamenodetest::Options;
 using gameplaytest::ChartPlan;
 
@@ -200,6 +202,75 @@ TEST_F(GameNodeTest, ALayoutChangeWhilePlayingResumesIntoPlay) {
   Step(1501);
   EXPECT_EQ(m_stats->m_phase, SongPhase_Playing);
 }
+
+// A layout change in play (4) or while resuming (5) lays everything out
+// again and resumes into play through a full resume countdown; in the
+// slide-in (3) it only lays out again.
+struct LayoutChangeCase {
+  const char* what;
+  u32 pausedIn;         // 0: no pause before the change; else the phase paused in
+  i32 resumedMs;        // time spent resuming before the change
+  u32 phase;            // the phase the change finds
+  u32 phaseAfter;       // the phase it leaves
+  u32 savedAfter;       // the phase to return to
+};
+
+class LayoutChangeTest : public GameNodeTest, public testing::WithParamInterface<LayoutChangeCase> {};
+
+TEST_P(LayoutChangeTest, LaysOutAgainAndResumesIntoPlay) {
+  const LayoutChangeCase& c = GetParam();
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  ASSERT_TRUE(StepUntil(c.pausedIn != 0 ? c.pausedIn : c.phase, 50));
+  Step(100);
+  if (c.pausedIn != 0) {
+    m_game->Deactivate();
+    m_game->Activate();
+    ASSERT_EQ(m_stats->m_phase, SongPhase_Resuming);
+    ASSERT_EQ(m_stats->m_savedPhase, c.pausedIn);
+    Step(static_cast<u32>(c.resumedMs));
+  }
+  ASSERT_EQ(m_stats->m_phase, c.phase);
+  const i32 songMs = m_game->m_songMs;
+  const i32 countdown = m_stats->m_countdownMs;
+  // Whatever moved is measured again: the draw origin and the display.
+  m_stats->m_layoutPoints[0] = {7, 9};
+  Place(Hud()->m_pRockMeter, 3, 3);
+  Place(Hud()->m_pMultiplier, 3, 3);
+  m_game->m_strikeOffset = 0;
+
+  EXPECT_FALSE(m_game->HandleMessage(EventId_LayoutChanged, 0, 0));
+  EXPECT_EQ(m_stats->m_phase, c.phaseAfter) << c.what;
+  EXPECT_EQ(m_stats->m_savedPhase, c.savedAfter) << c.what;
+  EXPECT_EQ(m_stats->m_countdownMs, c.phaseAfter == SongPhase_Resuming ? 1500 : countdown) << c.what;
+  EXPECT_EQ(m_stats->m_layoutPoints[0].x, 120);
+  EXPECT_EQ(m_stats->m_layoutPoints[0].y, 320);
+  EXPECT_GT(m_game->m_strikeOffset, 0);
+  EXPECT_EQ(Hud()->m_pRockMeter->GetX(), Hud()->m_meterX);
+  EXPECT_EQ(Hud()->m_pMultiplier->GetX(), Hud()->m_multiplierX);
+  EXPECT_EQ(Hud()->m_pMultiplier->GetY(), Hud()->m_multiplierY);
+  if (c.phaseAfter != SongPhase_Resuming) return;
+  // The full countdown runs with the song standing still, then play goes on
+  // (after a pause in the slide-in too: the display already stands in place).
+  Step(1500);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Resuming) << c.what;
+  EXPECT_EQ(m_game->m_songMs, songMs) << c.what;
+  Step(1);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Playing) << c.what;
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, LayoutChangeTest,
+    testing::Values(
+        LayoutChangeCase{"playing", 0, 0, SongPhase_Playing, SongPhase_Resuming, SongPhase_Playing},
+        LayoutChangeCase{"resuming a paused song", SongPhase_Playing, 1000, SongPhase_Resuming, SongPhase_Resuming,
+                         SongPhase_Playing},
+        LayoutChangeCase{"resuming a song paused in the slide-in", SongPhase_SlideIn, 200, SongPhase_Resuming,
+                         SongPhase_Resuming, SongPhase_Playing},
+        // (The phase to return to stays the one the song start set.)
+        LayoutChangeCase{"sliding in", 0, 0, SongPhase_SlideIn, SongPhase_SlideIn, SongPhase_CountIn}));
 
 TEST_F(GameNodeTest, ACompletedSongPlaysTheOutroAndStaysFinished) {
   Start(SmallChart());
