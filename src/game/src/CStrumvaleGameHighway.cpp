@@ -452,16 +452,12 @@ void CStrumvaleGame::DrawPhaseOverlay() {
   }
 }
 
-void CStrumvaleGame::DrawDebugInfo() {
+void CStrumvaleGame::FormatDebugInfo(CStrWChar lines[kDebugInfoLines]) const {
   const CPlayerStats& s = *m_pPlayerStats;
-  const i32 lh = LineHeight(kFontOverlay);
   char16_t buf[96];
-  i32 line = 0;
+  u32 line = 0;
   const auto put = [&](const char16_t* text) {
-    i32 n = 0;
-    while (text[n] != 0) ++n;
-    DrawText(kFontOverlay, text, n, 0, 10 + line * lh);
-    ++line;
+    if (line < kDebugInfoLines) lines[line++] = text;
   };
   put(s.m_singleKeypress ? u"Single Keypress" : u"Multi Keypress");
   ICStdUtil::SNWPrintf(buf, 96, u"Time: %i:%i.%i", m_songMs / 60000, (m_songMs % 60000) / 1000, m_songMs % 1000);
@@ -491,6 +487,13 @@ void CStrumvaleGame::DrawDebugInfo() {
   put(buf);
   ICStdUtil::SNWPrintf(buf, 96, u"StarBScore: %i", static_cast<i32>(s.m_baseScore));
   put(buf);
+}
+
+void CStrumvaleGame::DrawDebugInfo() {
+  CStrWChar lines[kDebugInfoLines];
+  FormatDebugInfo(lines);
+  const i32 lh = LineHeight(kFontOverlay);
+  for (u32 i = 0; i < kDebugInfoLines; ++i) DrawText(kFontOverlay, lines[i], 0, 10 + static_cast<i32>(i) * lh);
 }
 
 void CStrumvaleGame::DebugCompleteSong() {

@@ -168,6 +168,10 @@ void GameNodeTest::Start(const ChartPlan& chart, const Options& o) {
   fonttest::FontDesc font;
   font.spacing = 0;
   font.glyphs = {{u'A', 0, 0, 4, 6, 0, 0, 6}};
+  if (o.fullFont) {
+    font.glyphs.clear();
+    for (char16_t c = u' '; c <= u'~'; ++c) font.glyphs.push_back({c, 0, 0, 4, 6, 0, 0, 6});
+  }
   for (u32 f = 0; f < 4; ++f) {
     AddImage(&a, CFontMgr::kFonts[f].image, kBmpBase + f, 8, 6);
     a.resources.push_back(Res(CFontMgr::kFonts[f].metrics, ClassId_CBinary, fonttest::BuildFontBlob(font)));

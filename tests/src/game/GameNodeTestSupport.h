@@ -43,6 +43,10 @@ struct Options {
   bool touchscreen = false;
   bool cheats = false;
   bool badChart = false;    // a note track the chart refuses
+  // The fonts hold a glyph for every printable ASCII character (all the
+  // same 4 x 6 block, 6 pixels apart), not only 'A': a line of n
+  // characters lights x 0 to 6n - 3.
+  bool fullFont = false;
 };
 
 class GameNodeTest : public songtest::SongFolderTest {

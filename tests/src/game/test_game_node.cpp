@@ -31,6 +31,35 @@ ChartPlan SmallChart() {
   return c;
 }
 
+// The debug read-out's lines, as text and as pixels (with the full test
+// font every character is a 4 x 6 block, 6 pixels apart).
+class DebugReadoutTest : public GameNodeTest {
+ protected:
+  i32 DebugLineRow(i32 line) { return 10 + line * gamesprites::LineHeight(3) + 3; }
+  // The rightmost lit pixel of a row left of x 160, -1 when none.
+  i32 LastLit(i32 y) {
+    i32 last = -1;
+    for (i32 x = 0; x < 160; ++x) {
+      if (Pixel(x, y) != 0) last = x;
+    }
+    return last;
+  }
+  void ExpectDebugLines(const std::u16string (&want)[CStrumvaleGame::kDebugInfoLines]) {
+    CStrWChar lines[CStrumvaleGame::kDebugInfoLines];
+    m_game->FormatDebugInfo(lines);
+    for (u32 i = 0; i < CStrumvaleGame::kDebugInfoLines; ++i) {
+      EXPECT_EQ(std::u16string(lines[i].GetBuffer() != nullptr ? lines[i].GetBuffer() : u""), want[i]) << i;
+    }
+  }
+  void ExpectDebugPixels(const std::u16string (&want)[CStrumvaleGame::kDebugInfoLines]) {
+    for (u32 i = 0; i < CStrumvaleGame::kDebugInfoLines; ++i) {
+      const i32 y = DebugLineRow(static_cast<i32>(i));
+      EXPECT_EQ(LastLit(y), 6 * static_cast<i32>(want[i].size()) - 3) << i;
+      EXPECT_EQ(Pixel(0, y - 4), 0u) << i;  // the gap between two lines
+    }
+  }
+};
+
 TEST_F(GameNodeTest, LoadingTakesOneUpdatePerStepAndEndsReady) {
   Start(SmallChart());
   EXPECT_EQ(m_stats->m_phase, SongPhase_Loading);
@@ -428,9 +457,10 @@ TEST_F(GameNodeTest, StarPowerStartsOnlyWhilePlaying) {
   EXPECT_EQ(m_game->m_pStarPowerFx->GetAnimationID(), 2);
 }
 
-TEST_F(GameNodeTest, CheatKeysActOnlyWithCheatsEnabled) {
+TEST_F(DebugReadoutTest, CheatKeysActOnlyWithCheatsEnabled) {
   Options o;
   o.cheats = true;
+  o.fullFont = true;
   Start(SmallChart(), o);
   StartPlaying();
   u8* cheats = m_config->m_cheats;
@@ -455,7 +485,15 @@ TEST_F(GameNodeTest, CheatKeysActOnlyWithCheatsEnabled) {
   Send(EventId_GameRight);
   Send(EventId_GameRight);
   EXPECT_EQ(m_stats->m_syncOffsetMs, 10);
-  EXPECT_TRUE(PaintFrame());  // the read-out draws
+  // The read-out shows the values; its lines stand at the left edge, 10
+  // pixels down and one line of font 3 apart, each as long as its text.
+  m_stats->m_tickCount = 0;
+  const std::u16string lines[CStrumvaleGame::kDebugInfoLines] = {
+      u"Single Keypress", u"Time: 0:0.0", u"Sync: 10", u"Hit: 0%(0/0)", u"Missed: 0 Bad: 0",
+      u"Streak: 0 Max: 0", u"SP Phrases: 0/0", u"AVG Mult: 1.0X", u"Score: 0", u"StarBScore: 200"};
+  ExpectDebugLines(lines);
+  ASSERT_TRUE(PaintFrame());
+  ExpectDebugPixels(lines);
   // Pressed again within 500 ms, the debug key completes the song at once.
   Step(100);
   Send(EventId_DebugToggle);
@@ -466,6 +504,43 @@ TEST_F(GameNodeTest, CheatKeysActOnlyWithCheatsEnabled) {
   EXPECT_EQ(m_stats->m_phase, SongPhase_Outro);
   EXPECT_EQ(m_stats->m_stars, 5u);
   m_stats->m_syncOffsetMs = 0;
+  // With the read-out off, its place stays dark.
+  ASSERT_TRUE(PaintFrame());
+  for (i32 i = 0; i < static_cast<i32>(CStrumvaleGame::kDebugInfoLines); ++i) {
+    EXPECT_EQ(LastLit(DebugLineRow(i)), -1) << i;
+  }
+}
+
+TEST_F(DebugReadoutTest, ShowsTheValuesItReads) {
+  Options o;
+  o.cheats = true;
+  o.fullFont = true;
+  Start(SmallChart(), o);
+  StartPlaying();
+  Send(EventId_DebugToggle);
+  ASSERT_EQ(m_config->m_cheats[Cheat_DebugReadout], 1);
+  m_stats->m_singleKeypress = 0;
+  m_game->m_songMs = 83456;
+  m_stats->m_syncOffsetMs = -30;
+  m_stats->m_rowsHit = 2;
+  m_stats->m_rowsMissed = 1;
+  m_stats->m_notesMissed = 4;
+  m_stats->m_badPresses = 5;
+  m_stats->m_streak = 6;
+  m_stats->m_maxStreak = 17;
+  m_game->m_phrasesCompleted = 1;
+  m_game->m_phrasesSeen = 2;
+  m_stats->m_multiplierSum = 7;  // 1.75 on average: shown as 1.7
+  m_stats->m_tickCount = 4;
+  m_stats->m_score = 1234;
+  const std::u16string lines[CStrumvaleGame::kDebugInfoLines] = {
+      u"Multi Keypress", u"Time: 1:23.456", u"Sync: -30", u"Hit: 66%(2/3)", u"Missed: 4 Bad: 5",
+      u"Streak: 6 Max: 17", u"SP Phrases: 1/2", u"AVG Mult: 1.7X", u"Score: 1234", u"StarBScore: 200"};
+  ExpectDebugLines(lines);
+  ASSERT_TRUE(PaintFrame());
+  ExpectDebugPixels(lines);
+  m_stats->m_syncOffsetMs = 0;
+  m_stats->m_singleKeypress = 1;
 }
 
 TEST_F(GameNodeTest, WithoutCheatsTheCheatKeysOnlySetTheirBits) {
