@@ -183,7 +183,10 @@ void CStrumvaleGame::DrawPlayfield() {
   const CLayoutPoint origin = s.m_layoutPoints[0];
   const i32 oy = origin.y + m_topOffset;
 
-  // 1. The backdrop at the origin, the highway overlay at point 1.
+  // 1. The backdrop at the origin; the star-power overlay at point 1. The
+  // overlay is also the star-power effect, whose animation follows the
+  // highway-effect state (a streak flash comes outside star power too), so
+  // it stands at point 1 in every phase, not only while star power runs.
   for (SG_Presenter* single : {m_pVenue, m_pSetD, m_pSetC, m_pAnchorA, m_pAnchorB, m_pAnchorC, m_pSongEnd}) {
     Place(single, origin.x, oy);
   }
@@ -205,7 +208,10 @@ void CStrumvaleGame::DrawPlayfield() {
   }
   // 5. Sustain tails.
   DrawSustainTails();
-  // 6. Indicators and lane buttons.
+  // 6. Indicators and lane buttons, lane 3 first. Lane 3's button is the
+  // four-lane bar's: in three-lane play it would lie across the strike line
+  // under the three buttons, a bar for a lane that is not played, so only
+  // the lanes in play are drawn.
   Place(m_pDangerA, m_hudPos[0].x, m_hudPos[0].y);
   Place(m_pDangerB, m_hudPos[1].x, m_hudPos[1].y);
   Draw(m_pDangerA);

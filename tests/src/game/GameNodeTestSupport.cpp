@@ -47,6 +47,8 @@ spritedb::Database Database() {
   db.rectSprites.push_back({0xFF0000FF, 6, 4, 2});
   db.rectSprites.push_back({0xFF0000FF, 20, 6, 0});
   for (u8 tag : kLayoutTags) db.rectSprites.push_back({0xFFFF00FF, 2, 2, static_cast<i8>(tag)});
+  db.rectSprites.push_back({0xFF000000u | kFlameColor, 2, 10, 0});
+  db.rectSprites.push_back({0xFF000000u | kMarkColor, 24, 2, 0});
   db.archetypeCount = kArchetypeCount;
   return db;
 }
@@ -59,7 +61,8 @@ u16 TagSprite(u8 tag) {
 }
 
 // Every animation runs three frames of 100 ms over the layer of the plain
-// sprite; the display's meters and panels and (optionally) the anchors have
+// sprite; the display's meters and panels, the lanes' flames, lane 3's
+// button, the ready star-power button and (optionally) the anchors have
 // layers of their own.
 spritedb::Archetype Archetype(u32 id, const Options& o) {
   spritedb::Archetype a;
@@ -68,17 +71,24 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
   a.layers.push_back({{{Sprite_Score, -3, -2}}});             // 2
   a.layers.push_back({{{Sprite_Streak, -3, -2}}});            // 3
   a.layers.push_back({{{TagSprite(9), 10, -30}}});            // 4
+  a.layers.push_back({{{Sprite_Flame, -1, -20}}});            // 5
+  a.layers.push_back({{{Sprite_Mark, -12, -6}}});             // 6
   a.frames.push_back({{{0, 0, 0}}});                           // 0: plain
   a.frames.push_back({{{1, 0, 0}}});                           // 1: wide
   a.frames.push_back({{{2, 0, 0}, {1, 0, 0}}});                // 2: score panel
   a.frames.push_back({{{3, 0, 0}, {1, 0, 0}}});                // 3: streak panel
   a.frames.push_back({{{4, 0, 0}, {0, 0, 0}}});                // 4: layout anchor
+  a.frames.push_back({{{5, 0, 0}}});                           // 5: flame
+  a.frames.push_back({{{6, 0, 0}}});                           // 6: mark
   for (u32 n = 0; n < kAnimationCount; ++n) {
     u16 frame = 0;
     if (id == CHud::kArchetype && (n == 0 || n == 7 || n == 8)) frame = 1;
     if (id == CHud::kArchetype && n == 3) frame = 2;
     if (id == CHud::kArchetype && n == 5) frame = 3;
     if (id == 4 && n == 2 && o.layoutTags) frame = 4;
+    if (id == 1 && (n == 2 || n == 8)) frame = 5;  // the lanes' flames
+    if (id == 1 && n == 7) frame = 6;              // lane 3's button
+    if (id == CHud::kArchetype && n == 13) frame = 6;  // the star-power button, ready
     spritedb::Animation anim;
     anim.frames = {{frame, 10}, {frame, 10}, {frame, 10}};
     a.animations.push_back(anim);
