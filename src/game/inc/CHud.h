@@ -53,7 +53,8 @@ class CHud {
   // presenters, no popup texts.
   void Reset();
   // The meters back to a song's start: the rock meter at 50 in its middle
-  // zone, the star-power meter empty, no popup.
+  // zone, the star-power meter empty (in its empty animation, not "ready"),
+  // no popup.
   void ResetMeters();
 
   // A hit (true) or a miss or bad press (false): moves the rock meter, with

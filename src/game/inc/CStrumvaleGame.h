@@ -99,7 +99,14 @@ class CStrumvaleGame : public CNode, public CGameplay, public ICGameplayView {
   // ---- highway
   void Layout();
   void DrawPlayfield();
+  // The debug read-out: its lines in font 3 at the left edge, line i at
+  // y = 10 + i x the line height.
   void DrawDebugInfo();
+  static constexpr u32 kDebugInfoLines = 10;
+  // The read-out's lines for the current values: keypress mode, song time,
+  // sync offset, rows hit, misses and bad presses, streak, phrases, average
+  // multiplier, score and the chart's base score.
+  void FormatDebugInfo(CStrWChar lines[kDebugInfoLines]) const;
   void UpdateNoteSprites(i32 dtMs);
   void UpdateLaneEffects(i32 dtMs);
   void UpdateStarPowerFx(i32 dtMs);

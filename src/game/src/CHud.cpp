@@ -84,6 +84,11 @@ void CHud::ResetMeters() {
   m_popupLine1 = -1;
   m_popupLine2 = -1;
   if (m_pStats != nullptr) m_pStats->m_starPowerReady = 0;
+  // A meter that showed "ready" (a restart in the middle of a song) shows
+  // its empty look again along with its empty value.
+  if (m_pStarMeter != nullptr && m_pStarMeter->GetAnimationID() != Anim_StarMeter) {
+    m_pStarMeter->PlayAnimation(Anim_StarMeter);
+  }
   if (m_pRockMeter != nullptr) m_pRockMeter->SetFrame(1);
   m_meterZone = 1;
   m_prevMeterZone = 0;

@@ -183,7 +183,10 @@ void CStrumvaleGame::DrawPlayfield() {
   const CLayoutPoint origin = s.m_layoutPoints[0];
   const i32 oy = origin.y + m_topOffset;
 
-  // 1. The backdrop at the origin, the highway overlay at point 1.
+  // 1. The backdrop at the origin; the star-power overlay at point 1. The
+  // overlay is also the star-power effect, whose animation follows the
+  // highway-effect state (a streak flash comes outside star power too), so
+  // it stands at point 1 in every phase, not only while star power runs.
   for (SG_Presenter* single : {m_pVenue, m_pSetD, m_pSetC, m_pAnchorA, m_pAnchorB, m_pAnchorC, m_pSongEnd}) {
     Place(single, origin.x, oy);
   }
@@ -205,7 +208,10 @@ void CStrumvaleGame::DrawPlayfield() {
   }
   // 5. Sustain tails.
   DrawSustainTails();
-  // 6. Indicators and lane buttons.
+  // 6. Indicators and lane buttons, lane 3 first. Lane 3's button is the
+  // four-lane bar's: in three-lane play it would lie across the strike line
+  // under the three buttons, a bar for a lane that is not played, so only
+  // the lanes in play are drawn.
   Place(m_pDangerA, m_hudPos[0].x, m_hudPos[0].y);
   Place(m_pDangerB, m_hudPos[1].x, m_hudPos[1].y);
   Draw(m_pDangerA);
@@ -452,16 +458,12 @@ void CStrumvaleGame::DrawPhaseOverlay() {
   }
 }
 
-void CStrumvaleGame::DrawDebugInfo() {
+void CStrumvaleGame::FormatDebugInfo(CStrWChar lines[kDebugInfoLines]) const {
   const CPlayerStats& s = *m_pPlayerStats;
-  const i32 lh = LineHeight(kFontOverlay);
   char16_t buf[96];
-  i32 line = 0;
+  u32 line = 0;
   const auto put = [&](const char16_t* text) {
-    i32 n = 0;
-    while (text[n] != 0) ++n;
-    DrawText(kFontOverlay, text, n, 0, 10 + line * lh);
-    ++line;
+    if (line < kDebugInfoLines) lines[line++] = text;
   };
   put(s.m_singleKeypress ? u"Single Keypress" : u"Multi Keypress");
   ICStdUtil::SNWPrintf(buf, 96, u"Time: %i:%i.%i", m_songMs / 60000, (m_songMs % 60000) / 1000, m_songMs % 1000);
@@ -491,6 +493,13 @@ void CStrumvaleGame::DrawDebugInfo() {
   put(buf);
   ICStdUtil::SNWPrintf(buf, 96, u"StarBScore: %i", static_cast<i32>(s.m_baseScore));
   put(buf);
+}
+
+void CStrumvaleGame::DrawDebugInfo() {
+  CStrWChar lines[kDebugInfoLines];
+  FormatDebugInfo(lines);
+  const i32 lh = LineHeight(kFontOverlay);
+  for (u32 i = 0; i < kDebugInfoLines; ++i) DrawText(kFontOverlay, lines[i], 0, 10 + static_cast<i32>(i) * lh);
 }
 
 void CStrumvaleGame::DebugCompleteSong() {

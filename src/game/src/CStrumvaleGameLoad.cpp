@@ -58,6 +58,7 @@ constexpr u32 kSndMeterUp66 = 0x090002C7;
 constexpr u32 kSndMeterDown33 = 0x0900024D;
 constexpr u32 kSndMeterDown66 = 0x09000260;
 constexpr u32 kSndMeterUp33 = 0x0900024E;
+constexpr u32 kSnd48 = 0x0900025E;  // loaded and released with the others; nothing plays it
 
 struct SoundSlot {
   u32 id;
@@ -71,6 +72,7 @@ constexpr SoundSlot kSounds[] = {
     {kSndStarPowerOn2, &CPlayerStats::m_sndStarPowerOn2}, {kSndStarPowerOff, &CPlayerStats::m_sndStarPowerOff},
     {kSndMeterUp66, &CPlayerStats::m_sndMeterUp66},       {kSndMeterDown33, &CPlayerStats::m_sndMeterDown33},
     {kSndMeterDown66, &CPlayerStats::m_sndMeterDown66},   {kSndMeterUp33, &CPlayerStats::m_sndMeterUp33},
+    {kSnd48, &CPlayerStats::m_snd48},
 };
 
 constexpr Fixed ToFixed(i32 v) { return static_cast<Fixed>(static_cast<i64>(v) * 65536); }

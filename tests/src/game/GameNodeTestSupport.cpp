@@ -37,8 +37,8 @@ constexpr u32 kSongId = 101;
 const u8 kLayoutTags[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 48};
 
 // Sound effects of a song: a few PCM bytes each.
-const u32 kSounds[] = {0x090002D3, 0x090002BD, 0x090002D5, 0x090002B0, 0x09000294, 0x090002AD, 0x09000289,
-                       0x09000277, 0x09000251, 0x090002B6, 0x090002C7, 0x0900024D, 0x09000260, 0x0900024E};
+const u32 kSounds[] = {0x090002D3, 0x090002BD, 0x090002D5, 0x090002B0, 0x09000294, 0x090002AD, 0x09000289, 0x09000277,
+                       0x09000251, 0x090002B6, 0x090002C7, 0x0900024D, 0x09000260, 0x0900024E, 0x0900025E};
 
 spritedb::Database Database() {
   spritedb::Database db;
@@ -47,6 +47,8 @@ spritedb::Database Database() {
   db.rectSprites.push_back({0xFF0000FF, 6, 4, 2});
   db.rectSprites.push_back({0xFF0000FF, 20, 6, 0});
   for (u8 tag : kLayoutTags) db.rectSprites.push_back({0xFFFF00FF, 2, 2, static_cast<i8>(tag)});
+  db.rectSprites.push_back({0xFF000000u | kFlameColor, 2, 10, 0});
+  db.rectSprites.push_back({0xFF000000u | kMarkColor, 24, 2, 0});
   db.archetypeCount = kArchetypeCount;
   return db;
 }
@@ -59,7 +61,8 @@ u16 TagSprite(u8 tag) {
 }
 
 // Every animation runs three frames of 100 ms over the layer of the plain
-// sprite; the display's meters and panels and (optionally) the anchors have
+// sprite; the display's meters and panels, the lanes' flames, lane 3's
+// button, the ready star-power button and (optionally) the anchors have
 // layers of their own.
 spritedb::Archetype Archetype(u32 id, const Options& o) {
   spritedb::Archetype a;
@@ -68,17 +71,24 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
   a.layers.push_back({{{Sprite_Score, -3, -2}}});             // 2
   a.layers.push_back({{{Sprite_Streak, -3, -2}}});            // 3
   a.layers.push_back({{{TagSprite(9), 10, -30}}});            // 4
+  a.layers.push_back({{{Sprite_Flame, -1, -20}}});            // 5
+  a.layers.push_back({{{Sprite_Mark, -12, -6}}});             // 6
   a.frames.push_back({{{0, 0, 0}}});                           // 0: plain
   a.frames.push_back({{{1, 0, 0}}});                           // 1: wide
   a.frames.push_back({{{2, 0, 0}, {1, 0, 0}}});                // 2: score panel
   a.frames.push_back({{{3, 0, 0}, {1, 0, 0}}});                // 3: streak panel
   a.frames.push_back({{{4, 0, 0}, {0, 0, 0}}});                // 4: layout anchor
+  a.frames.push_back({{{5, 0, 0}}});                           // 5: flame
+  a.frames.push_back({{{6, 0, 0}}});                           // 6: mark
   for (u32 n = 0; n < kAnimationCount; ++n) {
     u16 frame = 0;
     if (id == CHud::kArchetype && (n == 0 || n == 7 || n == 8)) frame = 1;
     if (id == CHud::kArchetype && n == 3) frame = 2;
     if (id == CHud::kArchetype && n == 5) frame = 3;
     if (id == 4 && n == 2 && o.layoutTags) frame = 4;
+    if (id == 1 && (n == 2 || n == 8)) frame = 5;  // the lanes' flames
+    if (id == 1 && n == 7) frame = 6;              // lane 3's button
+    if (id == CHud::kArchetype && n == 13) frame = 6;  // the star-power button, ready
     spritedb::Animation anim;
     anim.frames = {{frame, 10}, {frame, 10}, {frame, 10}};
     a.animations.push_back(anim);
@@ -168,6 +178,10 @@ void GameNodeTest::Start(const ChartPlan& chart, const Options& o) {
   fonttest::FontDesc font;
   font.spacing = 0;
   font.glyphs = {{u'A', 0, 0, 4, 6, 0, 0, 6}};
+  if (o.fullFont) {
+    font.glyphs.clear();
+    for (char16_t c = u' '; c <= u'~'; ++c) font.glyphs.push_back({c, 0, 0, 4, 6, 0, 0, 6});
+  }
   for (u32 f = 0; f < 4; ++f) {
     AddImage(&a, CFontMgr::kFonts[f].image, kBmpBase + f, 8, 6);
     a.resources.push_back(Res(CFontMgr::kFonts[f].metrics, ClassId_CBinary, fonttest::BuildFontBlob(font)));

@@ -29,8 +29,13 @@ enum : u16 {
   Sprite_Score = 2,   // tag 2: the score text
   Sprite_Wide = 3,    // 20 x 6 blue: the rock meter's and the star meter's bounds
   Sprite_TagBase = 4, // tags 3..17 and 48 follow, 2 x 2 each
+  Sprite_Flame = 20,  // 2 x 10 orange, drawn at (-1, -20): the lanes' hit flames
+  Sprite_Mark = 21,   // 24 x 2 cyan, drawn at (-12, -6): lane 3's button and the
+                      // star-power button when star power is ready
 };
 constexpr u32 kPlainColor = 0x00FF00;
+constexpr u32 kFlameColor = 0xFF8000;
+constexpr u32 kMarkColor = 0x00FFFF;
 
 // What the archive holds beyond the defaults.
 struct Options {
@@ -43,6 +48,10 @@ struct Options {
   bool touchscreen = false;
   bool cheats = false;
   bool badChart = false;    // a note track the chart refuses
+  // The fonts hold a glyph for every printable ASCII character (all the
+  // same 4 x 6 block, 6 pixels apart), not only 'A': a line of n
+  // characters lights x 0 to 6n - 3.
+  bool fullFont = false;
 };
 
 class GameNodeTest : public songtest::SongFolderTest {

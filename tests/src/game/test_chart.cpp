@@ -41,6 +41,82 @@ TEST(Chart, HeaderGivesGridSizeTempoMapAndBeatTimes) {
   }
 }
 
+// The byte layout itself, written out by hand rather than through the chart
+// builder: little-endian u16 and u24 fields, 6-byte note records and a
+// terminator of three bytes that ends the track.
+TEST(Chart, LiteralTracksParseByteForByte) {
+  const u8 header[] = {
+      0x00, 0xF0,                    // division 61440 source ticks a beat
+      0x04, 0x00,                    // 4 beats
+      0x02, 0x00,                    // 2 tempos:
+      0x20, 0xA1, 0x07,              //   500000 us a beat
+      0x40, 0x42, 0x0F,              //   1000000 us a beat
+      0x00, 0x00, 0x01, 0x00,        // beats 0..3 use tempos 0, 1,
+      0x01, 0x00, 0x00, 0x00,        //   1, 0
+  };
+  const u8 notes[] = {
+      0x00, 0xF0, 0x00, 0x00, 0x00, 0x00,  // 61440 (tick 48), lane 0, no length
+      0x00, 0xE0, 0x01, 0x02, 0x00, 0xF0,  // 122880 (tick 96), lane 2, 61440 long: a 48-tick sustain
+      0x00, 0xF0, 0x00, 0x07, 0xFF, 0xFF,  // a phrase from 61440, 65535 long (ticks 48..98)
+      0x23, 0xD1, 0x02, 0x05, 0xEF, 0x00,  // 184611 (tick 144.2), lane 5 (lane 3), 239 long: plain
+      0xFF, 0xFF, 0xFF,                    // the end
+  };
+  CChart chart;
+  ASSERT_TRUE(chart.Parse(header, sizeof(header), notes, sizeof(notes)));
+
+  // The tempo map and the beat times: 0.5 s, 1 s, 1 s, 0.5 s, then tempo 0
+  // for the six beats after the chart.
+  EXPECT_EQ(chart.m_division, 61440);
+  EXPECT_EQ(chart.m_tempoCount, 2);
+  EXPECT_EQ(chart.m_pTempos[0], 500000u);
+  EXPECT_EQ(chart.m_pTempos[1], 1000000u);
+  ASSERT_EQ(chart.m_gridBeats, 10);
+  EXPECT_EQ(chart.m_gridTicks, 480);
+  const u32 beatTempo[10] = {0, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+  const i32 startMs[10] = {0, 500, 1500, 2500, 3000, 3500, 4000, 4500, 5000, 5500};
+  for (u32 i = 0; i < 10; ++i) {
+    EXPECT_EQ(chart.m_pBeatTempo[i], beatTempo[i]) << i;
+    EXPECT_EQ(chart.m_pBeatStartMs[i], startMs[i]) << i;
+  }
+
+  // The notes: the phrase's first head, its last head (the sustain's) with
+  // the two body bytes inside the phrase, the rest of the body, and the
+  // plain note on lane 3.
+  const struct {
+    u32 lane;
+    i32 tick;
+    u8 byte;
+  } cells[] = {
+      {0, 47, 0},
+      {0, 48, NoteByte_Head | NoteByte_PhraseMask},
+      {0, 49, 0},
+      {2, 95, 0},
+      {2, 96, NoteByte_Head | NoteByte_Sustain | NoteByte_PhraseLast},
+      {2, 97, NoteByte_Body | NoteByte_Sustain | NoteByte_PhraseInside},
+      {2, 98, NoteByte_Body | NoteByte_Sustain | NoteByte_PhraseInside},
+      {2, 99, NoteByte_Body | NoteByte_Sustain},
+      {2, 143, NoteByte_Body | NoteByte_Sustain},
+      {2, 144, 0},
+      {3, 144, NoteByte_Head},
+      {3, 145, 0},
+  };
+  for (const auto& c : cells) EXPECT_EQ(chart.At(c.lane, c.tick), c.byte) << "lane " << c.lane << " tick " << c.tick;
+  for (i32 t = 0; t < chart.m_gridTicks; ++t) ASSERT_EQ(chart.At(1, t), 0) << t;
+  ASSERT_EQ(chart.m_phraseCount, 1);
+  EXPECT_EQ(chart.m_pPhrases[0].start, 61440);
+  EXPECT_EQ(chart.m_pPhrases[0].length, 65535);
+  EXPECT_EQ(chart.m_pPhrases[0].active, 1);
+  EXPECT_EQ(chart.m_rowCount, 3u);
+  // 50 a note, and the sustain 61440 x 50 / (2 x 61440) more.
+  EXPECT_EQ(chart.m_baseScore, 3u * 50 + 25);
+
+  // Cut anywhere inside its last record or terminator, the track is refused.
+  for (u32 size = sizeof(notes) - 8; size < sizeof(notes); ++size) {
+    CChart cut;
+    EXPECT_FALSE(cut.Parse(header, sizeof(header), notes, size)) << size;
+  }
+}
+
 TEST(Chart, NotesWriteHeadsAndBodies) {
   struct Case {
     u32 division, time, lane, length;

@@ -3,19 +3,24 @@
 // a song as completed or failed, and the events the node acts on.
 #include <gtest/gtest.h>
 
+#include "CApp.h"
 #include "CGameConfig.h"
 #include "CHud.h"
+#include "CResource.h"
+#include "CResourceManager.h"
 #include "CSong.h"
 #include "CSongListMgr.h"
 #include "Debug.h"
 #include "EventIds.h"
 #include "GameNodeTestSupport.h"
+#include "GameSprites.h"
 #include "SG_Home.h"
 #include "SG_Presenter.h"
 
 namespace {
 
 using gamenodetest::GameNodeTest;
+using gamesprites::Place;
 using gamenodetest::Options;
 using gameplaytest::ChartPlan;
 
@@ -25,6 +30,35 @@ ChartPlan SmallChart() {
   c.Note(48, 0).Note(96, 1).Note(144, 2).Note(192, 0, 96);
   return c;
 }
+
+// The debug read-out's lines, as text and as pixels (with the full test
+// font every character is a 4 x 6 block, 6 pixels apart).
+class DebugReadoutTest : public GameNodeTest {
+ protected:
+  i32 DebugLineRow(i32 line) { return 10 + line * gamesprites::LineHeight(3) + 3; }
+  // The rightmost lit pixel of a row left of x 160, -1 when none.
+  i32 LastLit(i32 y) {
+    i32 last = -1;
+    for (i32 x = 0; x < 160; ++x) {
+      if (Pixel(x, y) != 0) last = x;
+    }
+    return last;
+  }
+  void ExpectDebugLines(const std::u16string (&want)[CStrumvaleGame::kDebugInfoLines]) {
+    CStrWChar lines[CStrumvaleGame::kDebugInfoLines];
+    m_game->FormatDebugInfo(lines);
+    for (u32 i = 0; i < CStrumvaleGame::kDebugInfoLines; ++i) {
+      EXPECT_EQ(std::u16string(lines[i].GetBuffer() != nullptr ? lines[i].GetBuffer() : u""), want[i]) << i;
+    }
+  }
+  void ExpectDebugPixels(const std::u16string (&want)[CStrumvaleGame::kDebugInfoLines]) {
+    for (u32 i = 0; i < CStrumvaleGame::kDebugInfoLines; ++i) {
+      const i32 y = DebugLineRow(static_cast<i32>(i));
+      EXPECT_EQ(LastLit(y), 6 * static_cast<i32>(want[i].size()) - 3) << i;
+      EXPECT_EQ(Pixel(0, y - 4), 0u) << i;  // the gap between two lines
+    }
+  }
+};
 
 TEST_F(GameNodeTest, LoadingTakesOneUpdatePerStepAndEndsReady) {
   Start(SmallChart());
@@ -56,6 +90,62 @@ TEST_F(GameNodeTest, LoadingTakesOneUpdatePerStepAndEndsReady) {
   EXPECT_FALSE(SG_Home::GetInstance()->IsLoadedArchetype(0));
   EXPECT_FALSE(SG_Home::GetInstance()->IsLoadedArchetype(CHud::kArchetype));
   EXPECT_EQ(m_stats->m_sndSlideIn, nullptr);
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+// Sound 0x0900025E comes and goes with the song's other sound effects, and
+// nothing in a whole song plays it.
+TEST_F(GameNodeTest, TheSpareSoundComesAndGoesWithTheSongsSoundsAndNeverPlays) {
+  constexpr u32 kSpare = 0x0900025E;
+  constexpr u32 kSlideIn = 0x09000294;
+  Options o;
+  o.cheats = true;
+  ChartPlan chart;
+  chart.Phrase(48, 60).Note(48, 0).Note(96, 1).Phrase(144, 60).Note(144, 2).Note(192, 0, 96);
+  Start(chart, o);
+  CResourceManager* manager = CApp::GetResourceManager();
+  ASSERT_NE(manager, nullptr);
+  CResource* resource = nullptr;
+  // Loaded in the update that loads the others.
+  while (m_stats->m_phase == SongPhase_Loading && m_stats->m_sndSlideIn == nullptr) {
+    EXPECT_EQ(m_stats->m_snd48, nullptr);
+    EXPECT_FALSE(manager->FindResource(kSpare, &resource));
+    Step(50);
+  }
+  ASSERT_NE(m_stats->m_snd48, nullptr);
+  ASSERT_TRUE(manager->FindResource(kSpare, &resource));
+  EXPECT_EQ(resource->GetObject(), m_stats->m_snd48);
+  EXPECT_EQ(resource->GetRefCount(), 1u);
+  LoadAll();
+
+  // A whole song with a bad press, then played by the autoplay cheat with
+  // its phrases completed and star power used: many effects play, never
+  // this one.
+  m_game->StartSong();
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  Send(EventId_Key1Down);
+  Step(20);
+  Send(EventId_Key1Up);
+  EXPECT_EQ(m_stats->m_badPresses, 1u);
+  m_config->m_cheats[Cheat_Autoplay] = 1;
+  while (m_stats->m_phase == SongPhase_Playing) {
+    Step(20);
+    if (m_game->m_starPowerMeter >= 50) Send(EventId_StarPower);
+  }
+  m_config->m_cheats[Cheat_Autoplay] = 0;
+  ASSERT_TRUE(StepUntil(SongPhase_Finished));
+  EXPECT_EQ(m_stats->m_starPowerUses, 1u);
+  for (CMedia* played : {m_stats->m_sndMiss, m_stats->m_sndSlideIn, m_stats->m_sndPhraseDone,
+                         m_stats->m_sndStarPowerReady, m_stats->m_sndStarPowerOn, m_stats->m_sndOutro}) {
+    EXPECT_GE(m_player->CountPlayed(played), 1u);
+  }
+  EXPECT_EQ(m_player->CountPlayed(m_stats->m_snd48), 0u);
+
+  // Released with the others when the node goes.
+  m_game.reset();
+  EXPECT_EQ(m_stats->m_snd48, nullptr);
+  EXPECT_FALSE(manager->FindResource(kSpare, &resource));
+  EXPECT_FALSE(manager->FindResource(kSlideIn, &resource));
   EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
 }
 
@@ -142,6 +232,75 @@ TEST_F(GameNodeTest, ALayoutChangeWhilePlayingResumesIntoPlay) {
   EXPECT_EQ(m_stats->m_phase, SongPhase_Playing);
 }
 
+// A layout change in play (4) or while resuming (5) lays everything out
+// again and resumes into play through a full resume countdown; in the
+// slide-in (3) it only lays out again.
+struct LayoutChangeCase {
+  const char* what;
+  u32 pausedIn;         // 0: no pause before the change; else the phase paused in
+  i32 resumedMs;        // time spent resuming before the change
+  u32 phase;            // the phase the change finds
+  u32 phaseAfter;       // the phase it leaves
+  u32 savedAfter;       // the phase to return to
+};
+
+class LayoutChangeTest : public GameNodeTest, public testing::WithParamInterface<LayoutChangeCase> {};
+
+TEST_P(LayoutChangeTest, LaysOutAgainAndResumesIntoPlay) {
+  const LayoutChangeCase& c = GetParam();
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  ASSERT_TRUE(StepUntil(c.pausedIn != 0 ? c.pausedIn : c.phase, 50));
+  Step(100);
+  if (c.pausedIn != 0) {
+    m_game->Deactivate();
+    m_game->Activate();
+    ASSERT_EQ(m_stats->m_phase, SongPhase_Resuming);
+    ASSERT_EQ(m_stats->m_savedPhase, c.pausedIn);
+    Step(static_cast<u32>(c.resumedMs));
+  }
+  ASSERT_EQ(m_stats->m_phase, c.phase);
+  const i32 songMs = m_game->m_songMs;
+  const i32 countdown = m_stats->m_countdownMs;
+  // Whatever moved is measured again: the draw origin and the display.
+  m_stats->m_layoutPoints[0] = {7, 9};
+  Place(Hud()->m_pRockMeter, 3, 3);
+  Place(Hud()->m_pMultiplier, 3, 3);
+  m_game->m_strikeOffset = 0;
+
+  EXPECT_FALSE(m_game->HandleMessage(EventId_LayoutChanged, 0, 0));
+  EXPECT_EQ(m_stats->m_phase, c.phaseAfter) << c.what;
+  EXPECT_EQ(m_stats->m_savedPhase, c.savedAfter) << c.what;
+  EXPECT_EQ(m_stats->m_countdownMs, c.phaseAfter == SongPhase_Resuming ? 1500 : countdown) << c.what;
+  EXPECT_EQ(m_stats->m_layoutPoints[0].x, 120);
+  EXPECT_EQ(m_stats->m_layoutPoints[0].y, 320);
+  EXPECT_GT(m_game->m_strikeOffset, 0);
+  EXPECT_EQ(Hud()->m_pRockMeter->GetX(), Hud()->m_meterX);
+  EXPECT_EQ(Hud()->m_pMultiplier->GetX(), Hud()->m_multiplierX);
+  EXPECT_EQ(Hud()->m_pMultiplier->GetY(), Hud()->m_multiplierY);
+  if (c.phaseAfter != SongPhase_Resuming) return;
+  // The full countdown runs with the song standing still, then play goes on
+  // (after a pause in the slide-in too: the display already stands in place).
+  Step(1500);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Resuming) << c.what;
+  EXPECT_EQ(m_game->m_songMs, songMs) << c.what;
+  Step(1);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_Playing) << c.what;
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, LayoutChangeTest,
+    testing::Values(
+        LayoutChangeCase{"playing", 0, 0, SongPhase_Playing, SongPhase_Resuming, SongPhase_Playing},
+        LayoutChangeCase{"resuming a paused song", SongPhase_Playing, 1000, SongPhase_Resuming, SongPhase_Resuming,
+                         SongPhase_Playing},
+        LayoutChangeCase{"resuming a song paused in the slide-in", SongPhase_SlideIn, 200, SongPhase_Resuming,
+                         SongPhase_Resuming, SongPhase_Playing},
+        // (The phase to return to stays the one the song start set.)
+        LayoutChangeCase{"sliding in", 0, 0, SongPhase_SlideIn, SongPhase_SlideIn, SongPhase_CountIn}));
+
 TEST_F(GameNodeTest, ACompletedSongPlaysTheOutroAndStaysFinished) {
   Start(SmallChart());
   StartPlaying();
@@ -202,6 +361,34 @@ TEST_F(GameNodeTest, RestartCountsInAgainFromAFreshSong) {
   EXPECT_EQ(Hud()->GetRockMeter(), 50);
   EXPECT_EQ(m_game->m_chart.At(0, 48) & NoteByte_Hit, 0);
   EXPECT_EQ(m_game->m_pSongEnd->GetAnimationID(), 0);
+}
+
+// A restart while the star-power meter shows "ready" leaves it empty in
+// look as well as in value; the next fill shows "ready" again.
+TEST_F(GameNodeTest, RestartingWhileStarPowerIsReadyShowsTheEmptyMeter) {
+  constexpr u16 kMeterEmpty = 7;
+  constexpr u16 kMeterReady = 8;
+  Start(SmallChart());
+  StartPlaying();
+  SG_Presenter* meter = Hud()->m_pStarMeter;
+  ASSERT_NE(meter, nullptr);
+  EXPECT_EQ(meter->GetAnimationID(), kMeterEmpty);
+  m_game->m_starPowerMeter = 50;
+  m_game->SetStarPowerMeter(50);
+  ASSERT_EQ(meter->GetAnimationID(), kMeterReady);
+  ASSERT_EQ(m_stats->m_starPowerReady, 1);
+
+  m_game->RestartSong();
+  EXPECT_EQ(m_game->m_starPowerMeter, 0);
+  EXPECT_EQ(Hud()->GetStarPowerMeter(), 0);
+  EXPECT_EQ(m_stats->m_starPowerReady, 0);
+  EXPECT_EQ(meter->GetAnimationID(), kMeterEmpty);
+
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  m_game->m_starPowerMeter = 50;
+  m_game->SetStarPowerMeter(50);
+  EXPECT_EQ(meter->GetAnimationID(), kMeterReady);
+  EXPECT_EQ(m_stats->m_starPowerReady, 1);
 }
 
 TEST_F(GameNodeTest, KeysAndPointersReachTheLanesAndNothingIsConsumed) {
@@ -270,9 +457,10 @@ TEST_F(GameNodeTest, StarPowerStartsOnlyWhilePlaying) {
   EXPECT_EQ(m_game->m_pStarPowerFx->GetAnimationID(), 2);
 }
 
-TEST_F(GameNodeTest, CheatKeysActOnlyWithCheatsEnabled) {
+TEST_F(DebugReadoutTest, CheatKeysActOnlyWithCheatsEnabled) {
   Options o;
   o.cheats = true;
+  o.fullFont = true;
   Start(SmallChart(), o);
   StartPlaying();
   u8* cheats = m_config->m_cheats;
@@ -297,7 +485,15 @@ TEST_F(GameNodeTest, CheatKeysActOnlyWithCheatsEnabled) {
   Send(EventId_GameRight);
   Send(EventId_GameRight);
   EXPECT_EQ(m_stats->m_syncOffsetMs, 10);
-  EXPECT_TRUE(PaintFrame());  // the read-out draws
+  // The read-out shows the values; its lines stand at the left edge, 10
+  // pixels down and one line of font 3 apart, each as long as its text.
+  m_stats->m_tickCount = 0;
+  const std::u16string lines[CStrumvaleGame::kDebugInfoLines] = {
+      u"Single Keypress", u"Time: 0:0.0", u"Sync: 10", u"Hit: 0%(0/0)", u"Missed: 0 Bad: 0",
+      u"Streak: 0 Max: 0", u"SP Phrases: 0/0", u"AVG Mult: 1.0X", u"Score: 0", u"StarBScore: 200"};
+  ExpectDebugLines(lines);
+  ASSERT_TRUE(PaintFrame());
+  ExpectDebugPixels(lines);
   // Pressed again within 500 ms, the debug key completes the song at once.
   Step(100);
   Send(EventId_DebugToggle);
@@ -308,6 +504,43 @@ TEST_F(GameNodeTest, CheatKeysActOnlyWithCheatsEnabled) {
   EXPECT_EQ(m_stats->m_phase, SongPhase_Outro);
   EXPECT_EQ(m_stats->m_stars, 5u);
   m_stats->m_syncOffsetMs = 0;
+  // With the read-out off, its place stays dark.
+  ASSERT_TRUE(PaintFrame());
+  for (i32 i = 0; i < static_cast<i32>(CStrumvaleGame::kDebugInfoLines); ++i) {
+    EXPECT_EQ(LastLit(DebugLineRow(i)), -1) << i;
+  }
+}
+
+TEST_F(DebugReadoutTest, ShowsTheValuesItReads) {
+  Options o;
+  o.cheats = true;
+  o.fullFont = true;
+  Start(SmallChart(), o);
+  StartPlaying();
+  Send(EventId_DebugToggle);
+  ASSERT_EQ(m_config->m_cheats[Cheat_DebugReadout], 1);
+  m_stats->m_singleKeypress = 0;
+  m_game->m_songMs = 83456;
+  m_stats->m_syncOffsetMs = -30;
+  m_stats->m_rowsHit = 2;
+  m_stats->m_rowsMissed = 1;
+  m_stats->m_notesMissed = 4;
+  m_stats->m_badPresses = 5;
+  m_stats->m_streak = 6;
+  m_stats->m_maxStreak = 17;
+  m_game->m_phrasesCompleted = 1;
+  m_game->m_phrasesSeen = 2;
+  m_stats->m_multiplierSum = 7;  // 1.75 on average: shown as 1.7
+  m_stats->m_tickCount = 4;
+  m_stats->m_score = 1234;
+  const std::u16string lines[CStrumvaleGame::kDebugInfoLines] = {
+      u"Multi Keypress", u"Time: 1:23.456", u"Sync: -30", u"Hit: 66%(2/3)", u"Missed: 4 Bad: 5",
+      u"Streak: 6 Max: 17", u"SP Phrases: 1/2", u"AVG Mult: 1.7X", u"Score: 1234", u"StarBScore: 200"};
+  ExpectDebugLines(lines);
+  ASSERT_TRUE(PaintFrame());
+  ExpectDebugPixels(lines);
+  m_stats->m_syncOffsetMs = 0;
+  m_stats->m_singleKeypress = 1;
 }
 
 TEST_F(GameNodeTest, WithoutCheatsTheCheatKeysOnlySetTheirBits) {

@@ -1,8 +1,14 @@
 // The highway's layout for three and four lanes and from the sprites'
-// layout points, golden pixels of a drawn frame, and a scripted replay of a
+// layout points, golden pixels of a drawn frame, a scripted replay of a
 // small generated chart through the node from loading to the end of the
-// song.
+// song, and a table of frames by state: sustain tails (held, not held,
+// disarmed, star power), flames, the lane buttons, the star-power effect
+// and button, and the count-in, resume and outro overlays.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <vector>
 
 #include "CHud.h"
 #include "Debug.h"
@@ -188,5 +194,289 @@ TEST_F(GameNodeTest, AScriptedReplayPlaysASongThroughToTheEnd) {
   EXPECT_TRUE(m_game->IsSongOver());
   EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
 }
+
+}  // namespace
+
+// ---- what a frame shows, state by state ------------------------------------
+
+namespace {
+
+using gamenodetest::kFlameColor;
+using gamenodetest::kMarkColor;
+using gamenodetest::kPlainColor;
+
+// The top-left pixel of a glyph of the test fonts (their picture's first
+// pixel): where it shows, a character was drawn with its top-left there.
+constexpr u32 kGlyphColor = 0x145AA0;
+
+struct Probe {
+  enum Kind { kIs, kIsNot, kRun } kind;
+  i32 x, y;
+  u32 colour;
+  // kRun: along row y the colour lies on one run of exactly `length`
+  // pixels, centred on x to within `slack` pixels.
+  i32 length = 0;
+  i32 slack = 0;
+};
+Probe Is(i32 x, i32 y, u32 c) { return {Probe::kIs, x, y, c}; }
+Probe IsNot(i32 x, i32 y, u32 c) { return {Probe::kIsNot, x, y, c}; }
+Probe Run(i32 x, i32 y, u32 c, i32 length, i32 slack) { return {Probe::kRun, x, y, c, length, slack}; }
+
+// The node in play at song time 0, to be put in a state.
+struct Frame {
+  CStrumvaleGame& game;
+  CPlayerStats& stats;
+  i32 RowY(i32 r) const { return game.m_highwayTop + (game.m_pRowY[r] >> 16); }
+  i32 StrikeRow() const { return 239 - game.m_strikeOffset; }
+};
+
+struct FrameCase {
+  const char* what;
+  Options options;
+  ChartPlan chart;
+  // Sets the state up and says what the frame must show.
+  std::vector<Probe> (*arrange)(Frame&);
+};
+
+// Options of a case.
+Options Lanes(u32 instrument, bool touch = false, bool fullFont = false) {
+  Options o;
+  o.instrument = instrument;
+  o.touchscreen = touch;
+  o.fullFont = fullFont;
+  return o;
+}
+
+// A sustain on lane 1 (ticks 48..527) or another lane, held through the
+// strike line at tick 100.
+ChartPlan Sustain(u32 lane) { return ChartPlan().Note(48, lane, 480); }
+
+// A tail's colours five rows above the strike line: the inner colour on the
+// lane, the outer one 6 pixels out on both sides, 11 pixels out only while
+// the lane holds the sustain, and nothing of it 16 pixels out.
+std::vector<Probe> Tail(Frame& f, u32 lane, u32 outer, u32 inner, bool held) {
+  f.game.m_tick = 100;
+  if (held) f.game.StartSustain(lane, 48, 480);
+  const i32 r = f.StrikeRow() - 5;
+  const i32 y = f.RowY(r);
+  const i32 d = (f.game.m_pRowX[r] >> 16) + f.game.m_farWidth / 2;
+  const i32 x = lane == 0 ? 120 - d : lane == 2 ? 120 + d : 120;
+  return {Is(x, y, inner),       Is(x - 6, y, outer),   Is(x + 6, y, outer),
+          held ? Is(x + 11, y, outer) : IsNot(x + 11, y, outer),
+          held ? Is(x - 11, y, outer) : IsNot(x - 11, y, outer),
+          IsNot(x + 16, y, outer), IsNot(x + 16, y, inner)};
+}
+
+void ClearLaneBits(Frame& f, u32 lane, u8 bits) {
+  for (i32 t = 0; t < f.game.m_chart.m_gridTicks; ++t) f.game.m_chart.Cell(lane, t) &= static_cast<u8>(~bits);
+}
+void SetLaneBits(Frame& f, u32 lane, u8 bits) {
+  for (i32 t = 0; t < f.game.m_chart.m_gridTicks; ++t) {
+    if (f.game.m_chart.At(lane, t) & NoteByte_Sustain) f.game.m_chart.Cell(lane, t) |= bits;
+  }
+}
+
+// The flame sprite stands 11..20 pixels above a lane's point at the strike
+// line.
+std::vector<Probe> Flames(Frame& f, const bool lit[3]) {
+  std::vector<Probe> probes;
+  for (u32 lane = 0; lane < 3; ++lane) {
+    const CLayoutPoint p = f.game.m_pLaneBurstPoints[lane];
+    probes.push_back(lit[lane] ? Is(p.x - 1, p.y - 15, kFlameColor) : IsNot(p.x - 1, p.y - 15, kFlameColor));
+  }
+  return probes;
+}
+
+// The effect presenter stands at layout point 1 from the origin, put here
+// where nothing else is drawn.
+std::vector<Probe> EffectAtPointOne(Frame& f) {
+  f.stats.m_layoutPoints[1] = {-60, -200};
+  return {Is(60, 120, kPlainColor), IsNot(60, 128, kPlainColor)};
+}
+
+// The star-power button's look: the mark when star power can start, else
+// the plain sprite.
+std::vector<Probe> StarButton(Frame& f, i32 meter, bool running) {
+  f.game.m_starPowerMeter = meter;
+  f.stats.m_starPowerActive = running ? 1 : 0;
+  const SG_Presenter* button = f.game.m_pStarPowerButton;
+  if (button == nullptr) return {Is(-1, -1, 0)};
+  const bool ready = meter >= 50 && !running;
+  const i32 x = button->GetX();
+  const i32 y = button->GetY();
+  return {ready ? Is(x - 10, y - 6, kMarkColor) : IsNot(x - 10, y - 6, kMarkColor),
+          ready ? IsNot(x, y + 2, kPlainColor) : Is(x, y + 2, kPlainColor)};
+}
+
+// The outro with `stars` stars: the end-of-song presenter at the centre
+// raised by half a line of font 0 (7 high), HUD text 7 ("A7") one line
+// above the centre, and the row of stars (8 pixels each) one line below.
+std::vector<Probe> Outro(Frame& f, u32 stars) {
+  f.stats.m_stars = stars;
+  f.game.SetPhase(SongPhase_Outro);
+  return {Is(114, 153, kGlyphColor), Is(120, 153, kGlyphColor), IsNot(126, 153, kGlyphColor),
+          Is(118, 160, kPlainColor), Run(120, 167, kPlainColor, 8 * static_cast<i32>(stars), 4)};
+}
+
+const FrameCase kFrameCases[] = {
+    // Sustain tails by state.
+    {"lane 1 tail, not held", Lanes(0), Sustain(1),
+     [](Frame& f) { return Tail(f, 1, 0x840202, 0xF00605, false); }},
+    {"lane 1 tail, held", Lanes(0), Sustain(1), [](Frame& f) { return Tail(f, 1, 0xCC0000, 0xFF0000, true); }},
+    {"lane 0 tail, not held", Lanes(0), Sustain(0),
+     [](Frame& f) { return Tail(f, 0, 0x006300, 0x01C701, false); }},
+    {"lane 0 tail, held (its outer colour has alpha 0xCC: over black, 0x00CB00)", Lanes(0), Sustain(0),
+     [](Frame& f) { return Tail(f, 0, 0x00CB00, 0x00FF00, true); }},
+    {"lane 2 tail, not held", Lanes(0), Sustain(2),
+     [](Frame& f) { return Tail(f, 2, 0x837101, 0xF2D307, false); }},
+    {"lane 2 tail, held", Lanes(0), Sustain(2), [](Frame& f) { return Tail(f, 2, 0xDDDD00, 0xFFFF00, true); }},
+    {"disarmed tail (let go or missed)", Lanes(0), Sustain(1),
+     [](Frame& f) {
+       ClearLaneBits(f, 1, NoteByte_Armed);
+       return Tail(f, 1, 0x999999, 0x444444, false);
+     }},
+    {"tail while star power runs", Lanes(0), Sustain(1),
+     [](Frame& f) {
+       f.stats.m_starPowerActive = 1;
+       return Tail(f, 1, 0x08377D, 0x0C85FF, false);
+     }},
+    {"held tail while star power runs", Lanes(0), Sustain(1),
+     [](Frame& f) {
+       f.stats.m_starPowerActive = 1;
+       return Tail(f, 1, 0x00CCCC, 0x00FFFF, true);
+     }},
+    {"tail of a star note", Lanes(0), Sustain(1),
+     [](Frame& f) {
+       SetLaneBits(f, 1, NoteByte_StarNote);
+       return Tail(f, 1, 0x08377D, 0x0C85FF, false);
+     }},
+    // Flames at the strike line.
+    {"no flames", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       const bool lit[3] = {false, false, false};
+       return Flames(f, lit);
+     }},
+    {"lane 0 hit flame", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       f.game.m_laneFx[0] = LaneFx_HitFlame;
+       const bool lit[3] = {true, false, false};
+       return Flames(f, lit);
+     }},
+    {"lane 2 sustain flame", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       f.game.m_laneFx[2] = LaneFx_SustainFlame;
+       const bool lit[3] = {false, false, true};
+       return Flames(f, lit);
+     }},
+    {"lane 3 flame burns at the three lanes' points", Lanes(1), ChartPlan(),
+     [](Frame& f) {
+       f.game.m_laneFx[3] = LaneFx_HitFlame;
+       const bool lit[3] = {true, true, true};
+       return Flames(f, lit);
+     }},
+    // Lane buttons: lane 3's only where four lanes are played.
+    {"three lanes: no lane 3 button", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       const CLayoutPoint p = f.game.m_pLaneBurstPoints[3];
+       return std::vector<Probe>{IsNot(p.x - 10, p.y - 6, kMarkColor), Is(p.x, p.y, kPlainColor)};
+     }},
+    {"four lanes: lane 3 button across the strike line", Lanes(1), ChartPlan(),
+     [](Frame& f) {
+       const CLayoutPoint p = f.game.m_pLaneBurstPoints[3];
+       return std::vector<Probe>{Is(p.x - 10, p.y - 6, kMarkColor), Is(p.x + 10, p.y - 6, kMarkColor)};
+     }},
+    // The star-power effect at layout point 1, in every phase.
+    {"effect while playing", Lanes(0), ChartPlan(), [](Frame& f) { return EffectAtPointOne(f); }},
+    {"effect in a streak flash", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       f.stats.m_highwayFxState = 2;
+       f.game.UpdateStarPowerFx(10);
+       return EffectAtPointOne(f);
+     }},
+    {"effect while star power runs", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       f.stats.m_starPowerActive = 1;
+       return EffectAtPointOne(f);
+     }},
+    {"effect in the count-in", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       f.game.SetPhase(SongPhase_CountIn);
+       return EffectAtPointOne(f);
+     }},
+    {"effect after a failed song", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       f.stats.m_starPowerActive = 1;
+       f.game.SetPhase(SongPhase_Failed);
+       return EffectAtPointOne(f);
+     }},
+    // The star-power button of touch play.
+    {"star-power button, ready", Lanes(0, true), ChartPlan(), [](Frame& f) { return StarButton(f, 50, false); }},
+    {"star-power button, meter too low", Lanes(0, true), ChartPlan(),
+     [](Frame& f) { return StarButton(f, 49, false); }},
+    {"star-power button, star power running", Lanes(0, true), ChartPlan(),
+     [](Frame& f) { return StarButton(f, 80, true); }},
+    // Phase overlays (every character of the full test font is 6 wide, a
+    // line 7 high).
+    {"no overlay while playing", Lanes(0, false, true), ChartPlan(),
+     [](Frame&) {
+       return std::vector<Probe>{IsNot(114, 156, kGlyphColor), IsNot(117, 156, kGlyphColor),
+                                 IsNot(108, 149, kGlyphColor)};
+     }},
+    {"count-in: \"AA\" on the middle line, the title \"AA A\" above", Lanes(0, false, true), ChartPlan(),
+     [](Frame& f) {
+       f.game.SetPhase(SongPhase_CountIn);
+       return std::vector<Probe>{Is(114, 156, kGlyphColor), Is(120, 156, kGlyphColor), IsNot(126, 156, kGlyphColor),
+                                 Is(108, 149, kGlyphColor), Is(126, 149, kGlyphColor), IsNot(132, 149, kGlyphColor),
+                                 IsNot(114, 163, kGlyphColor)};  // no artist
+     }},
+    {"resume: one digit, centred", Lanes(0, false, true), ChartPlan(),
+     [](Frame& f) {
+       f.game.SetPhase(SongPhase_Resuming);
+       return std::vector<Probe>{Is(117, 156, kGlyphColor), IsNot(111, 156, kGlyphColor),
+                                 IsNot(123, 156, kGlyphColor)};
+     }},
+    {"outro with one star", Lanes(0, false, true), ChartPlan(), [](Frame& f) { return Outro(f, 1); }},
+    {"outro with five stars", Lanes(0, false, true), ChartPlan(), [](Frame& f) { return Outro(f, 5); }},
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
+
+class HighwayFrameTest : public GameNodeTest, public testing::WithParamInterface<FrameCase> {};
+
+TEST_P(HighwayFrameTest, ShowsTheState) {
+  const FrameCase& c = GetParam();
+  Start(c.chart, c.options);
+  StartPlaying();
+  Frame frame{*m_game, *m_stats};
+  const std::vector<Probe> probes = c.arrange(frame);
+  ASSERT_TRUE(PaintFrame());
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(testing::Message() << c.what << " at (" << p.x << ", " << p.y << ")");
+    ASSERT_GE(p.x, 0);
+    ASSERT_GE(p.y, 0);
+    switch (p.kind) {
+      case Probe::kIs: EXPECT_EQ(Pixel(p.x, p.y), p.colour); break;
+      case Probe::kIsNot: EXPECT_NE(Pixel(p.x, p.y), p.colour); break;
+      case Probe::kRun: {
+        i32 left = -1;
+        i32 right = -1;
+        i32 count = 0;
+        for (i32 x = 0; x < 240; ++x) {
+          if (Pixel(x, p.y) != p.colour) continue;
+          if (left < 0) left = x;
+          right = x;
+          ++count;
+        }
+        EXPECT_EQ(count, p.length);
+        EXPECT_EQ(right - left + 1, p.length);
+        EXPECT_LE(std::abs((left + right + 1) - 2 * p.x), 2 * p.slack);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, HighwayFrameTest, testing::ValuesIn(kFrameCases));
 
 }  // namespace

@@ -1,8 +1,20 @@
 // The song clock: ticks from the tempo map, the end of the chart, the hold
-// on the instrument track's position, and the song tracks.
+// on the instrument track's position (against the recording player and
+// against the platform's media player mixing real tracks on the headless
+// host's wave-out device in virtual time), and the song tracks.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "CArrayInputStream.h"
+#include "CArrayOutputStream.h"
+#include "CMediaPlayer.h"
 #include "GameplayTestSupport.h"
+#include "HeadlessHostTest.h"
+#include "HostWaveOut.h"
 
 namespace gameplaytest {
 namespace {
@@ -200,6 +212,158 @@ TEST_F(SongClockTest, TracksRestartAtTheSongTimeAfterAPause) {
   m_game->StartTracksAtSongTime();
   EXPECT_EQ(m_player->m_played.size(), 4u);
   EXPECT_EQ(m_stats->m_tracksPaused, 0);
+}
+
+// ---- the platform's media player ---------------------------------------------
+
+// A WAVE track of the given length, loaded as the archive's sounds are.
+std::unique_ptr<CMedia> WaveTrack(u32 ms, i16 level) {
+  const u32 samples = ms * 8;
+  std::vector<u8> bytes(CMedia::kWaveHeaderBytes + samples * 2);
+  CArrayOutputStream out;
+  out.Open(bytes.data(), static_cast<u32>(bytes.size()));
+  out.SetByteSwap(false);
+  CMedia::WriteWaveHeader(&out, 1, 16, 8000, samples * 2);
+  for (u32 i = 0; i < samples; ++i) out.WriteInt16(static_cast<i16>(i % 16 < 8 ? level : -level));
+  out.Close();
+  CArrayInputStream in;
+  in.Open(bytes.data(), static_cast<u32>(bytes.size()));
+  auto media = std::make_unique<CMedia>();
+  EXPECT_TRUE(media->Load(&in, MimeKey_Wave));
+  return media;
+}
+
+// The gameplay over the binding's media player on the headless host: the
+// wave-out device plays its buffers against the virtual clock and the
+// player mixes the tracks into them, so the instrument track's position is
+// what the mixer has taken from it.
+class PlayerClockTest : public HeadlessHostTest {
+ protected:
+  PlayerClockTest() : HeadlessHostTest("/tmp/sv-clock-XXXXXX") {}
+
+  void SetUp() override {
+    HeadlessHostTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_app = std::make_unique<CTestApp>();
+    ASSERT_EQ(m_app->Init(), 0);
+    m_config = std::make_unique<CGameConfig>();
+    m_core = std::make_unique<CSoundCore>();
+    m_player = dynamic_cast<CMediaPlayer*>(ICMediaPlayer::GetInstance());
+    ASSERT_NE(m_player, nullptr);
+    m_player->SetSoundEnabled(true);
+    m_player->SetVolume(10);
+    m_stats = CPlayerStats::GetInstance();
+    ASSERT_NE(m_stats, nullptr);
+    m_main = WaveTrack(8000, 1000);
+    m_instrument = WaveTrack(8000, 500);
+    m_game = std::make_unique<CGameplay>(*m_stats);
+    m_game->m_mainTrack = m_main.get();
+    m_game->m_instrumentTrack = m_instrument.get();
+    ChartPlan plan;  // 16 beats at 120 a minute
+    plan.beats = 16;
+    m_header = plan.Header();
+    m_notes = plan.Notes();
+    m_game->SetChartBlobs(m_header.data(), static_cast<u32>(m_header.size()), m_notes.data(),
+                          static_cast<u32>(m_notes.size()));
+    ASSERT_TRUE(m_game->ParseChart());
+    m_game->ArmNoteGrid();
+    m_game->ResetPlayState();
+  }
+
+  void TearDown() override {
+    m_game.reset();
+    delete m_player;  // closes the device before the tracks and the host go
+    m_player = nullptr;
+    m_main.reset();
+    m_instrument.reset();
+    m_core.reset();
+    m_config.reset();
+    m_app.reset();
+    HeadlessHostTest::TearDown();
+  }
+
+  // Lets ms of virtual time pass and waits (bounded) until the device has
+  // played what is due, so that the mixer stands still again.
+  void Pass(u32 ms) {
+    const u64 before = HostWaveOutPlayedBytes();
+    Sleep(ms);
+    for (int i = 0; i < 5000 && HostWaveOutPlayedBytes() < before + ms * 16; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(HostWaveOutPlayedBytes(), before + ms * 16);
+  }
+
+  u32 InstrumentMs() {
+    u32 ms = 0;
+    EXPECT_TRUE(m_player->GetSoundParameter(m_game->m_instrumentSound, 4, &ms));
+    return ms;
+  }
+
+  std::unique_ptr<CTestApp> m_app;
+  std::unique_ptr<CGameConfig> m_config;
+  std::unique_ptr<CSoundCore> m_core;
+  CMediaPlayer* m_player = nullptr;
+  CPlayerStats* m_stats = nullptr;
+  std::unique_ptr<CMedia> m_main;
+  std::unique_ptr<CMedia> m_instrument;
+  std::unique_ptr<CGameplay> m_game;
+  Bytes m_header;
+  Bytes m_notes;
+};
+
+TEST_F(PlayerClockTest, TheSongTimeFollowsTheInstrumentTrackThePlayerMixes) {
+  m_player->Tick(50);  // the output opens
+  m_game->KeepTracksPlaying();
+  ASSERT_NE(m_game->m_mainSound, 0u);
+  ASSERT_NE(m_game->m_instrumentSound, 0u);
+  ASSERT_TRUE(m_player->IsSoundPlaying(m_game->m_instrumentSound));
+
+  // Frames of 50 ms in step with the virtual clock. The mixer takes the
+  // track in buffers of 80 ms as the device hands them back; until the
+  // first one the position is 0 and the clock runs on the frame time. From
+  // then on the song time never runs ahead of the track and never falls a
+  // frame behind it.
+  i32 lastSongMs = 0;
+  i32 stood = 0;
+  i32 caught = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    ASSERT_NO_FATAL_FAILURE(Pass(50));
+    const i32 track = static_cast<i32>(InstrumentMs());
+    m_game->AdvanceSongClock(50);
+    const i32 songMs = m_game->m_songMs;
+    if (track == 0) {
+      EXPECT_EQ(songMs, lastSongMs + 50) << frame;
+    } else {
+      EXPECT_LE(songMs, track) << frame;
+      EXPECT_GT(songMs, track - 50) << frame;
+      if (songMs == lastSongMs) ++stood;
+      if (songMs - lastSongMs > 50) ++caught;
+    }
+    EXPECT_EQ(m_game->m_tick, songMs * 48 / 500) << frame;  // 500 ms a beat
+    lastSongMs = songMs;
+  }
+  // Along the way the clock both waited for the track and caught up with it.
+  EXPECT_GT(stood, 0);
+  EXPECT_GT(caught, 0);
+  // Three seconds played: the song time stands within a mixed buffer and a
+  // frame of the time the track has played.
+  EXPECT_GE(lastSongMs, 3000 - 80 - 50);
+  EXPECT_LE(lastSongMs, 3000);
+
+  // An update that claims more time than has passed is held to the track;
+  // one that brings too little catches up with it in one step.
+  ASSERT_NO_FATAL_FAILURE(Pass(50));
+  m_game->AdvanceSongClock(400);
+  EXPECT_LE(m_game->m_songMs, static_cast<i32>(InstrumentMs()));
+  ASSERT_NO_FATAL_FAILURE(Pass(400));
+  m_game->AdvanceSongClock(10);
+  EXPECT_EQ(m_game->m_songMs, static_cast<i32>(InstrumentMs()));
+  // A sync offset keeps the song time that much behind the track.
+  m_stats->m_syncOffsetMs = 30;
+  ASSERT_NO_FATAL_FAILURE(Pass(200));
+  m_game->AdvanceSongClock(10);
+  EXPECT_EQ(m_game->m_songMs + 30, static_cast<i32>(InstrumentMs()));
+  m_stats->m_syncOffsetMs = 0;
 }
 
 }  // namespace

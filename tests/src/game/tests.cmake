@@ -1,12 +1,13 @@
 # Tests of the gameplay's logic.
 # Included from tests/CMakeLists.txt: paths are relative to tests/.
 # The chart from generated tracks (tempo map, grid, phrases, damaged tracks),
-# the song clock against a recording media player, judging, sustains and
-# lane input, score, streak, star power and mute, star rating and
-# achievements over a catalogue, the song data of a song loaded from its
+# the song clock against a recording media player and against the
+# platform's player mixing real tracks on the headless host, judging,
+# sustains and lane input, score, streak, star power and mute, star rating
+# and achievements over a catalogue, the song data of a song loaded from its
 # part files (the song tests' builders), and scripted replays of small
 # generated songs. All on a fixed clock: the tests set the ticks and song
-# times themselves.
+# times themselves, or move the host's virtual clock.
 sv_test(test_gameplay
   SOURCES
     src/game/test_chart.cpp
