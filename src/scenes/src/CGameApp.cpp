@@ -60,8 +60,6 @@ constexpr u32 kMessagePoolSize = 10;
 // The resource manager's table of live resources.
 constexpr u32 kResourceHashSize = 500;
 constexpr u32 kResourceGrowBy = 33;
-// The volume option's range.
-constexpr u8 kMaxVolume = 10;
 
 constexpr u32 kListenList[] = {
     EventId_AppStart,
@@ -287,7 +285,16 @@ void CGameApp::FetchMenuSounds() {
   for (u32 i = 0; i < 3; ++i) {
     CResource* resource = nullptr;
     m_pResourceManager->GetResource(kMenuSounds[i], &resource);
-    *slots[i] = resource != nullptr ? static_cast<CMedia*>(resource->GetObject()) : nullptr;
+    // Only a sound resource holds a CMedia; anything else goes back at once.
+    CMedia* sound = resource != nullptr && resource->GetClassId() == ClassId_CResourceMedia
+                        ? static_cast<CMedia*>(resource->GetObject())
+                        : nullptr;
+    *slots[i] = sound;
+    if (sound != nullptr) {
+      m_heldMenuSounds |= static_cast<u8>(1u << i);
+    } else if (resource != nullptr) {
+      m_pResourceManager->ReleaseResourceByHandle(kMenuSounds[i]);
+    }
   }
 }
 
@@ -298,8 +305,12 @@ void CGameApp::ReleaseMenuSounds() {
     stats->m_sndMenuBack = nullptr;
     stats->m_sndMenuMove = nullptr;
   }
-  if (m_pResourceManager == nullptr) return;
-  for (u32 id : kMenuSounds) m_pResourceManager->ReleaseResourceByHandle(id);
+  for (u32 i = 0; i < 3; ++i) {
+    if ((m_heldMenuSounds & (1u << i)) != 0 && m_pResourceManager != nullptr) {
+      m_pResourceManager->ReleaseResourceByHandle(kMenuSounds[i]);
+    }
+  }
+  m_heldMenuSounds = 0;
 }
 
 i32 CGameApp::Init() {
@@ -474,7 +485,7 @@ void CGameApp::StepVolume(u32 keyCode) {
   COptionsMgr* options = COptionsMgr::GetInstance();
   if (options == nullptr) return;
   u8 volume = options->GetVolume();
-  if (keyCode == KEYCODE_VOLUME_UP && volume < kMaxVolume) {
+  if (keyCode == KEYCODE_VOLUME_UP && volume < COptionsMgr::kMaxVolume) {
     ++volume;
   } else if (keyCode == KEYCODE_VOLUME_DOWN && volume > 0) {
     --volume;
