@@ -14,7 +14,10 @@
 #include "CAppExecutor.h"
 #include "CEvent.h"
 #include "CExecutableRegistry.h"
+#include "CGraphics_Memory.h"
 #include "CRegistryElement.h"
+#include "CRenderSurface.h"
+#include "ICGraphics.h"
 #include "CAppPlatformData.h"
 #include "CApplet_WinMobile.h"
 #include "CGameApp.h"
@@ -620,6 +623,71 @@ TEST_F(GameAppTest, PrefsValuesOutsideTheirRangesAreBroughtInBeforeUse) {
     EXPECT_EQ(prefs[10], c.expectVolume);
     EXPECT_EQ(prefs[11], c.expectOrientation);
   }
+}
+
+// Render draws the scenes and presents the frame only while the program is
+// in the foreground; when the target's presents swap its buffers (status 3
+// or 4) the frame left behind is an older one, so the scenes are asked to
+// repaint everything.
+class CForegroundApplet : public CApplet_WinMobile {
+ public:
+  using CApplet_WinMobile::CApplet_WinMobile;
+  void SetForeground(bool on) { m_foreground = on; }
+};
+
+class CPaintCountingRoot : public scenetest::CTestRootNode {
+ public:
+  using CTestRootNode::CTestRootNode;
+  bool Paint() override {
+    ++m_paints;
+    return CTestRootNode::Paint();
+  }
+  int m_paints = 0;
+};
+
+TEST_F(GameAppTest, RenderDrawsAndPresentsInTheForegroundAndAsksForARepaintAfterASwap) {
+  CForegroundApplet applet(GetModuleHandleW(nullptr));
+  StartApp(false);
+  auto* root = new CPaintCountingRoot(&m_log);
+  delete m_app->m_pRootNode;
+  m_app->m_pRootNode = root;
+  m_root = root;
+  Begin();
+  ASSERT_EQ(m_root->CurrentName(), "intro");
+  auto* graphics = dynamic_cast<CGraphics_Memory*>(ICGraphics::GetInstance());
+  ASSERT_NE(graphics, nullptr);
+  auto* target = dynamic_cast<CRenderSurface*>(graphics->GetTargetSurface());
+  ASSERT_NE(target, nullptr);
+  constexpr u32 kSwapFlags = ICRS_Flag_SwapCopy | ICRS_Flag_SwapTrue | ICRS_Flag_SwapDiscard | ICRS_Flag_SwapRetain;
+  const u32 kept = target->m_flags;
+  const struct {
+    const char* what;
+    bool foreground;
+    u32 swap;
+    bool repaint;
+  } cases[] = {
+      {"in the background", false, ICRS_Flag_SwapTrue | ICRS_Flag_SwapDiscard, false},
+      {"no swap effect", true, 0, false},
+      {"copy and discard (1)", true, ICRS_Flag_SwapCopy | ICRS_Flag_SwapDiscard, false},
+      {"copy and retain (2)", true, ICRS_Flag_SwapCopy | ICRS_Flag_SwapRetain, false},
+      {"swap and discard (3)", true, ICRS_Flag_SwapTrue | ICRS_Flag_SwapDiscard, true},
+      {"swap and retain (4)", true, ICRS_Flag_SwapTrue | ICRS_Flag_SwapRetain, true},
+      {"swap, in the background", false, ICRS_Flag_SwapTrue | ICRS_Flag_SwapRetain, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    applet.SetForeground(c.foreground);
+    target->m_flags = (kept & ~kSwapFlags) | c.swap;
+    const int paints = root->m_paints;
+    const u32 presents = graphics->GetPresentCount();
+    m_log.messages.clear();
+    m_app->Render();
+    EXPECT_EQ(root->m_paints - paints, c.foreground ? 1 : 0);
+    EXPECT_EQ(graphics->GetPresentCount() - presents, c.foreground ? 1u : 0u);
+    const std::vector<Message> repaint = {{EventId_Repaint, 0, 0}};
+    EXPECT_EQ(m_log.messages, c.repaint ? repaint : std::vector<Message>{});
+  }
+  target->m_flags = kept;
 }
 
 }  // namespace
