@@ -44,6 +44,7 @@
 #include "KeyCodes.h"
 #include "PlatformFactories.h"
 #include "SG_Home.h"
+#include "ScreenResources.h"
 #include "SystemHandles.h"
 
 const char16_t* const kGameArchiveName = u"strumvale5.big";
@@ -283,17 +284,14 @@ void CGameApp::FetchMenuSounds() {
   if (stats == nullptr || m_pResourceManager == nullptr) return;
   CMedia** slots[] = {&stats->m_sndMenuSelect, &stats->m_sndMenuBack, &stats->m_sndMenuMove};
   for (u32 i = 0; i < 3; ++i) {
-    CResource* resource = nullptr;
-    m_pResourceManager->GetResource(kMenuSounds[i], &resource);
     // Only a sound resource holds a CMedia; anything else goes back at once.
-    CMedia* sound = resource != nullptr && resource->GetClassId() == ClassId_CResourceMedia
-                        ? static_cast<CMedia*>(resource->GetObject())
-                        : nullptr;
-    *slots[i] = sound;
+    void* sound = nullptr;
+    const bool held = AcquireScreenObject(kMenuSounds[i], ClassId_CResourceMedia, &sound);
+    *slots[i] = static_cast<CMedia*>(sound);
     if (sound != nullptr) {
       m_heldMenuSounds |= static_cast<u8>(1u << i);
-    } else if (resource != nullptr) {
-      m_pResourceManager->ReleaseResourceByHandle(kMenuSounds[i]);
+    } else if (held) {
+      ReleaseScreenResource(kMenuSounds[i]);
     }
   }
 }
@@ -306,9 +304,7 @@ void CGameApp::ReleaseMenuSounds() {
     stats->m_sndMenuMove = nullptr;
   }
   for (u32 i = 0; i < 3; ++i) {
-    if ((m_heldMenuSounds & (1u << i)) != 0 && m_pResourceManager != nullptr) {
-      m_pResourceManager->ReleaseResourceByHandle(kMenuSounds[i]);
-    }
+    if ((m_heldMenuSounds & (1u << i)) != 0) ReleaseScreenResource(kMenuSounds[i]);
   }
   m_heldMenuSounds = 0;
 }
