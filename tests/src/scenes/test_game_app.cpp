@@ -572,7 +572,6 @@ TEST_F(GameAppTest, AMenuSoundIdHoldingAnotherKindIsGivenBackAndNeverPlayed) {
     WriteArchive(archive);
     m_app = std::make_unique<CGameApp>();
     ASSERT_EQ(m_app->Init(), 0);
-    AssertReset();  // a refused image may say so
     const CPlayerStats* stats = CPlayerStats::GetInstance();
     EXPECT_NE(stats->m_sndMenuSelect, nullptr);
     EXPECT_EQ(stats->m_sndMenuBack, nullptr);
@@ -585,7 +584,7 @@ TEST_F(GameAppTest, AMenuSoundIdHoldingAnotherKindIsGivenBackAndNeverPlayed) {
     EXPECT_TRUE(manager->FindResource(scenetest::kMenuSoundIds[2], &held));
     Player()->SetSoundEnabled(true);
     EXPECT_EQ(Player()->PlaySound(stats->m_sndMenuBack, 0, 255), 0u);
-    // Shutting down gives back only what is held.
+    // The shutdown gives the held sounds back without complaint.
     m_app->Shutdown();
     EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
   }
