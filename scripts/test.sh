@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test; then checks that the plain
-# optimised build of everything (benchmarks included) compiles.
+# optimised build of everything (benchmarks included) compiles and passes
+# the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -55,3 +56,7 @@ fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSV_WERROR=ON
 cmake --build build/release -j "$(build_jobs)"
 echo "Optimised build (benchmarks included) compiled."
+# The whole suite once more in the optimised build, whose allocator hands a
+# freed address straight out again: a test that leans on the sanitizers'
+# allocation pattern fails here.
+ctest --test-dir build/release --output-on-failure -j "$(build_jobs)"

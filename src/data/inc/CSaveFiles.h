@@ -103,9 +103,11 @@ class CHighScoreTable : public CSaveFile {
 // acknowledgement. Setters change memory only; the caller saves.
 class COptionsMgr : public CSaveFile {
  public:
-  // The device's default volume on this platform.
+  // The device's default volume on this platform, and the loudest.
   static constexpr u8 kDefaultVolume = 3;
-  // The orientation value that keeps the device's own orientation.
+  static constexpr u8 kMaxVolume = 10;
+  // The orientation value that keeps the device's own orientation; the
+  // device services take 0 (their own) to 4 (quarter turns) and this one.
   static constexpr u8 kDeviceOrientation = 5;
 
   struct Data {
@@ -144,8 +146,11 @@ class COptionsMgr : public CSaveFile {
 
  protected:
   void SetDefaults() override { ResetToDefaults(); }
-  // Sound always starts off.
-  void AfterLoad() override { m_data.soundOn = 0; }
+  // Sound always starts off. A volume above 10 becomes 10 and an
+  // orientation the device services do not know becomes the device's own,
+  // so that a damaged file whose checksum matches reaches neither the media
+  // player nor the device services (and is not saved again).
+  void AfterLoad() override;
 
  private:
   Data m_data{};

@@ -130,6 +130,12 @@ void COptionsMgr::ResetToDefaults() {
   m_data.orientation = kDeviceOrientation;
 }
 
+void COptionsMgr::AfterLoad() {
+  m_data.soundOn = 0;
+  if (m_data.volume > kMaxVolume) m_data.volume = kMaxVolume;
+  if (m_data.orientation > kDeviceOrientation) m_data.orientation = kDeviceOrientation;
+}
+
 // ---- savegame.dat ------------------------------------------------------------
 
 CSaveGameMgr::CSaveGameMgr() : CSaveFile(ClassId_CSaveGameMgr, u"savegame.dat", &m_data, sizeof m_data) {}

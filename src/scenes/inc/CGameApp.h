@@ -117,13 +117,15 @@ class CGameApp : public CApp, public CGameConfig {
 
   // Key codes 17 and 18: one volume step up or down within 0..10.
   void StepVolume(u32 keyCode);
-  // Fetches the three menu sounds into the player statistics; gives them
-  // back.
+  // Fetches the three menu sounds into the player statistics (a resource
+  // of another kind under their ids is given back and leaves its slot
+  // empty); gives back the ones held.
   void FetchMenuSounds();
   void ReleaseMenuSounds();
 
   bool m_started = false;          // Init ran and Shutdown did not
   bool m_kindsRegistered = false;  // the resource kinds are registered
+  u8 m_heldMenuSounds = 0;         // bit i: menu sound i is held
 
   static CGameApp* s_pGameApp;
 };

@@ -103,8 +103,9 @@ class CGameScene : public CStateMachineNode {
   u32 GetUnlockedSongId() const { return m_unlockedSongId; }
 
  private:
-  // The catalogue's current song's media for the chosen part and
-  // difficulty; false when there is no song.
+  // The catalogue's current song's media for the chosen part and the chart
+  // of the chosen difficulty (chart 1 for difficulty 2); false when there is
+  // no song.
   bool RequestSongMedia();
   // Steps of the load while the loading screen is current.
   void DriveLoading(u32 elapsedMs);

@@ -44,6 +44,7 @@
 #include "KeyCodes.h"
 #include "PlatformFactories.h"
 #include "SG_Home.h"
+#include "ScreenResources.h"
 #include "SystemHandles.h"
 
 const char16_t* const kGameArchiveName = u"strumvale5.big";
@@ -60,8 +61,6 @@ constexpr u32 kMessagePoolSize = 10;
 // The resource manager's table of live resources.
 constexpr u32 kResourceHashSize = 500;
 constexpr u32 kResourceGrowBy = 33;
-// The volume option's range.
-constexpr u8 kMaxVolume = 10;
 
 constexpr u32 kListenList[] = {
     EventId_AppStart,
@@ -285,9 +284,15 @@ void CGameApp::FetchMenuSounds() {
   if (stats == nullptr || m_pResourceManager == nullptr) return;
   CMedia** slots[] = {&stats->m_sndMenuSelect, &stats->m_sndMenuBack, &stats->m_sndMenuMove};
   for (u32 i = 0; i < 3; ++i) {
-    CResource* resource = nullptr;
-    m_pResourceManager->GetResource(kMenuSounds[i], &resource);
-    *slots[i] = resource != nullptr ? static_cast<CMedia*>(resource->GetObject()) : nullptr;
+    // Only a sound resource holds a CMedia; anything else goes back at once.
+    void* sound = nullptr;
+    const bool held = AcquireScreenObject(kMenuSounds[i], ClassId_CResourceMedia, &sound);
+    *slots[i] = static_cast<CMedia*>(sound);
+    if (sound != nullptr) {
+      m_heldMenuSounds |= static_cast<u8>(1u << i);
+    } else if (held) {
+      ReleaseScreenResource(kMenuSounds[i]);
+    }
   }
 }
 
@@ -298,8 +303,10 @@ void CGameApp::ReleaseMenuSounds() {
     stats->m_sndMenuBack = nullptr;
     stats->m_sndMenuMove = nullptr;
   }
-  if (m_pResourceManager == nullptr) return;
-  for (u32 id : kMenuSounds) m_pResourceManager->ReleaseResourceByHandle(id);
+  for (u32 i = 0; i < 3; ++i) {
+    if ((m_heldMenuSounds & (1u << i)) != 0) ReleaseScreenResource(kMenuSounds[i]);
+  }
+  m_heldMenuSounds = 0;
 }
 
 i32 CGameApp::Init() {
@@ -474,7 +481,7 @@ void CGameApp::StepVolume(u32 keyCode) {
   COptionsMgr* options = COptionsMgr::GetInstance();
   if (options == nullptr) return;
   u8 volume = options->GetVolume();
-  if (keyCode == KEYCODE_VOLUME_UP && volume < kMaxVolume) {
+  if (keyCode == KEYCODE_VOLUME_UP && volume < COptionsMgr::kMaxVolume) {
     ++volume;
   } else if (keyCode == KEYCODE_VOLUME_DOWN && volume > 0) {
     --volume;

@@ -213,8 +213,10 @@ bool CGameScene::RequestSongMedia() {
   CSong* song = CurrentSong();
   const CPlayerStats* stats = Stats();
   if (song == nullptr || stats == nullptr) return false;
-  // The part and the difficulty the player chose.
-  song->RequestMedia(static_cast<i32>(stats->m_instrument), static_cast<i32>(stats->m_difficulty));
+  // The part the player chose. The hard choice (2) plays the song's chart 1;
+  // the score is still kept under the difficulty chosen.
+  const i32 chart = stats->m_difficulty == 2 ? 1 : static_cast<i32>(stats->m_difficulty);
+  song->RequestMedia(static_cast<i32>(stats->m_instrument), chart);
   return true;
 }
 

@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "CAppExecutor.h"
+#include "CEvent.h"
+#include "CExecutableRegistry.h"
+#include "CGraphics_Memory.h"
+#include "CRegistryElement.h"
+#include "CRenderSurface.h"
+#include "ICGraphics.h"
 #include "CAppPlatformData.h"
 #include "CApplet_WinMobile.h"
 #include "CGameApp.h"
@@ -505,6 +511,182 @@ TEST_F(GameAppTest, UpdatePollsTheClientAndStepsTheSongBeingLoaded) {
   ASSERT_TRUE(bad->RequestMedia(0, 1));
   m_app->Update();
   EXPECT_TRUE(m_app->IsSongLoadFailed());
+}
+
+// A key-map group or executable registry that notes its handle when it is
+// deleted, and a posted event that notes 0.
+class CNotingGroup : public CExecutableSubRegistry {
+ public:
+  CNotingGroup(std::vector<u32>* gone, u32 handle) : m_gone(gone), m_handle(handle) {}
+  ~CNotingGroup() override { m_gone->push_back(m_handle); }
+
+ private:
+  std::vector<u32>* m_gone;
+  u32 m_handle;
+};
+
+// (Events live in the event pool's blocks: the event adds no member and
+// notes through a list of the test.)
+std::vector<u32>* s_gone = nullptr;
+class CNotingEvent : public CEvent {
+ public:
+  CNotingEvent() : CEvent(nullptr, 0x1234) {}
+  ~CNotingEvent() override { s_gone->push_back(0); }
+};
+
+// The executor's stop takes its registry down: pending events first, then
+// the game's key-map group, the menu's, and last the executable registry.
+TEST_F(GameAppTest, StoppingTheExecutorRemovesTheEventsThenGameMenuAndExecutableRegistries) {
+  StartApp(false);
+  CExecutableRegistry registry;
+  std::vector<u32> gone;
+  for (u32 handle : {Handle_ExecutableRegistry, Handle_MenuInput, Handle_GameInput}) {
+    registry.Register(
+        registry.CreateElement(handle, new CNotingGroup(&gone, handle), ClassId_CExecutableSubRegistry, kPriorityDefault));
+  }
+  s_gone = &gone;
+  CEvent* event = new CNotingEvent();
+  ASSERT_NE(event, nullptr);
+  registry.Register(registry.CreateElement(0x77, event, ClassId_CEvent, kPriorityPostedEvent));
+  m_app->UnregisterAppRegistries(registry);
+  s_gone = nullptr;
+  EXPECT_EQ(gone, (std::vector<u32>{0, Handle_GameInput, Handle_MenuInput, Handle_ExecutableRegistry}));
+  EXPECT_EQ(registry.GetCount(), 0u);
+}
+
+// A resource of another kind under a menu sound's id is given back at once
+// and leaves its slot empty, so nothing plays it as a sound; the others are
+// held as usual.
+TEST_F(GameAppTest, AMenuSoundIdHoldingAnotherKindIsGivenBackAndNeverPlayed) {
+  const struct {
+    const char* what;
+    u32 attribute;
+  } kinds[] = {{"binary", 0x374F8659}, {"text", 0xF686AADC}, {"image", 0xB717945F}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    m_app.reset();
+    bigpack::Archive archive = scenetest::GameArchive();
+    for (bigpack::Resource& r : archive.resources) {
+      if (r.id == scenetest::kMenuSoundIds[1]) r.attribute = k.attribute;
+    }
+    WriteArchive(archive);
+    m_app = std::make_unique<CGameApp>();
+    ASSERT_EQ(m_app->Init(), 0);
+    const CPlayerStats* stats = CPlayerStats::GetInstance();
+    EXPECT_NE(stats->m_sndMenuSelect, nullptr);
+    EXPECT_EQ(stats->m_sndMenuBack, nullptr);
+    EXPECT_NE(stats->m_sndMenuMove, nullptr);
+    CResourceManager* manager = m_app->m_pResourceManager;
+    CResource* held = nullptr;
+    EXPECT_TRUE(manager->FindResource(scenetest::kMenuSoundIds[0], &held));
+    EXPECT_FALSE(manager->FindResource(scenetest::kMenuSoundIds[1], &held));
+    EXPECT_EQ(manager->GetUnregisteredCount(), 0u);
+    EXPECT_TRUE(manager->FindResource(scenetest::kMenuSoundIds[2], &held));
+    Player()->SetSoundEnabled(true);
+    EXPECT_EQ(Player()->PlaySound(stats->m_sndMenuBack, 0, 255), 0u);
+    // The shutdown gives the held sounds back without complaint.
+    m_app->Shutdown();
+    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+  }
+}
+
+// prefs.dat whose checksum matches but whose volume or orientation lies
+// outside its range: both are brought in before the media player and the
+// device services see them, and what is saved later is the repaired value.
+TEST_F(GameAppTest, PrefsValuesOutsideTheirRangesAreBroughtInBeforeUse) {
+  const struct {
+    u8 volume;
+    u8 orientation;
+    u8 expectVolume;
+    u8 expectOrientation;
+  } cases[] = {
+      {200, 9, 10, 5}, {11, 6, 10, 5}, {255, 255, 10, 5}, {10, 0, 10, 0}, {0, 4, 0, 4}, {3, 5, 3, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "volume " << int(c.volume) << " orientation " << int(c.orientation));
+    m_app.reset();
+    ClearDataFolder();
+    StartApp();
+    WritePrefs(c.volume, c.orientation, 0);
+    m_core->m_orientations.clear();
+    Begin();
+    COptionsMgr* options = COptionsMgr::GetInstance();
+    EXPECT_FALSE(options->HasLoadFailed());  // the checksum matched
+    EXPECT_EQ(options->GetVolume(), c.expectVolume);
+    EXPECT_EQ(options->GetOrientation(), c.expectOrientation);
+    EXPECT_EQ(Player()->GetVolume(), c.expectVolume);
+    EXPECT_EQ(m_core->m_orientations, std::vector<i32>{c.expectOrientation});
+    ASSERT_TRUE(options->Save());
+    const std::vector<u8> prefs = ReadFile("prefs.dat");
+    ASSERT_EQ(prefs.size(), 20u);
+    EXPECT_EQ(prefs[10], c.expectVolume);
+    EXPECT_EQ(prefs[11], c.expectOrientation);
+  }
+}
+
+// Render draws the scenes and presents the frame only while the program is
+// in the foreground; when the target's presents swap its buffers (status 3
+// or 4) the frame left behind is an older one, so the scenes are asked to
+// repaint everything.
+class CForegroundApplet : public CApplet_WinMobile {
+ public:
+  using CApplet_WinMobile::CApplet_WinMobile;
+  void SetForeground(bool on) { m_foreground = on; }
+};
+
+class CPaintCountingRoot : public scenetest::CTestRootNode {
+ public:
+  using CTestRootNode::CTestRootNode;
+  bool Paint() override {
+    ++m_paints;
+    return CTestRootNode::Paint();
+  }
+  int m_paints = 0;
+};
+
+TEST_F(GameAppTest, RenderDrawsAndPresentsInTheForegroundAndAsksForARepaintAfterASwap) {
+  CForegroundApplet applet(GetModuleHandleW(nullptr));
+  StartApp(false);
+  auto* root = new CPaintCountingRoot(&m_log);
+  delete m_app->m_pRootNode;
+  m_app->m_pRootNode = root;
+  m_root = root;
+  Begin();
+  ASSERT_EQ(m_root->CurrentName(), "intro");
+  auto* graphics = dynamic_cast<CGraphics_Memory*>(ICGraphics::GetInstance());
+  ASSERT_NE(graphics, nullptr);
+  auto* target = dynamic_cast<CRenderSurface*>(graphics->GetTargetSurface());
+  ASSERT_NE(target, nullptr);
+  constexpr u32 kSwapFlags = ICRS_Flag_SwapCopy | ICRS_Flag_SwapTrue | ICRS_Flag_SwapDiscard | ICRS_Flag_SwapRetain;
+  const u32 kept = target->m_flags;
+  const struct {
+    const char* what;
+    bool foreground;
+    u32 swap;
+    bool repaint;
+  } cases[] = {
+      {"in the background", false, ICRS_Flag_SwapTrue | ICRS_Flag_SwapDiscard, false},
+      {"no swap effect", true, 0, false},
+      {"copy and discard (1)", true, ICRS_Flag_SwapCopy | ICRS_Flag_SwapDiscard, false},
+      {"copy and retain (2)", true, ICRS_Flag_SwapCopy | ICRS_Flag_SwapRetain, false},
+      {"swap and discard (3)", true, ICRS_Flag_SwapTrue | ICRS_Flag_SwapDiscard, true},
+      {"swap and retain (4)", true, ICRS_Flag_SwapTrue | ICRS_Flag_SwapRetain, true},
+      {"swap, in the background", false, ICRS_Flag_SwapTrue | ICRS_Flag_SwapRetain, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    applet.SetForeground(c.foreground);
+    target->m_flags = (kept & ~kSwapFlags) | c.swap;
+    const int paints = root->m_paints;
+    const u32 presents = graphics->GetPresentCount();
+    m_log.messages.clear();
+    m_app->Render();
+    EXPECT_EQ(root->m_paints - paints, c.foreground ? 1 : 0);
+    EXPECT_EQ(graphics->GetPresentCount() - presents, c.foreground ? 1u : 0u);
+    const std::vector<Message> repaint = {{EventId_Repaint, 0, 0}};
+    EXPECT_EQ(m_log.messages, c.repaint ? repaint : std::vector<Message>{});
+  }
+  target->m_flags = kept;
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ TEST_F(GameSceneTest, LoadsTheChosenPartAndDifficultyAndStartsWhenAcceptedEarly)
   const CSong* song = CSongListMgr::GetInstance()->GetCurrentSong();
   ASSERT_NE(song, nullptr);
   EXPECT_EQ(song->GetInstrument(), 1);
-  EXPECT_EQ(song->GetDifficulty(), 2);
+  // The hard choice plays the song's chart 1.
+  EXPECT_EQ(song->GetDifficulty(), 1);
   // Accepted before the song has loaded: nothing starts yet...
   Send(EventId_WidgetAction);
   Frame();
@@ -191,6 +192,72 @@ TEST_F(GameSceneTest, LoadsTheChosenPartAndDifficultyAndStartsWhenAcceptedEarly)
   EXPECT_EQ(screen->GetGame(), Scene()->GetGame());
   EXPECT_GE(Stats()->m_phase, SongPhase_CountIn);
   EXPECT_EQ(PlayedCount(Media(RES_SND_MENU_SELECT)), 1);
+}
+
+// The demo song's notes package as the content writes it: the chart of a
+// part at a difficulty (track 1 + 3 x part + chart after the song-wide one).
+std::vector<u8> DemoChart(u32 instrument, u32 chart) {
+  std::vector<u8> package;
+  for (const gamecontent::File& f : GeneratedContent().dataFiles) {
+    if (f.name == "65g.sng") package = f.bytes;
+  }
+  constexpr u32 kTracks = 10;
+  const u32 track = 1 + 3 * instrument + chart;
+  if (package.size() < 2 + 4 * kTracks) return {};
+  auto size = [&](u32 i) {
+    const u8* p = &package[2 + 4 * i];
+    return static_cast<u32>(p[0]) << 24 | static_cast<u32>(p[1]) << 16 | static_cast<u32>(p[2]) << 8 | p[3];
+  };
+  u64 at = 2 + 4 * kTracks;
+  for (u32 i = 0; i < track; ++i) at += size(i);
+  if (at + size(track) > package.size()) return {};
+  return std::vector<u8>(package.begin() + static_cast<std::ptrdiff_t>(at),
+                         package.begin() + static_cast<std::ptrdiff_t>(at + size(track)));
+}
+
+// Every difficulty the player can choose (easy 0, hard 2) loads a chart the
+// demo song holds for every part, plays it, and records the score under
+// the difficulty chosen.
+TEST_F(GameSceneTest, TheDemoSongPlaysItsChartAtEveryDifficultyThePlayerCanChoose) {
+  const struct {
+    u32 difficulty;
+    u32 chart;
+  } choices[] = {{0, 0}, {2, 1}};
+  for (const auto& c : choices) {
+    for (u32 instrument = 0; instrument < 3; ++instrument) {
+      SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " part " << instrument);
+      SongSetup s;
+      s.instrument = instrument;
+      s.difficulty = c.difficulty;
+      s.before = [] { CGameConfig::GetInstance()->m_cheats[Cheat_Autoplay] = 1; };
+      StartScene(s);
+      Play();
+      const CSong* song = CSongListMgr::GetInstance()->GetCurrentSong();
+      ASSERT_NE(song, nullptr);
+      ASSERT_NE(song->GetMedia(), nullptr);
+      EXPECT_EQ(song->GetDifficulty(), static_cast<i32>(c.chart));
+      const std::vector<u8> chart = DemoChart(instrument, c.chart);
+      ASSERT_FALSE(chart.empty());
+      const CSongMedia* media = song->GetMedia();
+      EXPECT_EQ(std::vector<u8>(media->m_pInstrumentNotes, media->m_pInstrumentNotes + media->m_instrumentNotesSize),
+                chart);
+      // The notes come and are hit.
+      ASSERT_TRUE(RunUntil([&] { return Stats()->m_rowsHit >= 4; }, 200));
+      EXPECT_EQ(Stats()->m_rowsMissed, 0u);
+      CompleteSong();
+      Stats()->m_newAchievementCount = 0;
+      ASSERT_TRUE(RunToState(GameState_Results));
+      const CSongScore* score = CSongScoreMgr::GetInstance()->FindScore(kDemoSong);
+      ASSERT_NE(score, nullptr);
+      EXPECT_GT(score->GetBest(c.difficulty, instrument), 0);
+      EXPECT_EQ(score->GetBest(c.difficulty, instrument), static_cast<i32>(Stats()->m_score));
+      if (c.chart != c.difficulty) {
+        EXPECT_EQ(score->GetBest(c.chart, instrument), 0);
+      }
+      m_app.reset();
+      ClearDataFolder();
+    }
+  }
 }
 
 TEST_F(GameSceneTest, TheLoadedSongWaitsForTheAcceptWithTheStartText) {

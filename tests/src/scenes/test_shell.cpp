@@ -70,14 +70,31 @@ struct AfterGame {
   u8 playCurrentSong = 0;
 };
 
+// The real shell, noting the state of every node it builds: a node built
+// again shows as a second entry, whatever address it was given.
+class CNotingShell : public CShellScene {
+ public:
+  explicit CNotingShell(std::vector<u32>* built) : m_built(built) {}
+  i32 CreateStateNode(CNode** outNode, u32 stateId) override {
+    const i32 result = CShellScene::CreateStateNode(outNode, stateId);
+    if (result == 0 && *outNode != nullptr) m_built->push_back(stateId);
+    return result;
+  }
+
+ private:
+  std::vector<u32>* m_built;
+};
+
 // The real root with the stand-ins for the intro and the game scene; the
 // game notes what it found, leaves the next flags (once) and ends at once.
 class CShellRoot : public CRootNode {
  public:
-  CShellRoot(std::vector<GameStart>* games, std::vector<AfterGame>* after) : m_games(games), m_after(after) {}
+  CShellRoot(std::vector<GameStart>* games, std::vector<AfterGame>* after, std::vector<u32>* built)
+      : m_games(games), m_after(after), m_built(built) {}
 
  protected:
   CNode* CreateIntroScene() override { return new CPassNode(); }
+  CNode* CreateShellScene() override { return new CNotingShell(m_built); }
   CNode* CreateGameScene() override {
     CPlayerStats* stats = CPlayerStats::GetInstance();
     m_games->push_back({CSongListMgr::GetInstance()->GetCurrentSongId(), stats->m_difficulty, stats->m_instrument,
@@ -95,6 +112,7 @@ class CShellRoot : public CRootNode {
  private:
   std::vector<GameStart>* m_games;
   std::vector<AfterGame>* m_after;
+  std::vector<u32>* m_built;
 };
 
 // Three songs of one group; the third is locked. Every text the front end
@@ -121,7 +139,8 @@ class ShellTest : public SceneTest {
   void StartShell(const SceneContent& content = ThreeSongs(), const std::string& properties = "") {
     Start(content, nullptr, false);
     delete m_app->m_pRootNode;
-    m_app->m_pRootNode = new CShellRoot(&m_games, &m_after);
+    m_built.clear();
+    m_app->m_pRootNode = new CShellRoot(&m_games, &m_after, &m_built);
     if (!properties.empty()) WriteFile("properties.dat", properties);
     Begin();
     // The intro stand-in ends, the shell opens on its main menu.
@@ -213,8 +232,12 @@ class ShellTest : public SceneTest {
     std::filesystem::create_directories(std::filesystem::path(m_dir) / name / "inside");
   }
 
+  // How often the shell has built the node of a state since it started.
+  int Built(u32 state) const { return static_cast<int>(std::count(m_built.begin(), m_built.end(), state)); }
+
   std::vector<GameStart> m_games;
   std::vector<AfterGame> m_after;
+  std::vector<u32> m_built;  // the states of the nodes the shell built, in order
 };
 
 TEST_F(ShellTest, TheMainMenuOffersLanguageAndCheatsOnlyWhereTheyApply) {
@@ -513,9 +536,10 @@ TEST_F(ShellTest, TheLanguageMenuSetsTheLocaleAndBuildsANewMainMenu) {
     ChooseItem(S::kItemLanguage);
     ASSERT_TRUE(RunTo(S::State_Language));
     EXPECT_EQ(Shell()->GetLocaleNameCount(), 2u);
-    CNode* oldMenu = Shell()->GetNodeAt(0);
+    const int menus = Built(S::State_MainMenu);
     Back();
-    for (int f = 0; f < 10 && Shell()->GetNodeAt(0) == oldMenu; ++f) Frame();
+    for (int f = 0; f < 10 && Built(S::State_MainMenu) == menus; ++f) Frame();
+    EXPECT_EQ(Built(S::State_MainMenu), menus + 1);
     ASSERT_EQ(Stack(), std::vector<u32>{S::State_MainMenu});
   }
   // The second locale: the resource manager's, the options' and prefs.dat's.
@@ -549,11 +573,11 @@ TEST_F(ShellTest, CheatsAreBuiltAgainAfterEachToggle) {
   StartShell(ThreeSongs(), "Vex-Cheats-Enable=true\n");
   ChooseItem(S::kItemCheats);
   ASSERT_TRUE(RunTo(S::State_Cheats));
-  CNode* first = Shell()->GetCurrentNode();
+  ASSERT_EQ(Built(S::State_Cheats), 1);
   ASSERT_EQ(CGameConfig::GetInstance()->m_cheats[1], 0);
   Choose(0);
-  for (int i = 0; i < 20 && Shell()->GetCurrentNode() == first; ++i) Frame();
-  EXPECT_NE(Shell()->GetCurrentNode(), first);
+  for (int i = 0; i < 20 && Built(S::State_Cheats) == 1; ++i) Frame();
+  EXPECT_EQ(Built(S::State_Cheats), 2);
   EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_Cheats}));
   EXPECT_EQ(CGameConfig::GetInstance()->m_cheats[1], 1);
   Back();
@@ -620,7 +644,7 @@ TEST_F(ShellTest, AnAppearanceThatCannotBeSavedShowsTheErrorThenANewMainMenu) {
     SCOPED_TRACE(c.name);
     StartShell();
     if (c.blocked) MakeDirectory("savegame.dat");
-    CNode* menu = Shell()->GetNodeAt(0);
+    ASSERT_EQ(Built(S::State_MainMenu), 1);
     ChooseItem(S::kItemAppearance);
     ASSERT_TRUE(RunTo(S::State_Appearance));
     // The first choice of each of the three steps.
@@ -635,7 +659,7 @@ TEST_F(ShellTest, AnAppearanceThatCannotBeSavedShowsTheErrorThenANewMainMenu) {
     ASSERT_TRUE(RunTo(S::State_MainMenu));
     EXPECT_EQ(Stack(), std::vector<u32>{S::State_MainMenu});
     // A new main menu only after the error.
-    EXPECT_EQ(Shell()->GetNodeAt(0) != menu, c.blocked);
+    EXPECT_EQ(Built(S::State_MainMenu), c.blocked ? 2 : 1);
     m_app.reset();
     std::filesystem::remove_all(std::filesystem::path(m_dir) / "savegame.dat");
     ClearDataFolder();

@@ -116,8 +116,9 @@ struct Note {
 // The melody's lanes, one per eighth note, repeating.
 constexpr u8 kPattern[16] = {0, 1, 2, 1, 0, 2, 1, 2, 0, 0, 1, 2, 2, 1, 0, 1};
 
-// The notes of one part at one difficulty: easy plays every beat, medium
-// adds the off-beats, hard adds chords; the four-lane parts (1 and 2) play
+// The notes of one part at one difficulty: chart 0 plays every beat, chart 1
+// adds the off-beats, chart 2 adds chords (the game plays chart 0 for easy
+// and chart 1 for hard); the four-lane parts (1 and 2) play
 // a bar every fourth beat; every eighth beat holds a sustain. Three
 // star-power phrases run over beats 8-11, 20-23 and 30-33.
 std::vector<Note> Chart(u32 part, u32 difficulty) {
@@ -202,8 +203,8 @@ Mix MainTrack(u32 part) {
   return m;
 }
 
-// The part itself: every note of its hard chart, pitched by lane within the
-// bar's chord.
+// The part itself: every note of its fullest chart (2), pitched by lane
+// within the bar's chord.
 Mix InstrumentTrack(u32 part) {
   Mix m(kAudioMs);
   constexpr i32 kChord[4] = {0, 4, 7, 12};

@@ -45,7 +45,7 @@ class CApp : public CClass {
   // Registry teardown, called by CAppExecutor::Stop before it deletes its
   // registry. The default unregisters and deletes every posted event or
   // message (with its element), then the three registries above with their
-  // elements.
+  // elements, in reverse: game input, menu input, executable registry.
   virtual void UnregisterAppRegistries(CExecutableRegistry& registry);
   // Accelerator sizes for the per-event-id registry of eventId; true attaches
   // a handle accelerator of those sizes. The default answers false with both

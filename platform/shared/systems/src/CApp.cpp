@@ -1,5 +1,6 @@
 #include "CApp.h"
 
+#include <iterator>
 #include <new>
 
 #include "CAppExecutor.h"
@@ -124,7 +125,10 @@ void CApp::UnregisterAppRegistries(CExecutableRegistry& registry) {
       delete static_cast<CEvent*>(object);
     }
   }
-  for (const AppRegistryEntry& s : kAppRegistries) {
+  // Taken down in the reverse order of their registration: the key-map
+  // groups (game, then menu), then the executable registry.
+  for (auto it = std::rbegin(kAppRegistries); it != std::rend(kAppRegistries); ++it) {
+    const AppRegistryEntry& s = *it;
     CRegistryElement* e = nullptr;
     if (!registry.Query(0, s.handle, &e) || e == nullptr) continue;
     CClass* object = e->GetObject();
