@@ -116,6 +116,17 @@ int main(int argc, char** argv) {
                                             .Anchor(0, {anchor})
                                             .Rect(1, {rect})
                                             .Bytes());
+  // A tiled area scaled to the largest size an element can have: only the
+  // tiles on the target may be drawn.
+  TiledKey huge;
+  huge.flags = 0xC0;  // sizes scaled from a design size of one pixel
+  huge.x = -30000;
+  huge.y = -30000;
+  huge.width = 0xFFFF;
+  huge.height = 0xFFFF;
+  huge.scrollX = 0x4000;
+  huge.scrollY = 0x4000;
+  ok &= Save(movieDir + "/huge_tiled_area.bin", MovieWriter(1, 1, 1000).Tiled(255, {huge}).Bytes());
   ok &= Save(movieDir + "/header_only.bin", MovieWriter(0, 0, 0).Bytes());
   return ok ? 0 : 1;
 }

@@ -5,14 +5,32 @@
 
 namespace {
 std::atomic<bool> g_failNothrowArrayNew{false};
-}
+std::atomic<bool> g_failNothrowNew{false};
+std::atomic<std::size_t> g_largestNothrowArrayNew{0};
+}  // namespace
 
 void SetFailNothrowArrayNew(bool fail) { g_failNothrowArrayNew = fail; }
+void SetFailNothrowNew(bool fail) { g_failNothrowNew = fail; }
+
+std::size_t GetLargestNothrowArrayNew() { return g_largestNothrowArrayNew.load(); }
+void ResetLargestNothrowArrayNew() { g_largestNothrowArrayNew = 0; }
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  std::size_t largest = g_largestNothrowArrayNew.load();
+  while (size > largest && !g_largestNothrowArrayNew.compare_exchange_weak(largest, size)) {
+  }
   if (g_failNothrowArrayNew.load()) return nullptr;
   try {
     return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_failNothrowNew.load()) return nullptr;
+  try {
+    return ::operator new(size);
   } catch (...) {
     return nullptr;
   }

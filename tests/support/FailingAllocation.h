@@ -1,9 +1,20 @@
 #pragma once
-// Nothrow array allocations (new (std::nothrow) T[n]) of a test program can
-// be made to fail on request, so that allocation-failure paths can be
-// shown. Otherwise they forward to the ordinary allocation (matching the
-// ordinary delete[]). A test program that uses the switch links
-// FailingAllocation.cpp, which replaces that allocation function.
+// Nothrow allocations (new (std::nothrow) T[n] and new (std::nothrow) T) of
+// a test program can be made to fail on request, so that allocation-failure
+// paths can be shown. Otherwise they forward to the ordinary allocation
+// (matching the ordinary delete[] and delete). A test program that uses the
+// switches links FailingAllocation.cpp, which replaces those allocation
+// functions. The size of the largest nothrow array request is recorded
+// (also of refused ones), so a test can show that no huge block was asked
+// for.
+#include <cstddef>
 
 // While on, every nothrow array allocation gives NULL.
 void SetFailNothrowArrayNew(bool fail);
+// While on, every nothrow single-object allocation gives NULL.
+void SetFailNothrowNew(bool fail);
+
+// The largest byte count a nothrow array allocation asked for since the
+// last reset.
+std::size_t GetLargestNothrowArrayNew();
+void ResetLargestNothrowArrayNew();

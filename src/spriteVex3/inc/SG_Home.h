@@ -83,6 +83,9 @@ class SG_LoadQueue {
   bool ImagePass(u32 budgetMs, bool* ok);
   // The end of a run: idle; *ok false when any slice of the run failed.
   bool Finish(bool* ok);
+  // Whether the pending set is there with a bit per image sprite; a set
+  // whose allocation failed before is made again. False when it cannot be.
+  bool HasPendingSet();
 
   SG_Home* m_pOwner;
   SG_QueueState m_queueState;

@@ -173,10 +173,23 @@ void SG_LoadQueue::Cancel() {
   m_queueState = SG_QueueState_IDLE;
   m_runFailed = false;
   delete m_pPending;
-  m_pPending = new (std::nothrow) SG_BitSet(m_spriteCount);
+  m_pPending = nullptr;
+  HasPendingSet();  // when memory is short now, the next run tries again
   archetypeVector.RemoveAll();
   characterVector.RemoveAll();
   m_cursor = m_spriteCount;
+}
+
+bool SG_LoadQueue::HasPendingSet() {
+  if (m_pPending != nullptr && m_pPending->GetCapacity() == m_spriteCount) return true;
+  // Only a set that could not be made (no pass is under way then) is
+  // replaced: it holds no pending bit.
+  delete m_pPending;
+  m_pPending = new (std::nothrow) SG_BitSet();
+  if (m_pPending != nullptr && m_pPending->Allocate(m_spriteCount)) return true;
+  delete m_pPending;
+  m_pPending = nullptr;
+  return false;
 }
 
 bool SG_LoadQueue::IsQueued(u8 archetypeID, u8 characterID) const {
@@ -223,6 +236,15 @@ bool SG_LoadQueue::Process(u32 budgetMs, bool* ok) {
     return false;
   }
   if (m_queueState == SG_QueueState_IDLE) return false;
+  if (m_pOwner == nullptr || !HasPendingSet()) {
+    // Nothing can be loaded without the pending set (memory ran out when it
+    // was made): the run ends here and the queue is never left processing,
+    // so it takes calls again. Queued pairs stay for a later run.
+    m_queueState = archetypeVector.GetCount() > 0 ? SG_QueueState_QUEUED : SG_QueueState_IDLE;
+    m_runFailed = false;
+    *ok = false;
+    return false;
+  }
   if (m_queueState == SG_QueueState_QUEUED) {
     m_queueState = SG_QueueState_PROCESSING;
     m_runFailed = false;
@@ -230,10 +252,6 @@ bool SG_LoadQueue::Process(u32 budgetMs, bool* ok) {
   ASSERT_TEXT(m_queueState == SG_QueueState_PROCESSING, "m_queueState == SG_QueueState_PROCESSING");
   ASSERT_TEXT(archetypeVector.GetCount() == characterVector.GetCount(),
               "archetypeVector.Size() == characterVector.Size()");
-  if (m_pOwner == nullptr || m_pPending == nullptr) {
-    *ok = false;
-    return false;
-  }
 
   if (archetypeVector.GetCount() > 0 && characterVector.GetCount() > 0) {
     // The last queued pair first.

@@ -2,8 +2,14 @@
 // frame's bounds, and a sprite frame tiled over a scrolling area. Both load
 // their (archetype, character) pairs through the sprite engine's queue in
 // Prepare and play the animation on the movie's clock.
+#include <algorithm>
+#include <cmath>
+
 #include "CMathFixed.h"
+#include "CMatrix2d.h"
+#include "CRenderSurface.h"
 #include "Debug.h"
+#include "ICGraphics.h"
 #include "ICGraphics2d.h"
 #include "MovieElements.h"
 #include "MovieKeys.h"
@@ -18,6 +24,70 @@ i64 FloorDiv(i64 a, i64 b) {
   i64 q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
+}
+
+i64 CeilDiv(i64 a, i64 b) { return -FloorDiv(-a, b); }
+
+// Where drawing lands on the target surface: the box, in the coordinates
+// drawing is given in (before the renderer's current transform), of every
+// point the transform puts on the target, widened by a pixel on each side
+// against rounding. Left and top inclusive, right and bottom exclusive.
+// False when nothing drawn can land on the target (no target, an empty one,
+// or a transform that collapses the plane).
+struct VisibleBox {
+  i64 left, top, right, bottom;
+};
+
+bool GetVisibleBox(VisibleBox* out) {
+  ICGraphics* graphics = ICGraphics::GetInstance();
+  CRenderSurface* target = graphics != nullptr ? graphics->GetTargetSurface() : nullptr;
+  u32 w = 0;
+  u32 h = 0;
+  if (target == nullptr || !target->GetSize(&w, &h) || w == 0 || h == 0) return false;
+  // x' = a x + b y + tx, y' = c x + d y + ty.
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  if (ICGraphics2d* g2d = ICGraphics2d::GetInstance()) {
+    CMatrix2d* m = nullptr;
+    CVector2d* t = nullptr;
+    g2d->GetTransform(&m, &t);
+    if (m != nullptr && t != nullptr) {
+      a = m->GetAt(0) / 65536.0;
+      b = m->GetAt(2) / 65536.0;
+      c = m->GetAt(1) / 65536.0;
+      d = m->GetAt(3) / 65536.0;
+      tx = t->m_i / 65536.0;
+      ty = t->m_j / 65536.0;
+    }
+  }
+  const double det = a * d - b * c;
+  if (det == 0) return false;
+  const double corners[4][2] = {{0, 0}, {double(w), 0}, {0, double(h)}, {double(w), double(h)}};
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (int i = 0; i < 4; ++i) {
+    const double px = corners[i][0] - tx;
+    const double py = corners[i][1] - ty;
+    const double ux = (d * px - b * py) / det;
+    const double uy = (a * py - c * px) / det;
+    if (i == 0 || ux < minX) minX = ux;
+    if (i == 0 || ux > maxX) maxX = ux;
+    if (i == 0 || uy < minY) minY = uy;
+    if (i == 0 || uy > maxY) maxY = uy;
+  }
+  // Far beyond any 16-bit drawing coordinate; keeps the conversions defined.
+  constexpr double kFar = 1099511627776.0;  // 2^40
+  auto hold = [](double v) { return v < -kFar ? -kFar : (v > kFar ? kFar : v); };
+  out->left = static_cast<i64>(std::floor(hold(minX))) - 1;
+  out->top = static_cast<i64>(std::floor(hold(minY))) - 1;
+  out->right = static_cast<i64>(std::ceil(hold(maxX))) + 1;
+  out->bottom = static_cast<i64>(std::ceil(hold(maxY))) + 1;
+  return true;
+}
+
+// The tiles [*first, *end) of a run of `count` tiles of size `size` whose
+// first tile covers [origin, origin + size) that reach into [low, high).
+void VisibleTiles(i64 origin, i64 size, i64 count, i64 low, i64 high, i64* first, i64* end) {
+  *first = std::max<i64>(0, FloorDiv(low - origin, size));
+  *end = std::min<i64>(count, CeilDiv(high - origin, size));
 }
 
 // The animation record of a loaded pair, or null when the pair is not
@@ -249,8 +319,15 @@ void movieTiledSprite::Draw() {
   const i64 rows = m_h / th + (m_h % th != 0 ? 1 : 0) + (py != 0 ? 1 : 0);
   const i64 x0 = static_cast<i64>(m_x) - t.x + FloorDiv(-(px * tw), 0x10000) + m_pMovie->GetX();
   const i64 y0 = static_cast<i64>(m_y) - t.y + FloorDiv(-(py * th), 0x10000) + m_pMovie->GetY();
-  // No clipping to the area: the last column and row may reach past it.
-  for (i64 r = 0; r < rows; ++r) {
-    for (i64 c = 0; c < columns; ++c) p.Draw(static_cast<i32>(x0 + c * tw), static_cast<i32>(y0 + r * th));
+  // No clipping to the area: the last column and row may reach past it. Only
+  // the tiles that reach the target surface are drawn, so a large area of
+  // small tiles costs no more than the tiles the screen can show.
+  VisibleBox box;
+  if (!GetVisibleBox(&box)) return;
+  i64 c0, c1, r0, r1;
+  VisibleTiles(x0 + t.x, tw, columns, box.left, box.right, &c0, &c1);
+  VisibleTiles(y0 + t.y, th, rows, box.top, box.bottom, &r0, &r1);
+  for (i64 r = r0; r < r1; ++r) {
+    for (i64 c = c0; c < c1; ++c) p.Draw(static_cast<i32>(x0 + c * tw), static_cast<i32>(y0 + r * th));
   }
 }

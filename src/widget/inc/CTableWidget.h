@@ -49,8 +49,8 @@ class CTableWidget : public CUIWidget {
   virtual void DrawCell(i32 row, i32 col, i32 w, i32 h) = 0;
 
   // Stores spacing and style and makes room for the row heights and column
-  // widths. False, with an empty grid, when either count is not above 0 or
-  // the room cannot be had. The next layout measures again.
+  // widths. False, with an empty grid, when either count is not 1 to 65535
+  // or the room cannot be had. The next layout measures again.
   bool SetSize(i32 rows, i32 columns, i32 spacing, u32 borderStyle);
 
   i32 GetRowCount() const { return m_rows; }

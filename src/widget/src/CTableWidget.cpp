@@ -8,9 +8,11 @@
 
 namespace {
 
-// Counts above this cannot be given room (their byte size would not fit
-// 32 bits).
-constexpr i32 kMaxCount = 0x3FFFFFFF;
+// The most rows or columns a grid can have. Its cells are placed at 16-bit
+// widget coordinates, so a grid of more rows or columns than that range has
+// pixels is a caller's error; it is refused before anything is allocated,
+// where it used to ask for up to 4 GB of zero-filled room.
+constexpr i32 kMaxCount = 0xFFFF;
 
 i32 ClampI32(i64 v) {
   if (v > 0x7FFFFFFF) return 0x7FFFFFFF;

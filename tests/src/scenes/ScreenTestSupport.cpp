@@ -22,6 +22,7 @@
 #include "SG_Defines.h"
 #include "SG_Home.h"
 #include "SG_Presenter.h"
+#include "ScreenFixtures.h"
 #include "SpriteDb.h"
 
 namespace screentest {
@@ -44,9 +45,6 @@ using datatest::Res;
 // Where the fixtures' own resources live (clear of the game's ids).
 constexpr u32 kTextBundle = 0x180;
 constexpr u32 kBmpBase = 0x800;
-constexpr u32 kSpriteDatabase = 0x300;
-constexpr u32 kSpriteArchetypes = 0x400;
-constexpr u32 kSpriteImages = 0x500;
 
 // Every text id the screens and scenes show.
 constexpr u32 kTextIds[] = {
@@ -72,15 +70,8 @@ constexpr u32 kSmallImages[] = {614, 693, 676, 656, 709, 663, 698, 716, 653, 677
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-// A font whose printable ASCII glyphs are 4 x 6 and advance kGlyphAdvance.
 void AddFont(bigpack::Archive* a, i32 index, u32 bmpKey, i32 lineHeight) {
-  fonttest::FontDesc font;
-  font.spacing = 0;
-  font.heightAbove = static_cast<i8>(lineHeight - 2);
-  font.heightExtra = 2;
-  for (char16_t c = u' '; c <= u'~'; ++c) font.glyphs.push_back({c, 0, 0, 4, 6, 0, 0, kGlyphAdvance});
-  fixtures::AddImageResource(a, CFontMgr::kFonts[index].image, bmpKey, 8, 6);
-  a->resources.push_back(Res(CFontMgr::kFonts[index].metrics, ClassId_CBinary, fonttest::BuildFontBlob(font)));
+  screenfixtures::AddFont(a, index, bmpKey, lineHeight, kGlyphAdvance);
 }
 
 // An anchor's key frame, given from the screen's centre.
@@ -113,31 +104,8 @@ std::vector<u8> ShellMovie() {
   return movie.Bytes();
 }
 
-// The menu archetype 3 (animations 0 to 32, each a small grey square; the
-// arrows 28 and 29 a 10 x 10 square) and the bar archetype 5.
+// The menu archetype 3 and the bar archetype 5.
 void AddSprites(bigpack::Archive* a) {
-  spritedb::Database db;
-  db.rectSprites = {{0xFF808080, 8, 8, 0},
-                    {0xFF8080FF, 10, 10, 0},
-                    {0xFF000000 | kBarFrameColour, kScreenWidth, 6, 0},
-                    {0xFF000000 | kBarFillColour, kScreenWidth, 6, 0}};
-  db.archetypeCount = 6;
-  std::string error;
-  std::vector<u8> dbBytes;
-  ASSERT_TRUE(spritedb::WriteDatabase(db, &dbBytes, &error)) << error;
-  a->resources.push_back(Res(RES_SPRITE_KEYSET, spritedb::kKeysetAttribute,
-                             spritedb::WriteKeyset({kSpriteDatabase, kSpriteArchetypes, kSpriteImages})));
-  a->resources.push_back(Res(kSpriteDatabase, spritedb::kDatabaseAttribute, dbBytes));
-
-  spritedb::Archetype menu;
-  menu.layers = {{{{0, 0, 0}}}, {{{1, 0, 0}}}};
-  menu.frames = {{{{0, 0, 0}}}, {{{1, 0, 0}}}};
-  menu.animations.resize(33);
-  for (spritedb::Animation& anim : menu.animations) anim.frames = {{0, 10}};
-  menu.animations[CWidgetScreen::kLeftArrowAnimation].frames = {{1, 10}};
-  menu.animations[CWidgetScreen::kRightArrowAnimation].frames = {{1, 10}};
-  menu.characters = {{{}, -1}};
-
   spritedb::Archetype bar;
   bar.layers = {{{{2, -kScreenWidth, -3}}}, {{{3, -kScreenWidth, -3}}}};
   bar.frames = {{{{0, 0, 0}}}, {{{1, 0, 0}}}};
@@ -145,12 +113,10 @@ void AddSprites(bigpack::Archive* a) {
   bar.animations[0].frames = {{0, 10}};
   bar.animations[1].frames = {{1, 10}};
   bar.characters = {{{}, -1}};
-
-  for (const auto& [id, arch] : {std::pair{3u, &menu}, std::pair{5u, &bar}}) {
-    std::vector<u8> bytes;
-    ASSERT_TRUE(spritedb::WriteArchetype(*arch, 0, &bytes, &error)) << error;
-    a->resources.push_back(Res(kSpriteArchetypes + id, spritedb::kArchetypeAttribute, bytes));
-  }
+  screenfixtures::AddSprites(a,
+                             {{0xFF000000 | kBarFrameColour, kScreenWidth, 6, 0},
+                              {0xFF000000 | kBarFillColour, kScreenWidth, 6, 0}},
+                             {{5, bar}});
 }
 
 }  // namespace
@@ -218,13 +184,7 @@ void ScreenTest::SetUp() {
   ASSERT_TRUE(RegisterGraphicsResourceKinds());
   ASSERT_TRUE(RegisterMediaResourceKind());
   ASSERT_TRUE(StartArchive(ScreenArchive(m_volumeFormat)));
-  SG_Home* home = SG_Home::GetInstance();
-  home->Init();
-  home->QueueLoad(3, 0);
-  bool ok = true;
-  for (int guard = 0; guard < 1000 && home->ProcessQueue(SG_LoadSliceMs, &ok);) ++guard;
-  ASSERT_TRUE(ok);
-  ASSERT_TRUE(home->IsLoaded(3, 0));
+  ASSERT_TRUE(screenfixtures::LoadMenuSprites());
   m_player = new CRecordingPlayer();
   CPlayerStats* stats = CPlayerStats::GetInstance();
   for (auto& sound : m_sounds) sound = std::make_unique<CMedia>();

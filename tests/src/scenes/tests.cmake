@@ -103,6 +103,7 @@ target_include_directories(test_scenes PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/suppo
 sv_test(test_game_screens
   SOURCES
     src/scenes/ScreenTestSupport.cpp
+    support/ScreenFixtures.cpp
     src/scenes/test_menu_screens.cpp
     src/scenes/test_message_screens.cpp
     src/scenes/test_progress_screen.cpp
@@ -171,6 +172,7 @@ sv_test(test_online_scenes
     src/scenes/test_leaderboard_screen.cpp
     src/scenes/OnlineSceneSupport.cpp
     src/scenes/ScreenTestSupport.cpp
+    support/ScreenFixtures.cpp
     src/data/GameServerSupport.cpp
     src/data/SongTestSupport.cpp
     src/data/DataTestSupport.cpp

@@ -72,6 +72,7 @@ bool SpriteTest::Start(const Content& c) {
   }
   for (const auto& [id, raw] : c.rawArchetypes) add(kArchetypeBase + id, spritedb::kArchetypeAttribute, raw);
   for (const auto& [index, bmp] : c.images) add(kImageBase + index, MimeKey_Bmp, bmp);
+  a.resources.insert(a.resources.end(), c.moreResources.begin(), c.moreResources.end());
   return StartTestArchive(m_app.get(), a, 50, 10, &m_reader, &m_element, &m_manager);
 }
 

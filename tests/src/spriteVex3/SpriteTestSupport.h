@@ -54,6 +54,7 @@ struct Content {
   bool withKeyset = true;
   bool withDatabase = true;
   std::vector<u8> rawDatabase;  // when not empty, used instead of db
+  std::vector<bigpack::Resource> moreResources;  // anything else the test needs
 };
 
 class SpriteTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "CRenderSurface.h"
+#include "FailingAllocation.h"
 #include "RenderSurfaceDesc.h"
 #include "CRenderSurfaceBuffer.h"
 #include "SpriteTestSupport.h"
@@ -626,6 +627,45 @@ TEST_F(SpriteHomeTest, TruncatedArchetypeAndMissingCharacterFailCleanly) {
   EXPECT_EQ(h->GetQueueState(), SG_QueueState_IDLE);
   EXPECT_FALSE(h->ProcessQueue(25, &ok));
   EXPECT_TRUE(ok);
+}
+
+TEST_F(SpriteHomeTest, AQueueWithoutItsPendingSetIsNeverLeftProcessing) {
+  StartDefault();
+  SG_Home* h = Home();
+  const struct {
+    const char* what;
+    bool object;  // the set object itself, else its bits
+  } cases[] = {{"no set", true}, {"a set without bits", false}};
+  auto memoryShort = [](bool object, bool bits) {
+    SetFailNothrowNew(object);
+    SetFailNothrowArrayNew(bits);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Memory runs out while the queue is emptied: its pending set cannot be
+    // made.
+    memoryShort(c.object, !c.object);
+    h->Shutdown();
+    memoryShort(false, false);
+    ASSERT_TRUE(h->QueueLoad(0, 0));
+    // Still short when the run starts: the run fails at once and the queue
+    // keeps the pair, but is not left processing.
+    bool ok = true;
+    memoryShort(true, true);
+    const bool more = h->ProcessQueue(SG_LoadSliceMs, &ok);
+    memoryShort(false, false);
+    EXPECT_FALSE(more);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(h->IsQueueBeingProcessed());
+    EXPECT_EQ(h->GetQueueState(), SG_QueueState_QUEUED);
+    // Memory is back: the same pair loads, its image included.
+    Pump(SG_LoadSliceMs, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(h->GetQueueState(), SG_QueueState_IDLE);
+    EXPECT_TRUE(h->IsLoaded(0, 0));
+    EXPECT_NE(Holder(0).m_pSrcImage, nullptr);
+  }
+  EXPECT_EQ(AssertGetCount(), 0u);
 }
 
 TEST_F(SpriteHomeTest, CallsOutOfRangeOrWhileProcessingAreRefused) {

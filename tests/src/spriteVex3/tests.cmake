@@ -8,6 +8,7 @@ sv_test(test_sprite
     src/spriteVex3/test_sprite_home.cpp
     src/spriteVex3/SpriteTestSupport.cpp
     support/ImageFixtures.cpp
+    support/FailingAllocation.cpp
   DEPS sv_sprite sv_graphics_memory sv_graphics_front sv_systems spritedb_lib bigpack_lib PNG::PNG ZLIB::ZLIB
 )
 target_include_directories(test_sprite PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support ${CMAKE_CURRENT_SOURCE_DIR}/src/spriteVex3)

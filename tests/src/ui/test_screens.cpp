@@ -34,6 +34,7 @@
 #include "MovieWriter.h"
 #include "RSBFormat.h"
 #include "SG_Presenter.h"
+#include "ScreenFixtures.h"
 
 using movietest::MakeAnchor;
 using movietest::MovieWriter;
@@ -54,6 +55,7 @@ constexpr u32 kBmpBase = 0x700;
 constexpr u32 kBundle = 0x180;
 constexpr u32 kFrameEdge = 585;          // one of the frame edge images
 constexpr i32 kGlyphAdvance = 6;
+constexpr i32 kFontHeight = 12;
 
 // Layout movie of 300 ms in three chapters (intro 0-100, idle 100-200, outro
 // 200-300). Anchors are given from the screen's centre (the movie's
@@ -123,11 +125,7 @@ class ScreenTest : public datatest::DataFolderTest {
     a.resources.push_back(datatest::TextBundle(kBundle, {{1, "AA"}, {2, "AAA"}, {3, "AAAAAAAAAA"}}));
     a.hasMetadata = true;
     a.metadata.locales = {{kBundle, "en", "English"}};
-    fonttest::FontDesc font;
-    font.spacing = 0;
-    font.glyphs = {{u'A', 0, 0, 4, 6, 0, 0, kGlyphAdvance}};
-    fixtures::AddImageResource(&a, CFontMgr::kFonts[0].image, kBmpBase, 8, 6);
-    a.resources.push_back(Res(CFontMgr::kFonts[0].metrics, ClassId_CBinary, fonttest::BuildFontBlob(font)));
+    screenfixtures::AddFont(&a, 0, kBmpBase, kFontHeight, kGlyphAdvance);
     fixtures::AddImageResource(&a, kImageKey, kBmpBase + 1, 12, 9);
     fixtures::AddImageResource(&a, kImageKey2, kBmpBase + 2, 20, 14);
     const u32 indicator[] = {CWidgetScreen::kScrollThumb, CWidgetScreen::kScrollTrack, CWidgetScreen::kScrollTopCap,
@@ -137,7 +135,10 @@ class ScreenTest : public datatest::DataFolderTest {
     for (u32 id = RES_LAYOUT_MOVIE_BASE; id <= RES_LAYOUT_MOVIE_BASE + 8; ++id) {
       a.resources.push_back(Res(id, ClassId_CBinary, LayoutMovie()));
     }
+    // The title bar's shared presenters show the menu archetype.
+    screenfixtures::AddSprites(&a);
     ASSERT_TRUE(StartArchive(a));
+    ASSERT_TRUE(screenfixtures::LoadMenuSprites());
     m_host = std::make_unique<Host>(std::vector<u32>{EventId_WidgetAction, EventId_WidgetBack,
                                                      EventId_WidgetChanged, EventId_InputSoftkeyAction,
                                                      EventId_InputSoftkeyBack, EventId_InputAction});
@@ -145,8 +146,12 @@ class ScreenTest : public datatest::DataFolderTest {
   void TearDown() override {
     m_host.reset();
     m_screen.reset();
+    // A screen's drawing raises no assertion (a case that expects one resets
+    // the count itself).
+    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+    screenfixtures::UnloadMenuSprites();
     delete CFontMgr::GetInstance();
-    m_g2d->Shutdown();
+    if (m_g2d) m_g2d->Shutdown();
     m_g2d.reset();
     m_graphics->Shutdown();
     m_graphics.reset();
@@ -350,7 +355,6 @@ TEST_F(ScreenTest, TransitionsHoldAConfirmUntilTheOutroEnds) {
   Frame();
   EXPECT_EQ(s->GetResult(), 1u);
   EXPECT_EQ(s->GetTransitionState(), Transition_Stopped);
-  AssertReset();  // the shared presenters' sprites are not in this archive
 }
 
 TEST_F(ScreenTest, FrameFollowsTheMovieAnchorClearOfTheSoftkeys) {
@@ -404,7 +408,6 @@ TEST_F(ScreenTest, FrameFollowsTheMovieAnchorClearOfTheSoftkeys) {
   EXPECT_EQ(s->GetFrame()->GetRect()->w, 0);
   Frame(60);
   EXPECT_EQ(s->GetSoftkeyWidget()->m_imageOffsetX, 226);  // title anchor 2 of this layout
-  AssertReset();
 }
 
 TEST_F(ScreenTest, TitleBarIsCentredOnTheScreen) {
@@ -423,6 +426,14 @@ TEST_F(ScreenTest, TitleBarIsCentredOnTheScreen) {
   EXPECT_EQ(stats->m_pScreenPresenter[0]->GetY(), 8);
   EXPECT_EQ(stats->m_pScreenPresenter[1]->GetX(), 180);
   EXPECT_EQ(stats->m_pScreenPresenter[2]->GetX(), 168);  // the last piece drawn
+  // The pieces are drawn: 8 x 8 squares of the menu archetype at y 8, the
+  // middle ones every 18 pixels, the right cap at 180.
+  auto grey = [&](u32 x, u32 y) {
+    return (fonttest::GetPixel(m_graphics->GetTargetSurface(), x, y) & 0xFFFFFF) == screenfixtures::kMenuSquareColour;
+  };
+  for (u32 x : {60u, 67u, 78u, 85u, 168u, 175u, 180u, 187u}) EXPECT_TRUE(grey(x, 8) && grey(x, 15)) << x;
+  for (u32 x : {68u, 77u, 188u}) EXPECT_FALSE(grey(x, 8)) << x;
+  EXPECT_FALSE(grey(60, 16));
   ASSERT_NE(s->GetTitleWidget()->GetText(), nullptr);
   EXPECT_EQ(s->GetTitleWidget()->GetTextWidth(), 60);
   EXPECT_EQ(s->GetTitleWidget()->GetAlignment(), static_cast<u32>(Align_HCenter));
@@ -431,7 +442,6 @@ TEST_F(ScreenTest, TitleBarIsCentredOnTheScreen) {
   EXPECT_EQ(RefCount(kTextTitle), 1u);
   s->Exit();
   EXPECT_EQ(RefCount(kTextTitle), 0u);
-  AssertReset();
 }
 
 TEST_F(ScreenTest, TapsInsideATouchAreaSendItsEvent) {
@@ -480,33 +490,35 @@ TEST_F(ScreenTest, ScrollIndicatorFollowsThePercentage) {
   EXPECT_EQ(RefCount(CWidgetScreen::kScrollThumb), 1u);
   m_g2d->Shutdown();
   m_g2d.reset();
-  fonttest::CRecordingGraphics2d recorder;
-  s->GetRoot()->RequestRepaint();
-  s->Paint();
-  CResource* r = nullptr;
-  ASSERT_TRUE(m_manager->FindResource(CWidgetScreen::kScrollThumb, &r));
-  ICRenderSurface* thumb = static_cast<ICRenderSurface*>(r->GetObject());
-  ASSERT_TRUE(m_manager->FindResource(CWidgetScreen::kScrollTrack, &r));
-  ICRenderSurface* track = static_cast<ICRenderSurface*>(r->GetObject());
-  std::vector<std::vector<i32>> thumbs;
-  std::vector<i32> trackYs;
-  for (const fonttest::Draw& d : recorder.m_draws) {
-    if (d.kind != fonttest::Draw::kBlit) continue;
-    if (d.source == thumb) thumbs.push_back({d.tx, d.ty});
-    if (d.source == track) trackYs.push_back(d.ty);
+  {
+    // The recorder stands in for the renderer while it lives.
+    fonttest::CRecordingGraphics2d recorder;
+    s->GetRoot()->RequestRepaint();
+    s->Paint();
+    CResource* r = nullptr;
+    ASSERT_TRUE(m_manager->FindResource(CWidgetScreen::kScrollThumb, &r));
+    ICRenderSurface* thumb = static_cast<ICRenderSurface*>(r->GetObject());
+    ASSERT_TRUE(m_manager->FindResource(CWidgetScreen::kScrollTrack, &r));
+    ICRenderSurface* track = static_cast<ICRenderSurface*>(r->GetObject());
+    std::vector<std::vector<i32>> thumbs;
+    std::vector<i32> trackYs;
+    for (const fonttest::Draw& d : recorder.m_draws) {
+      if (d.kind != fonttest::Draw::kBlit) continue;
+      if (d.source == thumb) thumbs.push_back({d.tx, d.ty});
+      if (d.source == track) trackYs.push_back(d.ty);
+    }
+    EXPECT_EQ(thumbs, (std::vector<std::vector<i32>>{{230 - 6, 60 + 50}}));
+    EXPECT_EQ(trackYs, (std::vector<i32>{60, 74, 88, 102, 116, 130, 144, 158, 172}));
+    // Hidden with a negative percentage; given back when the screen unloads.
+    s->SetScrollPercent(-1);
+    recorder.m_draws.clear();
+    s->Paint();
+    for (const fonttest::Draw& d : recorder.m_draws) EXPECT_NE(d.source, thumb);
+    s->Exit();
+    EXPECT_EQ(RefCount(CWidgetScreen::kScrollThumb), 0u);
   }
-  EXPECT_EQ(thumbs, (std::vector<std::vector<i32>>{{230 - 6, 60 + 50}}));
-  EXPECT_EQ(trackYs, (std::vector<i32>{60, 74, 88, 102, 116, 130, 144, 158, 172}));
-  // Hidden with a negative percentage; given back when the screen unloads.
-  s->SetScrollPercent(-1);
-  recorder.m_draws.clear();
-  s->Paint();
-  for (const fonttest::Draw& d : recorder.m_draws) EXPECT_NE(d.source, thumb);
-  s->Exit();
-  EXPECT_EQ(RefCount(CWidgetScreen::kScrollThumb), 0u);
   m_g2d = std::make_unique<CGraphics2d_Lite>();
   ASSERT_TRUE(m_g2d->Init());
-  AssertReset();
 }
 
 TEST_F(ScreenTest, ASoftkeyTapConfirmsTheScreenAfterTheOutro) {
@@ -540,5 +552,4 @@ TEST_F(ScreenTest, ASoftkeyTapConfirmsTheScreenAfterTheOutro) {
   m_app->HandleEvent(EventId_KeyReleased, 16, 0);
   Frame();
   EXPECT_TRUE(m_host->m_got.empty());
-  AssertReset();
 }

@@ -28,8 +28,9 @@ sv_test(test_screens
     platform/shared/graphics/front/FontTestSupport.cpp
     support/ImageFixtures.cpp
     support/ImageResources.cpp
+    support/ScreenFixtures.cpp
     support/TestApp.cpp
-  DEPS sv_ui sv_graphics_memory sv_graphics_resources sv_win32 sv_systems bigpack_lib PNG::PNG ZLIB::ZLIB
+  DEPS sv_ui sv_graphics_memory sv_graphics_resources sv_win32 sv_systems bigpack_lib spritedb_lib PNG::PNG ZLIB::ZLIB
 )
 target_include_directories(test_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie

@@ -49,6 +49,17 @@ sgtest::Content MovieSpriteContent() {
   return c;
 }
 
+// The test bed's renderer, counting the primitives drawn: every tile of the
+// tiled animation (one rectangle sprite) is one.
+class CountingGraphics2d : public CGraphics2d_Lite {
+ public:
+  void DrawPrimitives(u32 type, i32 first, i32 count) override {
+    ++m_draws;
+    CGraphics2d_Lite::DrawPrimitives(type, first, count);
+  }
+  u64 m_draws = 0;
+};
+
 SpriteKey Key(u32 time, u8 animation, i16 x = 0, i16 y = 0, u8 flags = 0) {
   SpriteKey k;
   k.time = time;
@@ -317,4 +328,59 @@ TEST_F(MovieSpriteTest, TiledScrollInterpolates) {
   movieTiledSprite* t = static_cast<movieTiledSprite*>(m_movie.GetElement(0));
   EXPECT_EQ(t->GetScrollX(), 0x8000);
   EXPECT_EQ(t->GetScrollY(), 0x8000);
+}
+
+TEST_F(MovieSpriteTest, TiledAreaDrawsOnlyTheTilesOnTheTarget) {
+  // Damaged data can ask for an area of 32767 x 32767 pixels of 16-pixel
+  // tiles (2048 x 2048 draws, or about 10^9 with 1-pixel tiles); only the
+  // tiles that reach the 64 x 64 target are drawn.
+  m_g2d->Shutdown();
+  m_g2d.reset();
+  auto* counting = new CountingGraphics2d();
+  m_g2d.reset(counting);
+  ASSERT_TRUE(m_g2d->Init());
+  constexpr u8 kPixelSizes = MoviePlace_ScaleWidth | MoviePlace_ScaleHeight;  // design size = target size
+  struct Case {
+    const char* what;
+    i16 x, y;
+    u16 width, height;
+    i32 scroll;
+    i32 translateX;  // the caller's transform, in pixels
+    int first, last;  // covered columns of rows 12 and, when tall, 63
+    u64 maxDraws;
+  };
+  const Case cases[] = {
+      {"wide", 20, 10, 32767, 16, 0, 0, 20, 63, 3},
+      {"wide and tall, scrolled", -30000, -30000, 32767, 32767, 0x8000, 0, 0, 63, 36},
+      {"under a translation", 0, 10, 32767, 16, 0, -100, 0, 63, 6},
+      {"left of the target", -32768, 10, 100, 16, 0, 0, -1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TiledKey k;
+    k.animation = kAnimTile;
+    k.flags = kPixelSizes;
+    k.x = c.x;
+    k.y = c.y;
+    k.width = c.width;
+    k.height = c.height;
+    k.scrollX = c.scroll;
+    k.scrollY = c.scroll;
+    LoadMovie(MovieWriter(64, 64, 5000).Tiled(255, {k}));
+    m_movie.Prepare();
+    m_movie.Seek(0);
+    ASSERT_TRUE(static_cast<movieTiledSprite*>(m_movie.GetElement(0))->IsActive());
+    ClearTarget();
+    counting->m_draws = 0;
+    m_g2d->BeginRendering();
+    m_g2d->Translate(c.translateX << 16, 0);
+    m_movie.Draw();
+    m_g2d->EndRendering();
+    EXPECT_LE(counting->m_draws, c.maxDraws);
+    EXPECT_EQ(CoveredSpan(12), std::make_pair(c.first, c.last));
+    if (c.height > 64) {
+      EXPECT_EQ(CoveredSpan(63), std::make_pair(c.first, c.last));
+    }
+  }
+  EXPECT_EQ(AssertGetCount(), 0u);
 }

@@ -6,13 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "CFontMgr.h"
+#include "CGraphicFont.h"
 #include "CSelectItemGroupWidget.h"
 #include "CSelectItemWidget.h"
+#include "GraphicsResourceKinds.h"
 #include "SG_Home.h"
+#include "ScreenFixtures.h"
 #include "SpriteTestSupport.h"
 #include "WidgetTestSupport.h"
 
 namespace {
+
+// The bar stands half a line of the font manager's font 3 below the top of
+// the focused row.
+constexpr i32 kBarFontHeight = 8;
+constexpr u32 kFontBmp = 0x780;
 
 // Rectangle sprites: the pointer 4 x 4, the caps 4 x 6, the middle 12 x 6.
 enum : u16 { kPointer = 0, kLeftCap = 1, kMiddle = 2, kRightCap = 3 };
@@ -33,6 +42,9 @@ sgtest::Content BarContent() {
   a.animations[CSelectItemGroupWidget::kRightCapAnimation].frames = {{kRightCap, 10}};
   a.characters = {{{}, -1}};
   c.archetypes[CSelectItemGroupWidget::kBarArchetype] = a;
+  bigpack::Archive fonts;
+  screenfixtures::AddFont(&fonts, 3, kFontBmp, kBarFontHeight, 6);
+  c.moreResources = fonts.resources;
   return c;
 }
 
@@ -40,13 +52,23 @@ class SelectBarTest : public sgtest::SpriteTest {
  protected:
   void SetUp() override {
     sgtest::SpriteTest::SetUp();
+    ASSERT_TRUE(RegisterGraphicsResourceKinds());
     ASSERT_TRUE(Start(BarContent()));
+    const CGraphicFont* font = CFontMgr::GetInstance()->GetFont(3);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->GetHeight(), kBarFontHeight);
     Home()->Init();
     Home()->QueueLoad(CSelectItemGroupWidget::kBarArchetype, 0);
     bool ok = false;
     Pump(SG_LoadSliceMs, &ok);
     ASSERT_TRUE(ok);
     ASSERT_TRUE(Home()->IsLoaded(CSelectItemGroupWidget::kBarArchetype, 0));
+  }
+  void TearDown() override {
+    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+    delete CFontMgr::GetInstance();
+    sgtest::SpriteTest::TearDown();
+    UnregisterGraphicsResourceKinds();
   }
   void Paint(CWidget* w) {
     m_graphics->SetClearColor(0u);
@@ -99,15 +121,19 @@ TEST_F(SelectBarTest, BarAndPointerStandBehindTheFocusedRow) {
   EXPECT_EQ(group.GetContentHeight(), 30);
   // Half the group less the pointer's room (4 - 4 / 5) and half a cap, on
   // both sides: 2 * (32 - 4 - 2) = 52, from x 6; the caps end it on both
-  // sides and the pointer stands at the left edge.
+  // sides and the pointer stands at the left edge. Row 1 starts at y 10; the
+  // bar 4 lower (half a line of font 3): the pointer on rows 14 to 17, the
+  // bar on 14 to 19.
   EXPECT_EQ(group.GetBarWidth(), 52);
+  constexpr u32 kTop = 10 + kBarFontHeight / 2;
   Paint(&group);
   const std::string bar = "rrrr..gggg" + std::string(48, 'b') + "yyyy..";
-  EXPECT_EQ(Row(10), bar);
-  EXPECT_EQ(Row(13), bar);
-  EXPECT_EQ(Row(14), "......gggg" + std::string(48, 'b') + "yyyy..");
-  EXPECT_EQ(Row(16), std::string(64, '.'));
-  EXPECT_EQ(Row(9), std::string(64, '.'));
+  EXPECT_EQ(Row(kTop), bar);
+  EXPECT_EQ(Row(kTop + 3), bar);
+  EXPECT_EQ(Row(kTop + 4), "......gggg" + std::string(48, 'b') + "yyyy..");
+  EXPECT_EQ(Row(kTop + 5), "......gggg" + std::string(48, 'b') + "yyyy..");
+  EXPECT_EQ(Row(kTop + 6), std::string(64, '.'));
+  EXPECT_EQ(Row(kTop - 1), std::string(64, '.'));
 
   // The bar follows the focus; a label wider than the bar widens it.
   static const char16_t kWide[] = u"abcdefghij";  // 60 pixels
@@ -117,7 +143,8 @@ TEST_F(SelectBarTest, BarAndPointerStandBehindTheFocusedRow) {
   EXPECT_EQ(group.GetBarWidth(), 60);
   Paint(&group);
   // From x 2: the left cap partly under the pointer, the right cap cut by
-  // the screen's edge.
-  EXPECT_EQ(Row(20), "rrrrgg" + std::string(56, 'b') + "yy");
-  EXPECT_EQ(Row(12), std::string(64, '.'));
+  // the screen's edge; row 2 starts at y 20.
+  EXPECT_EQ(Row(kTop + 10), "rrrrgg" + std::string(56, 'b') + "yy");
+  EXPECT_EQ(Row(kTop + 10 - 1), std::string(64, '.'));
+  EXPECT_EQ(Row(kTop), std::string(64, '.'));
 }

@@ -87,6 +87,14 @@ TEST_F(TableTest, BorderStylesGiveEachCellItsSkipMask) {
   }
 }
 
+TEST_F(TableTest, SetSizeTakesCountsUpToTheCoordinateRange) {
+  SolidTable t;
+  EXPECT_TRUE(t.SetSize(0xFFFF, 1, 0, 0));
+  EXPECT_EQ(t.GetRowCount(), 0xFFFF);
+  EXPECT_TRUE(t.SetSize(1, 0xFFFF, 0, 0));
+  EXPECT_EQ(t.GetColumnCount(), 0xFFFF);
+}
+
 TEST_F(TableTest, SetSizeRefusesEmptyOrUnaffordableGrids) {
   const struct {
     const char* name;
@@ -95,7 +103,12 @@ TEST_F(TableTest, SetSizeRefusesEmptyOrUnaffordableGrids) {
   } cases[] = {{"no rows", 0, 3, false},
                {"no columns", 3, 0, false},
                {"negative", -2, 3, false},
-               {"too many rows", 0x40000000, 2, false},
+               // Counts beyond the 16-bit coordinate range are refused
+               // without asking for room (the switch keeps a request from
+               // being served; its size is recorded all the same).
+               {"too many rows", 0x40000000, 2, true},
+               {"rows a 32-bit size can hold", 0x3FFFFFFF, 2, true},
+               {"too many columns", 2, 0x10000, true},
                {"no memory", 3, 3, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,9 +117,11 @@ TEST_F(TableTest, SetSizeRefusesEmptyOrUnaffordableGrids) {
     t.SetRect(Rect(0, 0, 20, 20));
     t.SetColors(0xFF0000FF, 0xFFFFFFFF, 0);
     EXPECT_GT(t.GetContentWidth(), 0);
+    ResetLargestNothrowArrayNew();
     SetFailNothrowArrayNew(c.fail);
     const bool ok = t.SetSize(c.rows, c.cols, 3, 0);
     SetFailNothrowArrayNew(false);
+    EXPECT_LE(GetLargestNothrowArrayNew(), 3 * sizeof(i32));
     EXPECT_FALSE(ok);
     EXPECT_EQ(t.GetRowCount(), 0);
     EXPECT_EQ(t.GetColumnCount(), 0);

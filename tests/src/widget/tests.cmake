@@ -36,12 +36,15 @@ sv_test(test_select_bar
     src/widget/test_scroll_arrows.cpp
     src/widget/WidgetTestSupport.cpp
     src/spriteVex3/SpriteTestSupport.cpp
+    src/data/DataTestSupport.cpp
     platform/shared/graphics/front/FontTestSupport.cpp
     support/TestApp.cpp
     support/ImageFixtures.cpp
-  DEPS sv_widget sv_sprite sv_gamedata sv_win32 sv_graphics_memory sv_graphics_front sv_systems spritedb_lib bigpack_lib
-    PNG::PNG ZLIB::ZLIB
+    support/ImageResources.cpp
+    support/ScreenFixtures.cpp
+  DEPS sv_widget sv_sprite sv_gamedata sv_win32 sv_graphics_memory sv_graphics_resources sv_graphics_front sv_systems
+    spritedb_lib bigpack_lib PNG::PNG ZLIB::ZLIB
 )
 target_include_directories(test_select_bar PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/widget ${CMAKE_CURRENT_SOURCE_DIR}/src/spriteVex3
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/widget ${CMAKE_CURRENT_SOURCE_DIR}/src/spriteVex3 ${CMAKE_CURRENT_SOURCE_DIR}/src/data
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)

@@ -91,7 +91,12 @@ bool CMediaPlayer::SetListenerVector(u32, const Fixed*, u32) { return false; }
 
 bool CMediaPlayer::GetSoundParameter(u32 handle, u32 id, u32* out) {
   CSoftwareChannel* channel = FindSound(handle);
-  return channel != nullptr && channel->GetParameter(id, out);
+  if (channel == nullptr) {
+    // No sound has that handle: the caller reads 0, never a stale value.
+    if (out != nullptr) *out = 0;
+    return false;
+  }
+  return channel->GetParameter(id, out);
 }
 
 bool CMediaPlayer::GetListenerParameter(u32, u32*) { return false; }

@@ -35,6 +35,9 @@ class CPool : public CClass {
   bool Owns(const u8* p) const { return p >= m_pStorage && p < m_pEnd; }
   void* AllocHere();
   void FreeHere(u8* p);
+  size_t BlockIndex(const u8* p) const { return static_cast<size_t>(p - m_pStorage) / m_typeSize; }
+  bool IsOnFreeStack(size_t index) const { return (m_pFreeBits[index >> 3] >> (index & 7)) & 1; }
+  void SetOnFreeStack(size_t index, bool on);
   // An overflow pool with no overflow of its own and all blocks back
   // unlinks and deletes itself; its parent is then checked in turn.
   void DeleteIfUnused();
@@ -43,6 +46,9 @@ class CPool : public CClass {
   CPool* m_pOverflow;
   u8* m_pStorage;
   u8** m_pFreeStack;
+  // One bit per block, set while the block is on the free stack: a block
+  // freed twice is caught however many other blocks are still out.
+  u8* m_pFreeBits;
   u32 m_freeCount;
   u32 m_capacity;
   u32 m_typeSize;

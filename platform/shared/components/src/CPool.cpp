@@ -11,6 +11,7 @@ CPool::CPool()
       m_pOverflow(nullptr),
       m_pStorage(nullptr),
       m_pFreeStack(nullptr),
+      m_pFreeBits(nullptr),
       m_freeCount(0),
       m_capacity(0),
       m_typeSize(0),
@@ -35,8 +36,10 @@ void CPool::Release() {
   }
   std::free(m_pStorage);
   std::free(m_pFreeStack);
+  std::free(m_pFreeBits);
   m_pStorage = nullptr;
   m_pFreeStack = nullptr;
+  m_pFreeBits = nullptr;
   m_pNext = nullptr;
   m_pEnd = nullptr;
   m_freeCount = 0;
@@ -53,7 +56,8 @@ bool CPool::Init(u32 capacity, u32 typeSize, bool growable) {
   const size_t bytes = static_cast<size_t>(capacity) * typeSize;
   m_pStorage = static_cast<u8*>(std::malloc(bytes));
   m_pFreeStack = static_cast<u8**>(std::malloc(static_cast<size_t>(capacity) * sizeof(u8*)));
-  if (m_pStorage == nullptr || m_pFreeStack == nullptr) {
+  m_pFreeBits = static_cast<u8*>(std::calloc((static_cast<size_t>(capacity) + 7) / 8, 1));
+  if (m_pStorage == nullptr || m_pFreeStack == nullptr || m_pFreeBits == nullptr) {
     Release();
     return false;
   }
@@ -62,8 +66,21 @@ bool CPool::Init(u32 capacity, u32 typeSize, bool growable) {
   return true;
 }
 
+void CPool::SetOnFreeStack(size_t index, bool on) {
+  const u8 bit = static_cast<u8>(1u << (index & 7));
+  if (on) {
+    m_pFreeBits[index >> 3] |= bit;
+  } else {
+    m_pFreeBits[index >> 3] &= static_cast<u8>(~bit);
+  }
+}
+
 void* CPool::AllocHere() {
-  if (m_freeCount > 0) return m_pFreeStack[--m_freeCount];
+  if (m_freeCount > 0) {
+    u8* block = m_pFreeStack[--m_freeCount];
+    SetOnFreeStack(BlockIndex(block), false);
+    return block;
+  }
   if (m_pNext < m_pEnd) {
     u8* block = m_pNext;
     m_pNext += m_typeSize;
@@ -101,14 +118,13 @@ void* CPool::Alloc(u32 size) {
 
 void CPool::FreeHere(u8* p) {
   const size_t offset = static_cast<size_t>(p - m_pStorage);
-  // Blocks never handed out, pointers into the middle of a block and a free
-  // when every block handed out is already back (a block freed twice) are
-  // refused.
-  const size_t handedOut = static_cast<size_t>(m_pNext - m_pStorage);
-  if (p >= m_pNext || offset % m_typeSize != 0 || static_cast<size_t>(m_freeCount) * m_typeSize >= handedOut) {
+  // Blocks never handed out, pointers into the middle of a block and a block
+  // already on the free stack (freed twice) are refused.
+  if (p >= m_pNext || offset % m_typeSize != 0 || IsOnFreeStack(offset / m_typeSize)) {
     ASSERT_NOT_REACHED();
     return;
   }
+  SetOnFreeStack(offset / m_typeSize, true);
   m_pFreeStack[m_freeCount++] = p;
 }
 

@@ -55,6 +55,14 @@ constexpr u32 BlitSrc_Any = 0;
 
 // 1.0 in the 16.16 enlargement factors of BlitDesc::m_scale.
 constexpr i32 BlitScale_One = 0x10000;
+// The largest enlargement factor the copies take.
+constexpr i32 BlitScale_MaxFactor = 8;
+
+// Whether v (16.16) is an enlargement the copies take: a whole factor of 1
+// to BlitScale_MaxFactor.
+constexpr bool IsBlitScaleWholeFactor(i32 v) {
+  return v >= BlitScale_One && v <= BlitScale_One * BlitScale_MaxFactor && v % BlitScale_One == 0;
+}
 
 // Horizontal (m_i) and vertical (m_j) enlargement in 16.16.
 struct BlitScale {

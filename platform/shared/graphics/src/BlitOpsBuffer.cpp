@@ -160,17 +160,13 @@ constexpr const char kScaleTextJ[] =
     "desc.m_scale.m_j == CMathFixed_One * 5 || desc.m_scale.m_j == CMathFixed_One * 6 || "
     "desc.m_scale.m_j == CMathFixed_One * 7 || desc.m_scale.m_j == CMathFixed_One * 8";
 
-constexpr i32 kMaxScale = 8;
-
-bool IsWholeFactor(i32 v) { return v >= CMathFixed_One && v <= CMathFixed_One * kMaxScale && v % CMathFixed_One == 0; }
-
 // The whole factors of an enlargement. Anything else (0, fractions, above 8)
 // raises the assertion of its axis and gives false: the copy draws nothing,
 // since a larger block would run past the destination the caller prepared.
 bool GetScaleFactors(const BlitDesc& desc, i32* sx, i32* sy) {
-  const bool okI = IsWholeFactor(desc.m_scale.m_i);
+  const bool okI = IsBlitScaleWholeFactor(desc.m_scale.m_i);
   ASSERT_TEXT(okI, kScaleTextI);
-  const bool okJ = IsWholeFactor(desc.m_scale.m_j);
+  const bool okJ = IsBlitScaleWholeFactor(desc.m_scale.m_j);
   ASSERT_TEXT(okJ, kScaleTextJ);
   if (!okI || !okJ) return false;
   *sx = desc.m_scale.m_i / CMathFixed_One;

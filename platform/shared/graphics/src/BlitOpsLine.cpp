@@ -19,7 +19,8 @@ namespace {
 
 enum class Mode {
   Plain,      // the colour is drawn; one that cannot be converted draws black
-  AlphaTest,  // nothing is drawn for alpha 0, anything else is drawn opaque
+  AlphaTest,  // nothing is drawn for alpha 0 (or a colour that cannot be
+              // converted), anything else is drawn opaque
   Blend,      // alpha-tested, then blended with the colour's alpha
 };
 
@@ -33,12 +34,14 @@ struct SolidColor {
 };
 
 // Converts the descriptor's colour to a8r8g8b8. Returns false when the
-// operation draws nothing (alpha 0 for the alpha-tested modes).
+// operation draws nothing (alpha 0 for the alpha-tested modes). A colour that
+// cannot be converted reads as the word 0: black for the plain mode, and
+// fully transparent (nothing drawn) for the alpha-tested ones.
 template <class Pixel, Mode kMode>
 bool SetupColor(u32 format, const void* color, SolidColor<Pixel>* out) {
   u32 argb = 0;
-  const bool converted = ConvertColor(format, color, RSBFormat_A8R8G8B8, &argb);
-  out->alpha = converted ? CColor::GetA8_A8R8G8B8(&argb) : 255;
+  if (!ConvertColor(format, color, RSBFormat_A8R8G8B8, &argb)) argb = 0;
+  out->alpha = CColor::GetA8_A8R8G8B8(&argb);
   if (kMode != Mode::Plain && out->alpha == 0) return false;
   out->rgb = {CColor::GetR8_A8R8G8B8(&argb), CColor::GetG8_A8R8G8B8(&argb), CColor::GetB8_A8R8G8B8(&argb)};
   out->packed = Pixel::Pack(out->rgb);

@@ -42,9 +42,10 @@ class CRenderSurface_DDraw_Window_WinMobile : public CRenderSurface_SW {
   // must be 0 or the display's (r5g6b5 or x8r8g8b8). Needs the graphics
   // front with its DirectDraw device up. With the front's scaled rendering
   // on, the render size is the display size divided by the front's scale
-  // (the front's m_scaleApplied is set); a scale that is not positive, or
-  // that gives a render size of 0 or one above the display's, fails. Any
-  // failure leaves the surface destroyed: false.
+  // (the front's m_scaleApplied is set); a scale that is not a whole factor
+  // of 1 to 8 (the enlargements the presentation can make), or that gives a
+  // render size of 0, fails. Any failure leaves the surface destroyed:
+  // false.
   bool Create(const RenderSurfaceParam* params) override;
   // Stops being the target, releases any lock, the planes and both
   // DirectDraw surfaces.

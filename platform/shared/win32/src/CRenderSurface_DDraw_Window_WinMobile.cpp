@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BlitUtil.h"
 #include "CGraphics.h"
 #include "CGraphics_DDraw.h"
 #include "Debug.h"
@@ -169,15 +170,17 @@ bool CRenderSurface_DDraw_Window_WinMobile::Create(const RenderSurfaceParam* par
   const u32 width = display.dwWidth;
   const u32 height = display.dwHeight;
 
-  // The render size. A scale that is not positive has no quotient, and a
-  // plane larger than the display could never be presented: both fail.
+  // The render size. The presentation enlarges the plane by whole factors
+  // only (1 to 8): any other scale (0, negative, 1.5, ...) would leave every
+  // frame blank, and a plane larger than the display could never be
+  // presented: both fail.
   u32 renderWidth = width;
   u32 renderHeight = height;
   i32 sx = 0;
   i32 sy = 0;
   const bool scaled = FrontScaledRendering(front, &sx, &sy);
   if (scaled) {
-    if (sx <= 0 || sy <= 0) {
+    if (!IsBlitScaleWholeFactor(sx) || !IsBlitScaleWholeFactor(sy)) {
       Destroy();
       return false;
     }

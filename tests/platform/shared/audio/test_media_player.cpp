@@ -182,7 +182,12 @@ TEST_F(PlayerFixture, VolumeAndParametersByHandle) {
   EXPECT_TRUE(player->GetSoundParameter(h, 3, &v));
   EXPECT_EQ(v, 800u);
   EXPECT_FALSE(player->SetSoundParameter(h + 100, 0, 50));
-  EXPECT_FALSE(player->GetSoundParameter(h + 100, 0, &v));
+  v = 77;
+  EXPECT_FALSE(player->GetSoundParameter(h + 100, 4, &v));
+  EXPECT_EQ(v, 0u);  // an unknown handle reads as 0, not the old value
+  v = 77;
+  EXPECT_FALSE(player->GetSoundParameter(0, 0, &v));
+  EXPECT_EQ(v, 0u);
   EXPECT_FALSE(player->SetSound3dParameter(h, 6, 0));
   EXPECT_FALSE(player->SetListenerParameter(0, 0));
   EXPECT_FALSE(player->CanSetSoundParameter(0));

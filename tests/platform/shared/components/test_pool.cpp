@@ -168,6 +168,49 @@ TEST(CPool, CallerErrors) {
   AssertReset();
 }
 
+TEST(CPool, BlockFreedTwiceWhileOthersAreOutIsRefused) {
+  // A non-growable pool: the second free of block 0 is refused and the block
+  // is handed out once only.
+  {
+    CPool pool(3, kSize, false);
+    std::vector<void*> blocks = AllocN(pool, 3);
+    pool.Free(blocks[0]);
+    AssertReset();
+    pool.Free(blocks[0]);
+    EXPECT_EQ(AssertGetCount(), 1u);
+    EXPECT_STREQ(AssertGetLastExpression(), "FALSE");
+    EXPECT_EQ(pool.Alloc(kSize), blocks[0]);
+    EXPECT_EQ(pool.Alloc(kSize), nullptr);
+    // Once handed out again it may be freed again.
+    AssertReset();
+    pool.Free(blocks[0]);
+    EXPECT_EQ(AssertGetCount(), 0u);
+    pool.Free(blocks[1]);
+    pool.Free(blocks[2]);
+    EXPECT_EQ(AssertGetCount(), 0u);
+  }
+  // In an overflow pool: the second free must not make the pool look empty
+  // and delete it while its other block is still out.
+  {
+    CPool pool(2, kSize, true);
+    std::vector<void*> blocks = AllocN(pool, 4);  // blocks 2 and 3 in the overflow pool
+    CPool* overflow = pool.GetOverflow();
+    ASSERT_NE(overflow, nullptr);
+    pool.Free(blocks[2]);
+    AssertReset();
+    pool.Free(blocks[2]);
+    EXPECT_EQ(AssertGetCount(), 1u);
+    EXPECT_EQ(pool.GetOverflow(), overflow);
+    EXPECT_EQ(pool.Alloc(kSize), blocks[2]);
+    std::memset(blocks[3], 0x5A, kSize);  // still the caller's block
+    AssertReset();
+    for (void* b : blocks) pool.Free(b);
+    EXPECT_EQ(AssertGetCount(), 0u);
+    EXPECT_EQ(pool.GetOverflow(), nullptr);
+  }
+  AssertReset();
+}
+
 TEST(CPool, UnusableSizesHandOutNothing) {
   const struct {
     u32 capacity, typeSize;

@@ -112,12 +112,12 @@ u32 Read(const u8* p, u32 bpp) {
 }
 void Write(u8* p, u32 bpp, u32 v) { std::memcpy(p, &v, bpp); }
 
-// The model's colour: ConvertColor to a8r8g8b8, alpha 255 when that fails.
-// Returns false when the mode draws nothing.
+// The model's colour: ConvertColor to a8r8g8b8, the word 0 (transparent
+// black) when that fails. Returns false when the mode draws nothing.
 bool ModelColour(const Colour& c, Mode mode, u32 rgb[3], u32* alpha) {
   u32 word = 0;
-  const bool ok = ConvertColor(c.format, &c.value, RSBFormat_A8R8G8B8, &word);
-  *alpha = ok ? CColor::GetA8_A8R8G8B8(&word) : 255;
+  if (!ConvertColor(c.format, &c.value, RSBFormat_A8R8G8B8, &word)) word = 0;
+  *alpha = CColor::GetA8_A8R8G8B8(&word);
   if (mode != Mode::Plain && *alpha == 0) return false;
   rgb[0] = CColor::GetR8_A8R8G8B8(&word);
   rgb[1] = CColor::GetG8_A8R8G8B8(&word);
@@ -352,10 +352,30 @@ TEST(BlitFillValues, BlendAndConversion) {
   EXPECT_EQ(FillOne(CBlit_FillRect_X8R8G8B8_AlphaTest_SrcAlphaBlend, 4, 0x00FFFFFF, RSBFormat_A8R8G8B8, 0xFFFFFFFF),
             0xFFFEFEFEu);  // even a = 255 leaves white at 254
   EXPECT_EQ(FillOne(CBlit_FillRect_X8R8G8B8, 4, 0, RSBFormat_R5G6B5, 0xF800), 0xFFFF0000u);
-  // A colour that cannot be converted draws black, also through the alpha test.
+  // A colour that cannot be converted draws black through the plain fill, and
+  // nothing at all through the alpha-tested and blending ones.
   EXPECT_EQ(FillOne(CBlit_FillRect_X8R8G8B8, 4, 0x12345678, RSBFormat_L8, 0xFF), 0xFF000000u);
-  EXPECT_EQ(FillOne(CBlit_FillRect_X14R6G6B6_AlphaTest, 4, 0x12345678, RSBFormat_L8, 0xFF), 0u);
-  EXPECT_EQ(FillOne(CBlit_FillRect_R5G6B5_AlphaTest, 2, 0x1234, RSBFormat_L8, 0xFF), 0u);
+  EXPECT_EQ(FillOne(CBlit_FillRect_R5G6B5, 2, 0x1234, RSBFormat_P256X8R8G8B8, 3), 0u);
+  EXPECT_EQ(FillOne(CBlit_FillRect_X14R6G6B6_AlphaTest, 4, 0x12345678, RSBFormat_L8, 0xFF), 0x12345678u);
+  EXPECT_EQ(FillOne(CBlit_FillRect_R5G6B5_AlphaTest, 2, 0x1234, RSBFormat_L8, 0xFF), 0x1234u);
+  EXPECT_EQ(FillOne(CBlit_FillRect_X8R8G8B8_AlphaTest_SrcAlphaBlend, 4, 0xFF123456, RSBFormat_A8, 0xFF),
+            0xFF123456u);
+}
+
+TEST(BlitLineValues, AColourThatCannotBeConvertedDrawsNoAlphaTestedLine) {
+  const u8 luminance = 0xFF;
+  for (BlitLineFn fn : {CBlit_Line_R5G6B5_AlphaTest, CBlit_Line_R5G6B5_AlphaTest_SrcAlphaBlend}) {
+    std::vector<u16> row(8, 0x1111);
+    BlitLineDesc d;
+    d.m_dstPitch = 16;
+    d.m_pDst = reinterpret_cast<u8*>(row.data());
+    d.m_colorFormat = RSBFormat_L8;
+    d.m_pColor = &luminance;
+    d.m_dx = 8;
+    d.m_dy = 0;
+    fn(&d);
+    EXPECT_EQ(row, std::vector<u16>(8, 0x1111));
+  }
 }
 
 TEST(BlitFillValues, R5G6B5RowStartingOffAWordBoundary) {

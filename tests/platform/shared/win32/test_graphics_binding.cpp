@@ -395,12 +395,16 @@ TEST_F(BindingTest, InitFailuresLeaveEverythingShutDown) {
     const char* name;
     std::vector<u32> params;
   };
-  // Scales that give no usable plane: no quotient, or a plane larger than
-  // the display (which the whole-factor presentation could never show).
+  // Scales the presentation cannot show, which enlarges by whole factors of
+  // 1 to 8 only: no quotient, a plane larger than the display, fractions
+  // (every frame would stay blank), factors above 8.
   const Case cases[] = {
       {"scale x 0", Params({2, 1, 4, 0, 5, kOne})},
       {"scale y negative", Params({2, 1, 4, kOne, 5, 0xFFFF0000})},
       {"scale 0.5", Params({2, 1, 4, kOne / 2, 5, kOne / 2})},
+      {"scale 1.5", Params({2, 1, 4, kOne * 3 / 2, 5, kOne * 3 / 2})},
+      {"scale (2, 2.25)", Params({2, 1, 4, 2 * kOne, 5, 2 * kOne + kOne / 4})},
+      {"scale 9", Params({2, 1, 4, 9 * kOne, 5, 9 * kOne})},
       {"scale above the display", Params({2, 1, 4, 400 * kOne, 5, kOne})},
   };
   for (const Case& c : cases) {
@@ -417,6 +421,27 @@ TEST_F(BindingTest, InitFailuresLeaveEverythingShutDown) {
   // CCore refuses the zero scale with its assertion; nothing else asserts.
   EXPECT_EQ(AssertGetCount(), 1u);
   EXPECT_STREQ(AssertGetLastExpression(), "displayScale != 0");
+}
+
+TEST_F(BindingTest, WindowSurfaceRefusesAScaleThatIsNotAWholeFactor) {
+  // The front's scale changes under a surface made at (2, 2): the next
+  // creation (as on a display change) refuses it and leaves the surface
+  // destroyed; a whole factor builds it again.
+  ASSERT_TRUE(Init(Params({2, 1, 4, 2 * kOne, 5, 2 * kOne})));
+  Window* w = WindowSurface();
+  ASSERT_NE(w, nullptr);
+  m_graphics->m_scale.Set(kOne * 3 / 2, kOne * 3 / 2);
+  EXPECT_FALSE(w->Create(kWindowSurfaceParams));
+  EXPECT_EQ(w->m_ddSurface, nullptr);
+  EXPECT_EQ(w->m_ddSurface2, nullptr);
+  EXPECT_EQ(w->m_flags & ICRS_Flag_Created, 0u);
+  m_graphics->m_scale.Set(3 * kOne, 4 * kOne);
+  ASSERT_TRUE(w->Create(kWindowSurfaceParams));
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(w->GetSize(&width, &height));
+  EXPECT_EQ(width, 80u);
+  EXPECT_EQ(height, 80u);
+  EXPECT_EQ(AssertGetCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------

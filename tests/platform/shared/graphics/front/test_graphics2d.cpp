@@ -18,6 +18,7 @@
 #include "CApp.h"
 #include "CArrayInputStream.h"
 #include "CBigFileReader.h"
+#include "CColor.h"
 #include "CGraphics2d_Lite.h"
 #include "CGraphics_Memory.h"
 #include "CHash.h"
@@ -110,10 +111,16 @@ void WritePixels(ICRenderSurface* s, u32 w, u32 h, u32 format, const PixelFn& pi
   s->Unlock();
 }
 
-std::unique_ptr<CRenderSurface_SW_OffScreen> MakeImage(u32 w, u32 h, u32 format, const PixelFn& pixel) {
+// An image of the format; a palette format takes the given 256 entries
+// (the caller keeps them alive).
+std::unique_ptr<CRenderSurface_SW_OffScreen> MakeImage(u32 w, u32 h, u32 format, const PixelFn& pixel,
+                                                       const u32* palette = nullptr) {
   auto s = std::make_unique<CRenderSurface_SW_OffScreen>();
-  const RenderSurfaceParam list[] = {
-      {ParamId_Width, w}, {ParamId_Height, h}, {ParamId_ColorBufferFormat, format}, {}};
+  const RenderSurfaceParam list[] = {{ParamId_Width, w},
+                                     {ParamId_Height, h},
+                                     {ParamId_ColorBufferFormat, format},
+                                     {ParamId_PointerToPalette, reinterpret_cast<uptr>(palette)},
+                                     {}};
   if (!s->Create(list)) return nullptr;
   WritePixels(s.get(), w, h, format, pixel);
   return s;
@@ -838,6 +845,179 @@ TEST_F(Graphics2dTest, UnsupportedStateDrawsNothingAndWarns) {
   m_g2d->EndRendering();
   ExpectTarget([](u32, u32) { return 0u; });
   EXPECT_FALSE(Target()->IsLocked());
+}
+
+// ---------------------------------------------------------------------------
+// Palette, constant-alpha and source-alpha images through the renderer:
+// the expected pixels follow the pixel rules (8-bit channels, (s a + d
+// (255 - a)) >> 8, truncating packing), computed here on their own.
+
+struct Rgb {
+  u32 r, g, b;
+};
+
+// The channels of a stored target pixel, widened to 8 bits.
+Rgb ReadStored(u32 format, u32 v) {
+  if (format == RSBFormat_R5G6B5) {
+    const u16 p = static_cast<u16>(v);
+    return {CColor::GetR8_R5G6B5(&p), CColor::GetG8_R5G6B5(&p), CColor::GetB8_R5G6B5(&p)};
+  }
+  return {(v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF};
+}
+
+u32 Pack(u32 format, Rgb c) {
+  if (format == RSBFormat_R5G6B5) return (c.b >> 3) | (c.g >> 2) << 5 | (c.r >> 3) << 11;
+  return 0xFF000000u | c.r << 16 | c.g << 8 | c.b;
+}
+
+Rgb BlendRgb(Rgb s, Rgb d, u32 a) {
+  auto mix = [a](u32 sc, u32 dc) { return (sc * a + dc * (255 - a)) >> 8; };
+  return {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b)};
+}
+
+Rgb EntryRgb(u32 entry) { return {(entry >> 16) & 0xFF, (entry >> 8) & 0xFF, entry & 0xFF}; }
+
+// States of one image draw.
+struct ImageStates {
+  const char* name;
+  bool colourKey, alphaTest, blend;
+  u32 function;
+  u32 alpha;         // of the current colour (8 bits)
+  bool fromFormat;   // ConfigStateBasedOnSrcFormat on
+};
+
+void ApplyStates(CGraphics2d_Lite* g2d, const ImageStates& k) {
+  auto set = [g2d](u32 state, bool on) { on ? g2d->Enable(state) : g2d->Disable(state); };
+  set(G2dState_ColorKeyTest, k.colourKey);
+  set(G2dState_AlphaTest, k.alphaTest);
+  set(G2dState_Blend, k.blend);
+  g2d->SetBlendFunction(k.function);
+  set(G2dState_ConfigStateBasedOnSrcFormat, k.fromFormat);
+  g2d->SetColor(k.alpha << 24 | 0xFFFFFF);
+}
+
+TEST_F(Graphics2dTest, PaletteImages) {
+  // Entry i: a colour of its own; entry 5 is magenta in its low 24 bits (the
+  // key), its top byte not.
+  std::vector<u32> palette(256);
+  for (u32 i = 0; i < 256; ++i) palette[i] = (i * 37 & 0xFF) << 16 | (i * 11 & 0xFF) << 8 | (255 - i);
+  palette[5] = 0x12FF00FF;
+  // A 4 x 3 image of entries 1 to 12 (entry 5, the key, at (0, 1)).
+  auto index = [](u32 x, u32 y) { return x + 4 * y + 1; };
+  const ImageStates cases[] = {
+      {"opaque copy: the key entry drawn as it is", false, false, false, G2dBlend_SrcAlphaInvSrcAlphaAdd, 0xFF, false},
+      {"colour key", true, false, false, G2dBlend_SrcAlphaInvSrcAlphaAdd, 0xFF, false},
+      {"the key chosen by the source format", false, true, true, G2dBlend_OneOneAdd, 0xFF, true},
+      {"colour key with constant alpha 0x80", true, false, true, G2dBlend_ConstAlphaInvConstAlphaAdd, 0x80, false},
+      {"colour key with constant alpha 0xFF", true, false, true, G2dBlend_ConstAlphaInvConstAlphaAdd, 0xFF, false},
+      {"constant alpha 0 draws nothing", true, false, true, G2dBlend_ConstAlphaInvConstAlphaAdd, 0, false},
+  };
+  for (u32 format : {RSBFormat_R5G6B5, RSBFormat_X8R8G8B8}) {
+    for (const ImageStates& k : cases) {
+      SCOPED_TRACE(testing::Message() << std::hex << format << " " << k.name);
+      Start(8, 6, format);
+      const u32 background = format == RSBFormat_R5G6B5 ? 0x4A69u : 0xFF3C5A78u;
+      FillTarget(background);
+      auto image = MakeImage(4, 3, RSBFormat_P256X8R8G8B8, [&](u32 x, u32 y) { return index(x, y); },
+                             palette.data());
+      ASSERT_NE(image, nullptr);
+      m_g2d->BeginRendering();
+      ApplyStates(m_g2d.get(), k);
+      m_g2d->Translate(Fx(2), Fx(1));
+      m_g2d->Blit(image.get(), 0, nullptr);
+      m_g2d->EndRendering();
+      EXPECT_EQ(m_g2d->GetCachedBlitQuery().m_srcFormat, static_cast<u32>(RSBFormat_P256X8R8G8B8));
+      const bool keyed = k.colourKey || k.fromFormat;
+      const bool blended = k.blend && !k.fromFormat;
+      ExpectTarget([&](u32 X, u32 Y) -> u32 {
+        if (X < 2 || X >= 6 || Y < 1 || Y >= 4) return background;
+        const u32 entry = palette[index(X - 2, Y - 1)];
+        if (keyed && (entry & 0xFFFFFF) == 0xFF00FF) return background;
+        if (!blended) return Pack(format, EntryRgb(entry));
+        if (k.alpha == 0) return background;
+        return Pack(format, BlendRgb(EntryRgb(entry), ReadStored(format, background), k.alpha));
+      });
+      EXPECT_EQ(AssertGetCount(), 0u);
+      Stop();
+    }
+  }
+}
+
+TEST_F(Graphics2dTest, ConstantAlphaKeyedImages) {
+  for (u32 format : {RSBFormat_R5G6B5, RSBFormat_X8R8G8B8}) {
+    const u32 key = format == RSBFormat_R5G6B5 ? 0xF81Fu : 0x00FF00FFu;
+    auto source = [&](u32 x, u32 y) -> u32 {
+      if (x == 1 && y == 0) return key;
+      return format == RSBFormat_R5G6B5 ? 0xFFFFu - (x * 0x0841u + y * 0x1000u) : 0x00FFFFFFu - (x << 20 | y << 4);
+    };
+    for (u32 alpha : {0x80u, 0xFFu, 0x01u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << format << " alpha " << alpha);
+      Start(6, 5, format);
+      const u32 background = format == RSBFormat_R5G6B5 ? 0x0841u : 0xFF102030u;
+      FillTarget(background);
+      auto image = MakeImage(3, 2, format, source);
+      ASSERT_NE(image, nullptr);
+      m_g2d->BeginRendering();
+      ApplyStates(m_g2d.get(), {"", true, false, true, G2dBlend_ConstAlphaInvConstAlphaAdd, alpha, false});
+      m_g2d->Translate(Fx(1), Fx(2));
+      m_g2d->Blit(image.get(), G2dFlip_Horizontal, nullptr);
+      m_g2d->EndRendering();
+      const BlitOpDesc& q = m_g2d->GetCachedBlitQuery();
+      EXPECT_EQ(q.m_colorKeyMode, static_cast<u32>(BlitColorKey_On));
+      EXPECT_EQ(q.m_blendMode, static_cast<u32>(BlitBlend_ConstAlphaInvConstAlphaAdd));
+      ExpectTarget([&](u32 X, u32 Y) -> u32 {
+        if (X < 1 || X >= 4 || Y < 2 || Y >= 4) return background;
+        const u32 s = source(2 - (X - 1), Y - 2);  // mirrored left to right
+        if (s == key) return background;
+        return Pack(format, BlendRgb(ReadStored(format, s), ReadStored(format, background), alpha));
+      });
+      EXPECT_EQ(AssertGetCount(), 0u);
+      Stop();
+    }
+  }
+}
+
+TEST_F(Graphics2dTest, SourceAlphaA4R4G4B4Images) {
+  // A 4 x 2 a4r4g4b4 image: alpha nibbles 0, 8, F and 3 along a row.
+  const u16 kAlpha[4] = {0x0, 0x8, 0xF, 0x3};
+  auto source = [&](u32 x, u32 y) -> u32 { return kAlpha[x] << 12 | (0xF - y) << 8 | (x * 5) << 4 | (y * 7 + 2); };
+  auto widen = [](u32 n) { return n << 4 | n; };
+  const ImageStates cases[] = {
+      // The source format turns blending on with the pixel's alpha (and the
+      // alpha test with it).
+      {"blended by the source format", true, false, false, G2dBlend_OneOneAdd, 0xFF, true},
+      {"blended by the states", false, false, true, G2dBlend_SrcAlphaInvSrcAlphaAdd, 0x20, false},
+      {"alpha-tested only", false, true, false, G2dBlend_SrcAlphaInvSrcAlphaAdd, 0xFF, false},
+  };
+  for (const ImageStates& k : cases) {
+    SCOPED_TRACE(k.name);
+    Start(7, 5, RSBFormat_R5G6B5);
+    const u32 background = 0x39E7;
+    FillTarget(background);
+    auto image = MakeImage(4, 2, RSBFormat_A4R4G4B4, source);
+    ASSERT_NE(image, nullptr);
+    m_g2d->BeginRendering();
+    ApplyStates(m_g2d.get(), k);
+    m_g2d->Translate(Fx(2), Fx(2));
+    m_g2d->Blit(image.get(), 0, nullptr);
+    m_g2d->EndRendering();
+    const BlitOpDesc& q = m_g2d->GetCachedBlitQuery();
+    const bool blended = k.blend || k.fromFormat;
+    EXPECT_EQ(q.m_srcFormat, static_cast<u32>(RSBFormat_A4R4G4B4));
+    EXPECT_EQ(q.m_alphaTest, 1u);
+    EXPECT_EQ(q.m_blendMode, blended ? static_cast<u32>(BlitBlend_SrcAlphaInvSrcAlphaAdd) : 0u);
+    ExpectTarget([&](u32 X, u32 Y) -> u32 {
+      if (X < 2 || X >= 6 || Y < 2 || Y >= 4) return background;
+      const u32 p = source(X - 2, Y - 2);
+      const u32 a = widen(p >> 12);
+      if (a == 0) return background;  // the alpha test leaves it
+      const Rgb s{widen((p >> 8) & 0xF), widen((p >> 4) & 0xF), widen(p & 0xF)};
+      if (!blended) return Pack(RSBFormat_R5G6B5, s);
+      return Pack(RSBFormat_R5G6B5, BlendRgb(s, ReadStored(RSBFormat_R5G6B5, background), a));
+    });
+    EXPECT_EQ(AssertGetCount(), 0u);
+    Stop();
+  }
 }
 
 // ---------------------------------------------------------------------------
