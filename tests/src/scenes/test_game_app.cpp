@@ -44,7 +44,7 @@
 
 // The applet of these tests only queues the events the application posts;
 // it never runs a program, so it has no application to make.
-CApp* CreateApplication(CAppPlatformData** platformData) {
+CApp* CreateApp(CAppPlatformData** platformData) {
   if (platformData != nullptr) *platformData = nullptr;
   return nullptr;
 }

@@ -312,7 +312,7 @@ class CFrameApp : public CTestApp, public CAppPlatformData {
 
 }  // namespace
 
-CApp* CreateApplication(CAppPlatformData** platformData) {
+CApp* CreateApp(CAppPlatformData** platformData) {
   // Unbuffered, so that a run cut short still shows what happened.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   CFrameApp* app = new (std::nothrow) CFrameApp();

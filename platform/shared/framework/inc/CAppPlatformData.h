@@ -49,4 +49,4 @@ class CAppPlatformData {
 // the shell then uses no resume delay and no key table, and the End key ends
 // the loop at once. The shell owns the application and deletes it after
 // Shutdown; platformData is never deleted separately.
-CApp* CreateApplication(CAppPlatformData** platformData);
+CApp* CreateApp(CAppPlatformData** platformData);

@@ -90,7 +90,7 @@ i32 CApplet_WinMobile::Run() {
     m_pTiltSensor = new (std::nothrow) CTiltSensor();
     m_pCore = new (std::nothrow) CCore_Win32(&m_versionInfo);
     CAppPlatformData* platformData = nullptr;
-    CApp* app = CreateApplication(&platformData);
+    CApp* app = CreateApp(&platformData);
     if (app != nullptr) {
       CApp::SetInstance(app);
       SetApplication(app, platformData);
