@@ -27,7 +27,7 @@ void CShader_MGL::Clear() {
 
 u32 CShader_MGL::GetCompiledCount() const {
   u32 n = 0;
-  while (n < kMaxCompiled && m_compiled[n] != nullptr) ++n;
+  while (n < mglShaderMaxCompiled && m_compiled[n] != nullptr) ++n;
   return n;
 }
 
@@ -36,7 +36,7 @@ bool CShader_MGL::Load(CInputStream* stream, u32 mimeKey) {
 
   if (mimeKey == MimeKey_OctetStream) {
     const u32 slot = GetCompiledCount();
-    if (slot >= kMaxCompiled) return false;  // no slot left
+    if (slot >= mglShaderMaxCompiled) return false;  // no slot left
     const u32 bytes = stream->Available();
     if (bytes > CompiledShader::kBytes) return false;  // longer than a record
     CompiledShader* record = new (std::nothrow) CompiledShader();
@@ -92,7 +92,7 @@ bool CShader_MGL::Save(COutputStream* stream, u32 mimeKey) {
 
 bool CShader_MGL::SelectCompiled(i32 dstFormat, i32 srcFormat, i32 k115, i32 k2, i32 k31, u32 k5) {
   m_pCurrent = nullptr;
-  for (u32 i = 0; i < kMaxCompiled && m_compiled[i] != nullptr; ++i) {
+  for (u32 i = 0; i < mglShaderMaxCompiled && m_compiled[i] != nullptr; ++i) {
     const CompiledShader* r = m_compiled[i];
     if (r->GetAttribute(ShaderAttr_DstFormat) == static_cast<u32>(dstFormat) &&
         r->GetAttribute(ShaderAttr_SrcFormat) == static_cast<u32>(srcFormat) &&
