@@ -340,9 +340,17 @@ SG_Home::SG_Home()
 
 SG_Home::~SG_Home() {
   if (IsInitialized()) FreeDatabase();
+  CApp* app = CApp::GetInstance();
+  if (app != nullptr && app->m_pSpriteHome == this) app->m_pSpriteHome = nullptr;
 }
 
-SG_Home* SG_Home::GetInstance() { return GetOrCreateSingleton<SG_Home>(ClassId_SG_Home); }
+SG_Home* SG_Home::GetInstance() {
+  CApp* app = CApp::GetInstance();
+  if (app != nullptr && app->m_pSpriteHome != nullptr) return app->m_pSpriteHome;
+  SG_Home* home = GetOrCreateSingleton<SG_Home>(ClassId_SG_Home);
+  if (app != nullptr && CApp::GetSingletonTable() != nullptr) app->m_pSpriteHome = home;
+  return home;
+}
 
 void SG_Home::Init() {
   if (IsInitialized()) return;
