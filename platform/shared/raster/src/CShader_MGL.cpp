@@ -6,6 +6,7 @@
 #include "CInputStream.h"
 #include "COutputStream.h"
 #include "Debug.h"
+#include "ICStdUtil.h"
 #include "ResourceIds.h"
 
 CShader_MGL::CShader_MGL()
@@ -18,7 +19,7 @@ void CShader_MGL::Clear() {
     delete record;
     record = nullptr;
   }
-  std::free(m_source);
+  FreeMemory(m_source);
   m_source = nullptr;
   m_sourceSize = 0;
   m_header[0] = m_header[1] = m_header[2] = 0;
@@ -57,7 +58,7 @@ bool CShader_MGL::Load(CInputStream* stream, u32 mimeKey) {
   m_header[0] = stream->ReadUInt8();
   m_header[1] = stream->ReadUInt8();
   m_header[2] = stream->ReadUInt8();
-  std::free(m_source);
+  FreeMemory(m_source);
   m_source = nullptr;
   m_sourceSize = 0;
   const u32 bytes = stream->Available();
