@@ -159,13 +159,13 @@ bool CSongListMgr::Init() {
     // No usable songlist.dat: the list the archive ships.
     CResourceManager* manager = CApp::GetResourceManager();
     CResource* resource = nullptr;
-    if (manager != nullptr) manager->GetResource(RES_SONGLIST_BUILTIN, &resource);
+    if (manager != nullptr) manager->GetResourceByHandle(RES_SONGLIST_BUILTIN, &resource);
     if (resource != nullptr) {
       const CBinary* binary = resource->GetClassId() == ClassId_CResourceBinary
                                   ? static_cast<const CBinary*>(resource->GetObject())
                                   : nullptr;
       if (binary != nullptr) ok = ParseSongListData(binary->GetData(), binary->GetSize());
-      manager->ReleaseResource(RES_SONGLIST_BUILTIN);
+      manager->ReleaseResourceByHandle(RES_SONGLIST_BUILTIN);
     }
   }
   LoadHistory();

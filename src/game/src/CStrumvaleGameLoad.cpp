@@ -81,7 +81,7 @@ CMedia* AcquireSound(u32 id) {
   CResourceManager* manager = CApp::GetResourceManager();
   CResource* resource = nullptr;
   if (manager == nullptr) return nullptr;
-  manager->GetResource(id, &resource);
+  manager->GetResourceByHandle(id, &resource);
   return resource != nullptr ? static_cast<CMedia*>(resource->GetObject()) : nullptr;
 }
 

@@ -362,7 +362,7 @@ void SG_Home::Init() {
   ASSERT_TEXT(manager != nullptr, "pRes");
   if (manager != nullptr) {
     CResource* res = nullptr;
-    manager->GetResource(RES_SPRITE_KEYSET, &res);
+    manager->GetResourceByHandle(RES_SPRITE_KEYSET, &res);
     ASSERT_TEXT(res != nullptr, "pRes");
     if (res != nullptr) {
       if (res->GetClassId() == ClassId_CResourceKeyset) {
@@ -373,7 +373,7 @@ void SG_Home::Init() {
           m_imageBase = keys->GetAt(2);
         }
       }
-      manager->ReleaseResource(RES_SPRITE_KEYSET);
+      manager->ReleaseResourceByHandle(RES_SPRITE_KEYSET);
     }
   }
 
