@@ -100,8 +100,8 @@ class Host {
     Host* self = static_cast<Host*>(listener->GetUserData());
     const CMessage* m = static_cast<const CMessage*>(event);
     self->m_got.push_back(event->GetId());
-    const uptr p1 = m->GetParameterCount() > 0 ? m->GetParameter(0)->value : 0;
-    const uptr p2 = m->GetParameterCount() > 1 ? m->GetParameter(1)->value : 0;
+    const uptr p1 = m->GetParameterCount() > 0 ? m->GetParam(0)->value : 0;
+    const uptr p2 = m->GetParameterCount() > 1 ? m->GetParam(1)->value : 0;
     return self->m_screen != nullptr && self->m_screen->HandleMessage(event->GetId(), p1, p2);
   }
   CEventListener m_listener;
