@@ -204,7 +204,7 @@ void CStrumvaleGame::LoadStep(i32 step) {
       if (m_pSong != nullptr) {
         m_title = m_pSong->GetTitle();
         LoadStringResource(m_byText, kTextBy);
-        m_artist = m_pSong->GetString(SongString_Artist);
+        m_artist = m_pSong->GetArtist();
       }
       break;
     case 9: Layout(); break;
