@@ -37,7 +37,7 @@ class DibTest : public ::testing::Test {
 };
 
 void ExpectEmpty(const CDIB& dib) {
-  EXPECT_EQ(dib.m_memMgmt, CDIB::MemMgmt_ExternallyManaged);
+  EXPECT_EQ(dib.m_memMgmt, CDIB::ExternallyManaged);
   EXPECT_EQ(dib.m_pitch, 0);
   EXPECT_EQ(dib.m_pPalette, nullptr);
   EXPECT_EQ(dib.m_paletteBytes, 0u);
@@ -90,7 +90,7 @@ TEST_F(DibTest, HeaderDerivesPitchAndPaletteSize) {
     ASSERT_TRUE(dib.Load(again));
     EXPECT_EQ(dib.m_pitch, c.pitch);
     EXPECT_EQ(dib.m_paletteBytes, c.paletteBytes);
-    EXPECT_EQ(dib.m_memMgmt, CDIB::MemMgmt_Owned);
+    EXPECT_EQ(dib.m_memMgmt, CDIB::Owned);
   }
 }
 
