@@ -367,6 +367,10 @@ TEST_F(DibTest, BitmapManagerSlotLifeCycle) {
   EXPECT_EQ(m->GetSlotLevelCount(0), 1u);
   u8* pixels = m->GetSlotLevel(0, 0);
   ASSERT_NE(pixels, nullptr);
+  // Level 0 is the slot's pixel block; a single-level slot has no others.
+  EXPECT_EQ(m->GetSlot(0)->m_pPixels, pixels);
+  EXPECT_EQ(m->GetSlotLevel(0, 1), nullptr);
+  EXPECT_EQ(m->GetSlotLevel(0, BitmapSlot::kMaxLevels - 1), nullptr);
   EXPECT_EQ(m->GetSlot(0)->m_pPalette, nullptr);
   // 4 x 4 x 2 bytes, zeroed and writable.
   for (int i = 0; i < 32; ++i) EXPECT_EQ(pixels[i], 0);
