@@ -84,7 +84,7 @@ void CShellTestApp::HandleEvent(u32 eventId, u32 p1, u32 p2) {
   // HandleEvent runs inside the tick, before the application's Tick: the
   // record belongs to the tick about to be counted.
   if (m_pLog != nullptr) {
-    m_pLog->records.push_back({m_tickNumber + 1, GetSystemTicks(), eventId, p1, p2, m_powerChanged});
+    m_pLog->records.push_back({m_tickNumber + 1, GetSystemTicks(), eventId, p1, p2, m_soundRecheck});
   }
   if (m_print) std::printf("tick %u record 0x%08x %u %u\n", m_tickNumber + 1, eventId, p1, p2);
   if (m_onEvent) m_onEvent(*this, eventId, p1, p2);

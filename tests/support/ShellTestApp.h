@@ -25,7 +25,7 @@ struct ShellTestLog {
     u32 eventId;
     u32 p1;
     u32 p2;
-    bool powerChanged;  // the power flag when it was handed over
+    bool soundRecheck;  // m_soundRecheck when the record was handed over
   };
   struct Action {
     u32 tick;   // tick during which the action message was delivered

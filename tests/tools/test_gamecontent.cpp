@@ -124,7 +124,7 @@ TEST_F(GameContentTest, EveryListedResourceLoadsAsItsKind) {
     const KindCheck check = CheckFor(e.kind);
     SCOPED_TRACE(testing::Message() << "resource 0x" << std::hex << e.id);
     CResource* r = nullptr;
-    m_manager->GetResource(e.id, &r);
+    m_manager->GetResourceByHandle(e.id, &r);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->GetClassId(), check.classId);
     if (r->GetClassId() == check.classId) {
@@ -133,7 +133,7 @@ TEST_F(GameContentTest, EveryListedResourceLoadsAsItsKind) {
         EXPECT_TRUE(check.holds(r));
       }
     }
-    m_manager->ReleaseResource(e.id);
+    m_manager->ReleaseResourceByHandle(e.id);
     ++checked;
   }
   EXPECT_EQ(checked + 1, GeneratedContent().entries.size());  // all but the metadata
@@ -197,11 +197,11 @@ TEST_F(GameContentTest, TextsKeepBlanksBreaksAndPlaceholders) {
   };
   for (const Row& row : rows) {
     CResource* r = nullptr;
-    m_manager->GetResource(row.id, &r);
+    m_manager->GetResourceByHandle(row.id, &r);
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->GetClassId(), ClassId_CResourceStrWChar);
     EXPECT_EQ(std::u16string(static_cast<CStrWChar*>(r->GetObject())->GetBuffer()), std::u16string(row.text));
-    m_manager->ReleaseResource(row.id);
+    m_manager->ReleaseResourceByHandle(row.id);
   }
 }
 

@@ -7,11 +7,11 @@
 // CGameConfig::GetInstance.
 //
 // The platform shell reads its part through CAppPlatformData:
-//   m_resumeDelay        VEX_RESUME_DELAY (negative values count as 0)
+//   m_resumeDelayMs      VEX_RESUME_DELAY (negative values count as 0)
 //   m_numKeyCodes,
 //   m_keyTable           NUM_KEY_CODES and the key lines of device.conf
-//   m_digitKeysDisabled  VEX_DISABLE_NUMPAD
-//   m_powerChanged       set by the shell after a power transition; the
+//   m_disableNumpad      VEX_DISABLE_NUMPAD
+//   m_soundRecheck       set by the shell after a power transition; the
 //                        application's update re-checks the sound from it
 //                        and clears it
 //

@@ -112,12 +112,12 @@ class COptionsMgr : public CSaveFile {
 
   struct Data {
     u32 reserved;
-    u8 soundOn;
-    u8 vibrationOn;
-    u8 volume;       // 0..10
-    u8 orientation;  // given to the device services
-    i32 localeIndex;
-    u32 introAccepted;
+    u8 m_soundOn;
+    u8 m_vibrationOn;
+    u8 m_volume;       // 0..10
+    u8 m_orientation;  // given to the device services
+    i32 m_localeIndex;
+    u32 m_introAccepted;
   };
   static_assert(sizeof(Data) == 16);
 
@@ -129,18 +129,18 @@ class COptionsMgr : public CSaveFile {
   // equals the device's language ignoring case (else locale 0).
   void ResetToDefaults();
 
-  bool IsSoundOn() const { return m_data.soundOn != 0; }
-  void SetSoundOn(bool on) { m_data.soundOn = on ? 1 : 0; }
-  bool IsVibrationOn() const { return m_data.vibrationOn != 0; }
-  void SetVibrationOn(bool on) { m_data.vibrationOn = on ? 1 : 0; }
-  u8 GetVolume() const { return m_data.volume; }
-  void SetVolume(u8 volume) { m_data.volume = volume; }
-  u8 GetOrientation() const { return m_data.orientation; }
-  void SetOrientation(u8 orientation) { m_data.orientation = orientation; }
-  i32 GetLocaleIndex() const { return m_data.localeIndex; }
-  void SetLocaleIndex(i32 index) { m_data.localeIndex = index; }
-  bool IsIntroAccepted() const { return m_data.introAccepted != 0; }
-  void SetIntroAccepted() { m_data.introAccepted = 1; }
+  bool IsSoundOn() const { return m_data.m_soundOn != 0; }
+  void SetSoundOn(bool on) { m_data.m_soundOn = on ? 1 : 0; }
+  bool IsVibrationOn() const { return m_data.m_vibrationOn != 0; }
+  void SetVibrationOn(bool on) { m_data.m_vibrationOn = on ? 1 : 0; }
+  u8 GetVolume() const { return m_data.m_volume; }
+  void SetVolume(u8 volume) { m_data.m_volume = volume; }
+  u8 GetOrientation() const { return m_data.m_orientation; }
+  void SetOrientation(u8 orientation) { m_data.m_orientation = orientation; }
+  i32 GetLocaleIndex() const { return m_data.m_localeIndex; }
+  void SetLocaleIndex(i32 index) { m_data.m_localeIndex = index; }
+  bool IsIntroAccepted() const { return m_data.m_introAccepted != 0; }
+  void SetIntroAccepted() { m_data.m_introAccepted = 1; }
 
   const Data& GetData() const { return m_data; }
 

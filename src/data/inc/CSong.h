@@ -129,6 +129,7 @@ class CSong {
   // Text i, NULL when absent or i >= 4.
   const char16_t* GetString(u32 i) const { return i < NUM_SONG_STRINGS ? m_strings[i] : nullptr; }
   const char16_t* GetTitle() const { return m_strings[SongString_Title]; }
+  const char16_t* GetArtist() const { return m_strings[SongString_Artist]; }
   bool IsLocked() const { return m_locked != 0; }
   bool IsGroupStart() const { return m_groupStart != 0; }
   u8 GetGroupIndex() const { return m_groupIndex; }

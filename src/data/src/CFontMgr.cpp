@@ -41,13 +41,13 @@ CGraphicFont* CFontMgr::GetFont(i32 idx) {
 
   const FontResources& ids = kFonts[idx];
   CResource* imageResource = nullptr;
-  manager->GetResource(ids.image, &imageResource);
+  manager->GetResourceByHandle(ids.image, &imageResource);
   ICRenderSurface* image = nullptr;
   if (imageResource != nullptr && imageResource->GetClassId() == ClassId_CResourceRenderSurface) {
     image = static_cast<ICRenderSurface*>(imageResource->GetObject());
   }
   CResource* metricsResource = nullptr;
-  manager->GetResource(ids.metrics, &metricsResource);
+  manager->GetResourceByHandle(ids.metrics, &metricsResource);
   const CBinary* metrics = nullptr;
   if (metricsResource != nullptr && metricsResource->GetClassId() == ClassId_CResourceBinary) {
     metrics = static_cast<const CBinary*>(metricsResource->GetObject());
@@ -59,9 +59,9 @@ CGraphicFont* CFontMgr::GetFont(i32 idx) {
     ok = font->Load(metrics->GetData(), metrics->GetData() + metrics->GetSize());
   }
   // The font keeps what it parsed: the metrics go back at once.
-  if (metricsResource != nullptr) manager->ReleaseResource(ids.metrics);
+  if (metricsResource != nullptr) manager->ReleaseResourceByHandle(ids.metrics);
   if (!ok) {
-    if (imageResource != nullptr) manager->ReleaseResource(ids.image);
+    if (imageResource != nullptr) manager->ReleaseResourceByHandle(ids.image);
     delete font;
     return nullptr;
   }
@@ -71,7 +71,7 @@ CGraphicFont* CFontMgr::GetFont(i32 idx) {
 
 void CFontMgr::ReleaseFont(i32 idx) {
   if (!CheckIndex(idx) || m_fonts[idx] == nullptr) return;
-  if (CResourceManager* manager = CApp::GetResourceManager()) manager->ReleaseResource(kFonts[idx].image);
+  if (CResourceManager* manager = CApp::GetResourceManager()) manager->ReleaseResourceByHandle(kFonts[idx].image);
   delete m_fonts[idx];
   m_fonts[idx] = nullptr;
 }

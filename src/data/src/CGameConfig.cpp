@@ -36,8 +36,8 @@ CGameConfig::~CGameConfig() {
 }
 
 void CGameConfig::SetDeviceDefaults() {
-  m_resumeDelay = 0;
-  m_digitKeysDisabled = false;
+  m_resumeDelayMs = 0;
+  m_disableNumpad = false;
   m_exitOnClamshell = 1;
   m_disableVibration = 0;
   m_resumeSong = 1;

@@ -112,28 +112,28 @@ COptionsMgr* COptionsMgr::GetInstance() { return GetGameSingleton<COptionsMgr>(C
 void COptionsMgr::ResetToDefaults() {
   CCore* core = CCore::GetInstance();
   m_data.reserved = 0;
-  m_data.introAccepted = 0;
-  m_data.soundOn = 0;
-  m_data.vibrationOn = core != nullptr && core->IsVibrationSupported() ? 1 : 0;
-  m_data.volume = kDefaultVolume;
-  m_data.localeIndex = 0;
+  m_data.m_introAccepted = 0;
+  m_data.m_soundOn = 0;
+  m_data.m_vibrationOn = core != nullptr && core->IsVibrationSupported() ? 1 : 0;
+  m_data.m_volume = kDefaultVolume;
+  m_data.m_localeIndex = 0;
   CStrChar language;
   CResourceManager* resources = CApp::GetResourceManager();
   if (core != nullptr && resources != nullptr && core->GetLanguage(language)) {
     for (u32 i = 0; i < resources->GetLocaleCount(); ++i) {
       if (ICStdUtil::StrICmp(resources->GetLocaleName(i), language.GetBuffer()) == 0) {
-        m_data.localeIndex = static_cast<i32>(i);
+        m_data.m_localeIndex = static_cast<i32>(i);
         break;
       }
     }
   }
-  m_data.orientation = kDeviceOrientation;
+  m_data.m_orientation = kDeviceOrientation;
 }
 
 void COptionsMgr::AfterLoad() {
-  m_data.soundOn = 0;
-  if (m_data.volume > kMaxVolume) m_data.volume = kMaxVolume;
-  if (m_data.orientation > kDeviceOrientation) m_data.orientation = kDeviceOrientation;
+  m_data.m_soundOn = 0;
+  if (m_data.m_volume > kMaxVolume) m_data.m_volume = kMaxVolume;
+  if (m_data.m_orientation > kDeviceOrientation) m_data.m_orientation = kDeviceOrientation;
 }
 
 // ---- savegame.dat ------------------------------------------------------------

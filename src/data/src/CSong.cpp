@@ -721,7 +721,7 @@ bool CSong::RegisterTrack(u32 part, CInputStream* stream) {
   if (!window.Open(stream, stream->GetSize())) return false;
   const ResourceInfo info(mimeKey, &window, main ? kMainTrackName : kInstrumentTrackName);
   CResource* resource = nullptr;
-  if (manager->CreateResource(&info, &resource) == ResourceResult_Failed || resource == nullptr) {
+  if (manager->GetResourceByName(&info, &resource) == ResourceResult_Failed || resource == nullptr) {
     if (resource != nullptr) manager->ReleaseResource(&resource);
     return false;
   }

@@ -50,7 +50,7 @@ CSongListMgr::HistoryEntry UnpackEntry(uptr v) {
   return {static_cast<u32>(v & 0xFFFFFFFFu), static_cast<u8>(v >> 32)};
 }
 
-CSong* SongAt(const CVector& songs, i32 i) { return reinterpret_cast<CSong*>(songs.GetData()[i]); }
+CSong* SongAt(const CVector& songs, i32 i) { return reinterpret_cast<CSong*>(*songs.ElementAt(i)); }
 
 // The parts of song id whose ".prt" (partial) or ".sng" file exists.
 u8 PartsOnDisk(u32 id, bool partial) {
@@ -159,13 +159,13 @@ bool CSongListMgr::Init() {
     // No usable songlist.dat: the list the archive ships.
     CResourceManager* manager = CApp::GetResourceManager();
     CResource* resource = nullptr;
-    if (manager != nullptr) manager->GetResource(RES_SONGLIST_BUILTIN, &resource);
+    if (manager != nullptr) manager->GetResourceByHandle(RES_SONGLIST_BUILTIN, &resource);
     if (resource != nullptr) {
       const CBinary* binary = resource->GetClassId() == ClassId_CResourceBinary
                                   ? static_cast<const CBinary*>(resource->GetObject())
                                   : nullptr;
       if (binary != nullptr) ok = ParseSongListData(binary->GetData(), binary->GetSize());
-      manager->ReleaseResource(RES_SONGLIST_BUILTIN);
+      manager->ReleaseResourceByHandle(RES_SONGLIST_BUILTIN);
     }
   }
   LoadHistory();
@@ -287,7 +287,7 @@ void CSongListMgr::CancelSongLoading() {
 CSong* CSongListMgr::GetLoadedHistorySong() const {
   const i32 n = m_history.GetCount();
   if (n == 0) return nullptr;
-  CSong* song = FindSong(UnpackEntry(m_history.GetData()[n - 1]).songId);
+  CSong* song = FindSong(UnpackEntry(*m_history.ElementAt(n - 1)).songId);
   if (song == nullptr || song->GetMedia() == nullptr) return nullptr;
   return song->GetMedia()->state == SONGMEDIA_STATE_LOADED ? song : nullptr;
 }
@@ -295,7 +295,7 @@ CSong* CSongListMgr::GetLoadedHistorySong() const {
 // ---- History ----------------------------------------------------------------
 
 CSongListMgr::HistoryEntry CSongListMgr::GetHistoryEntry(u32 i) const {
-  return i < GetHistoryCount() ? UnpackEntry(m_history.GetData()[i]) : HistoryEntry{0, 0};
+  return i < GetHistoryCount() ? UnpackEntry(*m_history.ElementAt(i)) : HistoryEntry{0, 0};
 }
 
 bool CSongListMgr::AddHistory(u32 id, u8 part) { return m_history.Add(PackEntry(id, part)) == VectorOk; }
@@ -304,7 +304,7 @@ bool CSongListMgr::RemoveHistory(u32 id, u8 part) {
   bool removed = false;
   const uptr entry = PackEntry(id, part);
   for (i32 i = m_history.GetCount() - 1; i >= 0; --i) {
-    if (m_history.GetData()[i] == entry) {
+    if (*m_history.ElementAt(i) == entry) {
       m_history.RemoveAt(i, nullptr);
       removed = true;
     }

@@ -60,7 +60,7 @@ void CGameConfig::ApplyDeviceSwitch(const char* key, const char* value) {
   } else if (ICStdUtil::StrCmp(key, "VEX_APP_INTRO_TEXT") == 0) {
     ConfText(m_introText, value);
   } else if (ICStdUtil::StrCmp(key, "VEX_DISABLE_NUMPAD") == 0) {
-    m_digitKeysDisabled = ConfBool(value) != 0;
+    m_disableNumpad = ConfBool(value) != 0;
   } else if (ICStdUtil::StrCmp(key, "VEX_EXIT_ON_CLAMSHELL") == 0) {
     m_exitOnClamshell = ConfBool(value);
   } else if (ICStdUtil::StrCmp(key, "VEX_DISABLE_VIBRATION") == 0) {
@@ -90,7 +90,7 @@ void CGameConfig::ApplyDeviceSwitch(const char* key, const char* value) {
   } else if (ICStdUtil::StrCmp(key, "VEX_RESUME_DELAY") == 0) {
     // The shell waits only for a delay above 0.
     const i32 delay = ICStdUtil::Atoi(value);
-    m_resumeDelay = delay > 0 ? static_cast<u32>(delay) : 0;
+    m_resumeDelayMs = delay > 0 ? static_cast<u32>(delay) : 0;
   } else if (CAppProperties* props = CAppProperties::GetInstance()) {
     props->Add(key, value);  // refused when the key is present already
   }

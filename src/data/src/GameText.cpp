@@ -12,13 +12,13 @@ void AppendStringResource(CStrWChar& out, u32 id) {
   CResourceManager* manager = CApp::GetResourceManager();
   if (manager == nullptr) return;
   CResource* resource = nullptr;
-  manager->GetResource(id, &resource);
+  manager->GetResourceByHandle(id, &resource);
   if (resource == nullptr) return;
   // Only a text resource holds a CStrWChar.
   if (resource->GetClassId() == ClassId_CResourceStrWChar) {
     if (const CStrWChar* text = static_cast<const CStrWChar*>(resource->GetObject())) out.Append(text->GetBuffer());
   }
-  manager->ReleaseResource(id);
+  manager->ReleaseResourceByHandle(id);
 }
 
 void LoadStringResource(CStrWChar& out, u32 id) {

@@ -108,6 +108,8 @@ class CGameplay {
   i32 AdvanceSongClock(i32 dtMs);
   // Adds the multiplier to the multiplier average's sum (once per counted tick).
   void SampleMultiplier();
+  // Empties the multiplier average (its sum and tick count).
+  void ResetMultiplierAverage();
   bool IsInPhrase(i64 sourceTick) const { return m_chart.IsInPhrase(sourceTick); }
   // Starts both tracks from their beginning when they have not started, and
   // stops them while sound is switched off.

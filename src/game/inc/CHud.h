@@ -12,7 +12,8 @@
 //
 // The game node creates the display during loading, slides it in before
 // play, updates it every playing frame and lays it out again when the screen
-// changes. The rock meter (CRockMeter) decides whether a song fails.
+// changes. The display keeps the rock meter itself (m_rockMeter, moved by
+// m_meterGain and m_meterLoss); it decides whether a song fails.
 //
 // Popup messages: 0 the streak milestone ("%i%s" with the streak), 1 and 2
 // star power ready, 3 meter full, 4 miss, 5 star power not ready, 6 star
@@ -28,7 +29,7 @@ class SG_Presenter;
 class CMedia;
 class CPlayerStats;
 
-class CHud {
+class CHud : private CRockMeter {
  public:
   static constexpr u32 kArchetype = 2;
   static constexpr u32 kCharacterCount = 11;
@@ -62,8 +63,8 @@ class CHud {
   // streak milestone popup.
   void UpdateRockMeter(bool hit);
   void Update(i32 dtMs);
-  bool IsRockMeterEmpty() const { return m_rock.IsEmpty(); }
-  i32 GetRockMeter() const { return m_rock.GetValue(); }
+  bool IsRockMeterEmpty() const { return IsEmpty(); }
+  i32 GetRockMeter() const { return m_rockMeter; }
 
   void ShowMessage(i32 line1, i32 line2);
   void ClearMessage();
@@ -144,7 +145,6 @@ class CHud {
   void DrawPopup();
 
   CPlayerStats* m_pStats;
-  CRockMeter m_rock;
   i32 m_needleOffset = 0;
   i32 m_meterZone = 1;
   i32 m_prevMeterZone = 0;

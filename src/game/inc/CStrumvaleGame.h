@@ -200,7 +200,7 @@ class CStrumvaleGame : public CNode, public CGameplay, public ICGameplayView {
   // The play block of one update (after the phase switch).
   void RunPlayBlock(i32 dtMs);
   void CreatePresenters();
-  void DeletePresenters();
+  void ReleasePresenters();
   void CreateParticles();
   void ResetParticles();
   void DeleteParticles();

@@ -164,6 +164,11 @@ void CGameplay::SampleMultiplier() {
   m_stats.m_tickCount += 1;
 }
 
+void CGameplay::ResetMultiplierAverage() {
+  m_stats.m_multiplierSum = 0;
+  m_stats.m_tickCount = 0;
+}
+
 void CGameplay::KeepTracksPlaying() {
   ICMediaPlayer* player = ICMediaPlayer::Find();
   if (player == nullptr) return;
@@ -280,8 +285,7 @@ void CGameplay::ResetPlayState() {
   s.m_starPowerUses = 0;
   m_starPowerMeter = 0;
   m_starPowerTicks = 0;
-  s.m_multiplierSum = 0;
-  s.m_tickCount = 0;
+  ResetMultiplierAverage();
 
   m_earlyWindow = kEarlyWindow;
   m_lateWindow = kLateWindow;

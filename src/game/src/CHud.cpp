@@ -66,8 +66,8 @@ void CHud::DeletePresenters() {
 }
 
 void CHud::Reset() {
-  m_rock.m_meterGain = 2;
-  m_rock.m_meterLoss = 4;
+  m_meterGain = 2;
+  m_meterLoss = 4;
   m_popupStreak = 0;
   m_starFill = 0;
   m_starPowerMeter = 0;
@@ -79,7 +79,7 @@ void CHud::Reset() {
 void CHud::ResetMeters() {
   m_starFill = 0;
   m_starPowerMeter = 0;
-  m_rock.Reset();
+  CRockMeter::Reset();
   m_popupMs = 0;
   m_popupLine1 = -1;
   m_popupLine2 = -1;
@@ -136,7 +136,7 @@ void CHud::Init() {
   m_multiplierStartX = w + kMultiplierStartGap;
   BoundsSize(m_pRockMeter, &m_meterWidth, &m_meterHeight);
   MeasureTargets(w, h);
-  m_rock.Reset();
+  CRockMeter::Reset();
   m_needleOffset = 0;
   PlacePanels(m_streakStartX);
   PlaceMeterGroup(m_meterStartX);
@@ -214,8 +214,8 @@ void CHud::PlayEffect(CMedia* sound) { gamesprites::PlayEffect(sound); }
 void CHud::UpdateRockMeter(bool hit) {
   CPlayerStats* s = m_pStats;
   if (hit) {
-    const i32 before = m_rock.GetValue();
-    const CRockMeter::Crossing crossing = m_rock.Hit();
+    const i32 before = m_rockMeter;
+    const CRockMeter::Crossing crossing = Hit();
     if (crossing == CRockMeter::Crossing_Up33) {
       if (m_pRockMeter != nullptr) m_pRockMeter->SetFrame(1);
       if (s != nullptr) PlayEffect(s->m_sndMeterUp33);
@@ -223,8 +223,8 @@ void CHud::UpdateRockMeter(bool hit) {
       if (m_pRockMeter != nullptr) m_pRockMeter->SetFrame(2);
       if (s != nullptr) PlayEffect(s->m_sndMeterUp66);
     }
-    if (m_rock.GetValue() != before) {
-      m_needleOffset = (50 - m_rock.GetValue()) * m_meterWidth / 100;
+    if (m_rockMeter != before) {
+      m_needleOffset = (50 - m_rockMeter) * m_meterWidth / 100;
       PlaceNeedle(m_meterX);
     }
     const u32 streak = s != nullptr ? s->m_streak : 0;
@@ -238,8 +238,8 @@ void CHud::UpdateRockMeter(bool hit) {
     return;
   }
   ShowMessage(kMessageMiss, -1);
-  const i32 before = m_rock.GetValue();
-  const CRockMeter::Crossing crossing = m_rock.Miss();
+  const i32 before = m_rockMeter;
+  const CRockMeter::Crossing crossing = Miss();
   if (crossing == CRockMeter::Crossing_Down33) {
     if (m_pRockMeter != nullptr) m_pRockMeter->SetFrame(0);
     ShowMessage(kMessageMeterLow, -1);
@@ -248,8 +248,8 @@ void CHud::UpdateRockMeter(bool hit) {
     if (m_pRockMeter != nullptr) m_pRockMeter->SetFrame(1);
     if (s != nullptr) PlayEffect(s->m_sndMeterDown66);
   }
-  if (m_rock.GetValue() != before) {
-    m_needleOffset = (50 - m_rock.GetValue()) * m_meterWidth / 100;
+  if (m_rockMeter != before) {
+    m_needleOffset = (50 - m_rockMeter) * m_meterWidth / 100;
     PlaceNeedle(m_meterX);
   }
   TurnStreakPanel(false);

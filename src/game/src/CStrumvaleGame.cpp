@@ -59,7 +59,7 @@ CStrumvaleGame::CStrumvaleGame()
 CStrumvaleGame::~CStrumvaleGame() {
   gamehooks::Remove();
   SetView(nullptr);
-  DeletePresenters();
+  ReleasePresenters();
   DeleteParticles();
   delete m_pHud;
   m_pHud = nullptr;

@@ -81,7 +81,7 @@ CMedia* AcquireSound(u32 id) {
   CResourceManager* manager = CApp::GetResourceManager();
   CResource* resource = nullptr;
   if (manager == nullptr) return nullptr;
-  manager->GetResource(id, &resource);
+  manager->GetResourceByHandle(id, &resource);
   return resource != nullptr ? static_cast<CMedia*>(resource->GetObject()) : nullptr;
 }
 
@@ -204,7 +204,7 @@ void CStrumvaleGame::LoadStep(i32 step) {
       if (m_pSong != nullptr) {
         m_title = m_pSong->GetTitle();
         LoadStringResource(m_byText, kTextBy);
-        m_artist = m_pSong->GetString(SongString_Artist);
+        m_artist = m_pSong->GetArtist();
       }
       break;
     case 9: Layout(); break;
@@ -226,7 +226,7 @@ void CStrumvaleGame::LoadStep(i32 step) {
 }
 
 void CStrumvaleGame::CreatePresenters() {
-  DeletePresenters();
+  ReleasePresenters();
   i32 w = 0;
   i32 h = 0;
   gamesprites::ScreenSize(&w, &h);
@@ -282,7 +282,7 @@ void CStrumvaleGame::ResetLaneButtons() {
   }
 }
 
-void CStrumvaleGame::DeletePresenters() {
+void CStrumvaleGame::ReleasePresenters() {
   using gamesprites::Delete;
   for (SG_Presenter** p : {&m_pStarPowerFx, &m_pDangerA, &m_pDangerB, &m_pAnchorA, &m_pAnchorB, &m_pAnchorC,
                            &m_pSetD, &m_pSetC, &m_pSongEnd, &m_pVenue, &m_pButtonArea, &m_pStarPowerButton}) {

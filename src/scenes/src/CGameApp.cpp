@@ -568,7 +568,7 @@ bool CGameApp::StepSongLoading() {
 void CGameApp::Update() {
   ICMediaPlayer* player = ICMediaPlayer::Find();
   // After a power transition the sound device is closed and opened again.
-  if (m_toggleSoundOnResume != 0 && m_powerChanged) {
+  if (m_toggleSoundOnResume != 0 && m_soundRecheck) {
     COptionsMgr* options = COptionsMgr::GetInstance();
     if (player != nullptr && options != nullptr && player->IsSoundEnabled()) {
       const CCore* core = CCore::GetInstance();
@@ -578,7 +578,7 @@ void CGameApp::Update() {
         player->SetSoundEnabled(options->IsSoundOn() && supported);
       }
     }
-    m_powerChanged = false;
+    m_soundRecheck = false;
   }
 
   const u32 dt = m_pExecutor != nullptr ? static_cast<u32>(m_pExecutor->GetFrameTime()) : 0;

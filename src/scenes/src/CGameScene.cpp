@@ -452,7 +452,7 @@ i32 CGameScene::CreateStateNode(CNode** outNode, u32 stateId) {
       if (song != nullptr) {
         header = song->GetTitle();
         header.Append(u"\n");
-        header.Append(song->GetString(SongString_Artist));
+        header.Append(song->GetArtist());
         header.Append(u"\n");
       }
       AppendStringResource(header, kPlayItNow);

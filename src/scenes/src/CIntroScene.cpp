@@ -250,7 +250,7 @@ i32 CIntroScene::CreateStateNode(CNode** outNode, u32 stateId) {
         // held until the resource manager shuts down.
         CResourceManager* resources = CApp::GetResourceManager();
         CResource* music = nullptr;
-        if (resources != nullptr) resources->GetResource(RES_INTRO_SPLASH, &music);
+        if (resources != nullptr) resources->GetResourceByHandle(RES_INTRO_SPLASH, &music);
         ASSERT_TEXT(music != nullptr, "pRes");
         ICMediaPlayer* player = ICMediaPlayer::Find();
         if (music != nullptr && player != nullptr && music->GetClassId() == ClassId_CResourceMedia) {

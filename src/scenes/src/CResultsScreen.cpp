@@ -157,7 +157,7 @@ void CResultsScreen::PaintSong(const CRect& songRect) {
   CFont* titleFont = GetSceneFont(kTitleFont);
   const CFont* artistFont = GetSceneFont(kLabelFont);
   const char16_t* title = song->GetTitle();
-  const char16_t* artist = song->GetString(SongString_Artist);
+  const char16_t* artist = song->GetArtist();
   const i32 titleHeight = titleFont != nullptr ? titleFont->GetHeight() : 0;
   const i32 artistHeight = artistFont != nullptr ? artistFont->GetHeight() : 0;
   const i32 y = songRect.y + (songRect.h - titleHeight - artistHeight) / 2;

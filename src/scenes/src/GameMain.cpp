@@ -5,7 +5,7 @@
 #include "CAppPlatformData.h"
 #include "CGameApp.h"
 
-CApp* CreateApplication(CAppPlatformData** platformData) {
+CApp* CreateApp(CAppPlatformData** platformData) {
   CGameApp* app = new (std::nothrow) CGameApp();
   if (platformData != nullptr) *platformData = app;
   return app;

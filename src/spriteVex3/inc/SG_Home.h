@@ -164,7 +164,8 @@ class SG_Home : public CSingleton {
   ~SG_Home() override;
 
   // The singleton of the application's table, created when absent (NULL
-  // without a singleton table or memory).
+  // without a singleton table or memory). The application object keeps it
+  // in m_pSpriteHome; the destructor clears that.
   static SG_Home* GetInstance();
 
   // ---- life cycle ----

@@ -115,7 +115,7 @@ SG_ResourceStream::SG_ResourceStream(u32 handle) : m_handle(handle), m_acquired(
   CResourceManager* manager = CApp::GetResourceManager();
   if (manager != nullptr) {
     CResource* resource = nullptr;
-    const i32 result = manager->GetResource(handle, &resource);
+    const i32 result = manager->GetResourceByHandle(handle, &resource);
     m_acquired = resource != nullptr;
     // Only a binary resource holds a byte block; any other kind under this
     // handle is treated as missing.
@@ -136,7 +136,7 @@ SG_ResourceStream::SG_ResourceStream(u32 handle) : m_handle(handle), m_acquired(
 SG_ResourceStream::~SG_ResourceStream() {
   Close();
   if (m_acquired) {
-    if (CResourceManager* manager = CApp::GetResourceManager()) manager->ReleaseResource(m_handle);
+    if (CResourceManager* manager = CApp::GetResourceManager()) manager->ReleaseResourceByHandle(m_handle);
   }
 }
 

@@ -340,9 +340,17 @@ SG_Home::SG_Home()
 
 SG_Home::~SG_Home() {
   if (IsInitialized()) FreeDatabase();
+  CApp* app = CApp::GetInstance();
+  if (app != nullptr && app->m_pSpriteHome == this) app->m_pSpriteHome = nullptr;
 }
 
-SG_Home* SG_Home::GetInstance() { return GetOrCreateSingleton<SG_Home>(ClassId_SG_Home); }
+SG_Home* SG_Home::GetInstance() {
+  CApp* app = CApp::GetInstance();
+  if (app != nullptr && app->m_pSpriteHome != nullptr) return app->m_pSpriteHome;
+  SG_Home* home = GetOrCreateSingleton<SG_Home>(ClassId_SG_Home);
+  if (app != nullptr && CApp::GetSingletonTable() != nullptr) app->m_pSpriteHome = home;
+  return home;
+}
 
 void SG_Home::Init() {
   if (IsInitialized()) return;
@@ -354,7 +362,7 @@ void SG_Home::Init() {
   ASSERT_TEXT(manager != nullptr, "pRes");
   if (manager != nullptr) {
     CResource* res = nullptr;
-    manager->GetResource(RES_SPRITE_KEYSET, &res);
+    manager->GetResourceByHandle(RES_SPRITE_KEYSET, &res);
     ASSERT_TEXT(res != nullptr, "pRes");
     if (res != nullptr) {
       if (res->GetClassId() == ClassId_CResourceKeyset) {
@@ -365,7 +373,7 @@ void SG_Home::Init() {
           m_imageBase = keys->GetAt(2);
         }
       }
-      manager->ReleaseResource(RES_SPRITE_KEYSET);
+      manager->ReleaseResourceByHandle(RES_SPRITE_KEYSET);
     }
   }
 

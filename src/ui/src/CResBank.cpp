@@ -17,7 +17,7 @@ void CResBank::Load(u32 keysetHandle) {
   CResourceManager* manager = CApp::GetResourceManager();
   if (manager == nullptr) return;
   CResource* resource = nullptr;
-  const i32 result = manager->AcquireResource(keysetHandle, &resource);
+  const i32 result = manager->GetResourceByHandle(keysetHandle, &resource);
   if (resource == nullptr) return;
   // A fetch that failed, or a resource of another kind, still holds a
   // reference: give it back and hold nothing.
@@ -26,7 +26,7 @@ void CResBank::Load(u32 keysetHandle) {
     keys = static_cast<CResourceKeyList*>(resource->GetObject());
   }
   if (keys == nullptr) {
-    manager->ReleaseResource(keysetHandle);
+    manager->ReleaseResourceByHandle(keysetHandle);
     return;
   }
   m_keysetHandle = keysetHandle;
@@ -49,7 +49,7 @@ void CResBank::Update() {
     const u32 key = m_pKeyset->GetAt(m_loaded);
     ++m_loaded;
     CResource* resource = nullptr;
-    const i32 result = manager->AcquireResource(key, &resource);
+    const i32 result = manager->GetResourceByHandle(key, &resource);
     if (resource == nullptr || result == ResourceResult_Failed) {
       m_state = ResBank_Failed;
     } else if (m_loaded >= m_count) {
@@ -61,8 +61,8 @@ void CResBank::Update() {
 void CResBank::Unload() {
   if (m_keysetHandle != 0) {
     if (CResourceManager* manager = CApp::GetResourceManager()) {
-      for (u32 i = 0; i < m_loaded; ++i) manager->ReleaseResource(m_pKeyset->GetAt(i));
-      manager->ReleaseResource(m_keysetHandle);
+      for (u32 i = 0; i < m_loaded; ++i) manager->ReleaseResourceByHandle(m_pKeyset->GetAt(i));
+      manager->ReleaseResourceByHandle(m_keysetHandle);
     }
   }
   m_keysetHandle = 0;

@@ -147,7 +147,7 @@ void CSoftkeyScreen::Build() {
   m_root.SetFocusable(true);
   m_root.SetSelectable(true);
   const CCore* core = CCore::GetInstance();
-  if (core != nullptr && core->AreSoftkeysEnabled() && (m_action.key != 0 || m_back.key != 0)) {
+  if (core != nullptr && core->HasSoftkeys() && (m_action.key != 0 || m_back.key != 0)) {
     m_softkeys.SetTag(0);
     m_softkeys.SetColors(kScreenBackground, kScreenForeground, kScreenFocus);
     m_softkeys.SetTransparent(true);

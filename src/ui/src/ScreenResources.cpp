@@ -11,7 +11,7 @@ bool AcquireScreenObject(u32 id, u32 kind, void** out) {
   CResourceManager* manager = CApp::GetResourceManager();
   if (manager == nullptr || id == 0) return false;
   CResource* resource = nullptr;
-  manager->AcquireResource(id, &resource);
+  manager->GetResourceByHandle(id, &resource);
   if (resource == nullptr) return false;
   if (resource->GetClassId() == kind) *out = resource->GetObject();
   return true;
@@ -32,5 +32,5 @@ bool AcquireScreenImage(u32 id, ICRenderSurface** out) {
 }
 
 void ReleaseScreenResource(u32 id) {
-  if (CResourceManager* manager = CApp::GetResourceManager()) manager->ReleaseResource(id);
+  if (CResourceManager* manager = CApp::GetResourceManager()) manager->ReleaseResourceByHandle(id);
 }

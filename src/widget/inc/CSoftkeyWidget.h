@@ -67,8 +67,8 @@ class CSoftkeyWidget : public CUIWidget {
   void SetBackText(const char16_t* text);
   void SetLeftPosition(i32 position);
   void SetRightPosition(i32 position);
-  i32 GetLeftPosition() const { return m_left.position; }
-  i32 GetRightPosition() const { return m_right.position; }
+  i32 GetLeftPosition() const { return m_leftPosition; }
+  i32 GetRightPosition() const { return m_rightPosition; }
 
   bool HasActionKey() const { return IsPresent(ActionKey()); }
   bool HasBackKey() const { return IsPresent(BackKey()); }
@@ -92,7 +92,6 @@ class CSoftkeyWidget : public CUIWidget {
     ICRenderSurface* image = nullptr;
     CFont* font = nullptr;
     const char16_t* text = nullptr;
-    i32 position = 0;
     CRect rect;
   };
 
@@ -101,12 +100,14 @@ class CSoftkeyWidget : public CUIWidget {
   Key& BackKey() { return m_actionOnRight != 0 ? m_left : m_right; }
   const Key& ActionKey() const { return m_actionOnRight != 0 ? m_right : m_left; }
   const Key& BackKey() const { return m_actionOnRight != 0 ? m_left : m_right; }
-  // The key's size and its place for its position in a W x H widget.
-  void PlaceKey(Key* key, i32 width, i32 height);
+  // The key's size and its place for the position in a W x H widget.
+  void PlaceKey(Key* key, i32 position, i32 width, i32 height);
   void DrawKey(const Key& key, i32 imageOffsetX);
 
   Key m_left;
+  i32 m_leftPosition;
   Key m_right;
+  i32 m_rightPosition;
   u8 m_actionOnRight;
   u8 m_shown;
   i32 m_offset;

@@ -31,13 +31,13 @@ CSoftkeyWidget::CSoftkeyWidget()
     : CUIWidget(ClassId_CSoftkeyWidget),
       m_imageOffsetX(0),
       m_imageOffsetY(0),
+      m_leftPosition(SOFTKEY_POSITION_BOTTOM_LEFT),
+      m_rightPosition(SOFTKEY_POSITION_BOTTOM_RIGHT),
       m_actionOnRight(1),
       m_shown(1),
       m_offset(0),
       m_leftPressed(0),
       m_rightPressed(0) {
-  m_left.position = SOFTKEY_POSITION_BOTTOM_LEFT;
-  m_right.position = SOFTKEY_POSITION_BOTTOM_RIGHT;
   if (const CAppProperties* props = CAppProperties::GetInstance()) {
     m_actionOnRight = props->GetBool("Vex-Softkey-Reverse") ? 0 : 1;
     m_shown = props->GetBool("Vex-Softkey-Disable") ? 0 : 1;
@@ -78,16 +78,16 @@ void CSoftkeyWidget::SetBackText(const char16_t* text) {
 }
 
 void CSoftkeyWidget::SetLeftPosition(i32 position) {
-  m_left.position = position;
+  m_leftPosition = position;
   InvalidateLayout();
 }
 
 void CSoftkeyWidget::SetRightPosition(i32 position) {
-  m_right.position = position;
+  m_rightPosition = position;
   InvalidateLayout();
 }
 
-void CSoftkeyWidget::PlaceKey(Key* key, i32 width, i32 height) {
+void CSoftkeyWidget::PlaceKey(Key* key, i32 position, i32 width, i32 height) {
   key->rect.SetEmpty();
   i32 w = 0;
   i32 h = 0;
@@ -102,18 +102,18 @@ void CSoftkeyWidget::PlaceKey(Key* key, i32 width, i32 height) {
   i32 x = 0;
   i32 y = 0;
   if (width > height) {
-    x = IsLeftPosition(key->position) ? m_offset + Edge(true) : width - w - m_offset - Edge(false);
+    x = IsLeftPosition(position) ? m_offset + Edge(true) : width - w - m_offset - Edge(false);
     y = Half(height) - Half(h);
   } else {
-    y = IsTopPosition(key->position) ? m_offset + Edge(true) : height - h - m_offset - Edge(false);
+    y = IsTopPosition(position) ? m_offset + Edge(true) : height - h - m_offset - Edge(false);
     x = Half(width) - Half(w);
   }
   key->rect.Set(static_cast<i16>(x), static_cast<i16>(y), static_cast<i16>(w), static_cast<i16>(h));
 }
 
 void CSoftkeyWidget::Layout() {
-  const i32 l = m_left.position;
-  const i32 r = m_right.position;
+  const i32 l = m_leftPosition;
+  const i32 r = m_rightPosition;
   const bool bottom = l == SOFTKEY_POSITION_BOTTOM_LEFT && r == SOFTKEY_POSITION_BOTTOM_RIGHT;
   const bool right = l == SOFTKEY_POSITION_BOTTOM_RIGHT && r == SOFTKEY_POSITION_TOP_RIGHT;
   const bool top = l == SOFTKEY_POSITION_TOP_RIGHT && r == SOFTKEY_POSITION_TOP_LEFT;
@@ -123,8 +123,8 @@ void CSoftkeyWidget::Layout() {
               "( m_leftPosition == SOFTKEY_POSITION_BOTTOM_RIGHT && m_rightPosition == SOFTKEY_POSITION_TOP_RIGHT ) || "
               "( m_leftPosition == SOFTKEY_POSITION_TOP_RIGHT && m_rightPosition == SOFTKEY_POSITION_TOP_LEFT ) || "
               "( m_leftPosition == SOFTKEY_POSITION_TOP_LEFT && m_rightPosition == SOFTKEY_POSITION_BOTTOM_LEFT )");
-  PlaceKey(&m_left, m_rect.w, m_rect.h);
-  PlaceKey(&m_right, m_rect.w, m_rect.h);
+  PlaceKey(&m_left, m_leftPosition, m_rect.w, m_rect.h);
+  PlaceKey(&m_right, m_rightPosition, m_rect.w, m_rect.h);
   if (right || left) {
     m_contentWidth = m_left.rect.w > m_right.rect.w ? m_left.rect.w : m_right.rect.w;
     m_contentHeight = WidgetSize_Fill;

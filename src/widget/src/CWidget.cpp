@@ -37,8 +37,8 @@ bool CWidget::MessageCallback(CEvent* event, CEventListener* listener) {
   // A plain event has no arguments to read.
   if (event->GetClassId() == ClassId_CMessage) {
     const CMessage* message = static_cast<const CMessage*>(event);
-    if (message->GetParameterCount() > 0) p1 = message->GetParameter(0)->value;
-    if (message->GetParameterCount() > 1) p2 = message->GetParameter(1)->value;
+    if (message->GetParameterCount() > 0) p1 = message->GetParam(0)->value;
+    if (message->GetParameterCount() > 1) p2 = message->GetParam(1)->value;
   }
   return widget->DispatchMessage(event->GetId(), p1, p2);
 }

@@ -68,8 +68,8 @@ TEST_F(ConfigTest, DeviceConfTable) {
          EXPECT_EQ(Wide(c.m_controlText), u"Press\nthe keys");
          EXPECT_EQ(Wide(c.m_introText), u"Hi");
          EXPECT_EQ(c.m_tickRate, 30);
-         EXPECT_EQ(c.m_resumeDelay, 250u);
-         EXPECT_TRUE(c.m_digitKeysDisabled);
+         EXPECT_EQ(c.m_resumeDelayMs, 250u);
+         EXPECT_TRUE(c.m_disableNumpad);
          EXPECT_EQ(c.m_exitOnClamshell, 0);
          EXPECT_EQ(c.m_orientationSupport, OrientationSupport_LandscapeOnly);
          EXPECT_EQ(p.GetInt("Vex-Softkey-Offset"), 4);
@@ -128,7 +128,7 @@ TEST_F(ConfigTest, DeviceConfTable) {
        [](const CGameConfig& c, const CAppProperties&) {
          EXPECT_EQ(c.m_numKeyCodes, 0u);
          EXPECT_EQ(c.m_keyTable, nullptr);
-         EXPECT_EQ(c.m_resumeDelay, 0u);
+         EXPECT_EQ(c.m_resumeDelayMs, 0u);
          EXPECT_EQ(c.m_tickRate, 20);
        }},
       {"missing file: defaults",
@@ -140,7 +140,7 @@ TEST_F(ConfigTest, DeviceConfTable) {
          EXPECT_EQ(c.m_exitOnClamshell, 1);
          EXPECT_EQ(c.m_resumeSong, 1);
          EXPECT_EQ(c.m_force270, 0);
-         EXPECT_FALSE(c.m_digitKeysDisabled);
+         EXPECT_FALSE(c.m_disableNumpad);
          EXPECT_EQ(c.m_controlText.GetLength(), 0);
          EXPECT_EQ(p.GetCount(), 0);
        }},
@@ -154,7 +154,7 @@ TEST_F(ConfigTest, DeviceConfTable) {
     m_config.m_exitOnClamshell = 0;
     m_config.m_resumeSong = 0;
     m_config.m_force270 = 1;
-    m_config.m_digitKeysDisabled = true;
+    m_config.m_disableNumpad = true;
     m_config.m_controlText = u"old";
     if (tc.text.empty()) {
       std::filesystem::remove(m_dir / "device.conf");

@@ -52,7 +52,8 @@ TEST_F(SongRecordTest, ReadsAndWritesTheSameBytesInEitherByteOrder) {
     EXPECT_EQ(in.Available(), 0u);
     EXPECT_EQ(song.GetId(), 0x01020304u);
     EXPECT_EQ(Text(song.GetTitle()), u"Caf\u00E9 \u2603");
-    EXPECT_EQ(Text(song.GetString(1)), u"Artist");
+    EXPECT_EQ(Text(song.GetArtist()), u"Artist");
+    EXPECT_EQ(song.GetArtist(), song.GetString(1));
     EXPECT_EQ(Text(song.GetString(2)), u"");
     EXPECT_EQ(Text(song.GetString(3)), u"Heavy");
     EXPECT_EQ(song.GetString(4), nullptr);

@@ -230,8 +230,8 @@ void ScreenTest::TearDown() {
 bool ScreenTest::Deliver(CEvent* event, CEventListener* listener) {
   ScreenTest* self = static_cast<ScreenTest*>(listener->GetUserData());
   const CMessage* m = static_cast<const CMessage*>(event);
-  const uptr p1 = m->GetParameterCount() > 0 ? m->GetParameter(0)->value : 0;
-  const uptr p2 = m->GetParameterCount() > 1 ? m->GetParameter(1)->value : 0;
+  const uptr p1 = m->GetParameterCount() > 0 ? m->GetParam(0)->value : 0;
+  const uptr p2 = m->GetParameterCount() > 1 ? m->GetParam(1)->value : 0;
   if (self->m_node == nullptr) return false;
   self->m_delivered.push_back(event->GetId());
   return self->m_node->HandleMessage(event->GetId(), p1, p2);

@@ -44,7 +44,7 @@
 
 // The applet of these tests only queues the events the application posts;
 // it never runs a program, so it has no application to make.
-CApp* CreateApplication(CAppPlatformData** platformData) {
+CApp* CreateApp(CAppPlatformData** platformData) {
   if (platformData != nullptr) *platformData = nullptr;
   return nullptr;
 }
@@ -408,9 +408,9 @@ TEST_F(GameAppTest, RenderingAndTheSoundRecheckFollowTheirSwitches) {
   for (bool soundOn : {true, false}) {
     options->SetSoundOn(soundOn);
     Player()->SetSoundEnabled(soundOn);
-    m_app->m_powerChanged = true;
+    m_app->m_soundRecheck = true;
     m_app->Tick();
-    EXPECT_FALSE(m_app->m_powerChanged) << soundOn;
+    EXPECT_FALSE(m_app->m_soundRecheck) << soundOn;
     EXPECT_EQ(options->IsSoundOn(), soundOn);
     EXPECT_EQ(Player()->IsSoundEnabled(), soundOn);
   }

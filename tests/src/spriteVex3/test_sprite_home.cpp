@@ -718,4 +718,29 @@ TEST_F(SpriteHomeTest, UninitialisedHomeRefusesWork) {
   EXPECT_FALSE(h->sgDebugCheckInitialized());
 }
 
+TEST_F(SpriteHomeTest, TheApplicationKeepsTheEngineUntilItIsDeleted) {
+  ASSERT_TRUE(Start(MakeContent()));
+  EXPECT_EQ(m_app->m_pSpriteHome, nullptr);
+  SG_Home* h = Home();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(m_app->m_pSpriteHome, h);
+  // The getter answers from the application's pointer: with the table entry
+  // taken away it still gives the same engine and makes no second one.
+  CHash* table = CApp::GetSingletonTable();
+  table->Remove(ClassId_SG_Home);
+  EXPECT_EQ(Home(), h);
+  EXPECT_EQ(CSingleton::Find(ClassId_SG_Home), nullptr);
+  ASSERT_TRUE(table->Insert(ClassId_SG_Home, reinterpret_cast<uptr>(h)));
+  // Deleting the engine clears the pointer; the next call makes a new engine
+  // and keeps that one.
+  delete h;
+  EXPECT_EQ(m_app->m_pSpriteHome, nullptr);
+  EXPECT_EQ(CSingleton::Find(ClassId_SG_Home), nullptr);
+  SG_Home* again = Home();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(m_app->m_pSpriteHome, again);
+  EXPECT_EQ(CSingleton::Find(ClassId_SG_Home), again);
+  EXPECT_EQ(AssertGetCount(), 0u);
+}
+
 }  // namespace

@@ -100,8 +100,8 @@ class Host {
     Host* self = static_cast<Host*>(listener->GetUserData());
     const CMessage* m = static_cast<const CMessage*>(event);
     self->m_got.push_back(event->GetId());
-    const uptr p1 = m->GetParameterCount() > 0 ? m->GetParameter(0)->value : 0;
-    const uptr p2 = m->GetParameterCount() > 1 ? m->GetParameter(1)->value : 0;
+    const uptr p1 = m->GetParameterCount() > 0 ? m->GetParam(0)->value : 0;
+    const uptr p2 = m->GetParameterCount() > 1 ? m->GetParam(1)->value : 0;
     return self->m_screen != nullptr && self->m_screen->HandleMessage(event->GetId(), p1, p2);
   }
   CEventListener m_listener;
@@ -398,11 +398,11 @@ TEST_F(ScreenTest, FrameFollowsTheMovieAnchorClearOfTheSoftkeys) {
   // A screen with margins holds no frame edge image, so it gives none back:
   // another holder's reference stays.
   CResource* edge = nullptr;
-  ASSERT_EQ(m_manager->AcquireResource(kFrameEdge, &edge), 3);
+  ASSERT_EQ(m_manager->GetResourceByHandle(kFrameEdge, &edge), 3);
   TestScreen* margins = Start([](TestScreen* t) { t->SetMargins(4, 3); });
   margins->Exit();
   EXPECT_EQ(RefCount(kFrameEdge), 1u);
-  m_manager->ReleaseResource(kFrameEdge);
+  m_manager->ReleaseResourceByHandle(kFrameEdge);
   // Before the frame anchor shows, the frame is empty.
   TestScreen* s = Start([](TestScreen* t) { t->SetMovie(RES_LAYOUT_MOVIE_MENU); });
   EXPECT_EQ(s->GetFrame()->GetRect()->w, 0);

@@ -78,7 +78,7 @@ bool EventCatcher::Callback(CEvent* event, CEventListener* listener) {
   const CMessage* m = static_cast<const CMessage*>(event);
   EXPECT_EQ(event->GetClassId(), ClassId_CMessage);
   EXPECT_EQ(m->GetParameterCount(), 2);
-  self->m_events.push_back({event->GetId(), m->GetParameter(0)->value, m->GetParameter(1)->value});
+  self->m_events.push_back({event->GetId(), m->GetParam(0)->value, m->GetParam(1)->value});
   return true;
 }
 

@@ -196,7 +196,7 @@ class CFrameApp : public CTestApp, public CAppPlatformData {
     ICRenderSurface* sheet = AcquireSurface(framescene::kGlyphSurfaceId);
     CResource* metrics = nullptr;
     m_metricsAcquired = true;
-    const i32 got = m_manager->AcquireResource(framescene::kGlyphMetricsId, &metrics);
+    const i32 got = m_manager->GetResourceByHandle(framescene::kGlyphMetricsId, &metrics);
     CBinary* binary = got != ResourceResult_Failed && metrics != nullptr ? static_cast<CBinary*>(metrics->GetObject())
                                                                           : nullptr;
     if (m_picture == nullptr || sheet == nullptr || binary == nullptr ||
@@ -211,7 +211,7 @@ class CFrameApp : public CTestApp, public CAppPlatformData {
   ICRenderSurface* AcquireSurface(u32 id) {
     CResource* resource = nullptr;
     m_acquired.push_back(id);
-    if (m_manager->AcquireResource(id, &resource) == ResourceResult_Failed || resource == nullptr) return nullptr;
+    if (m_manager->GetResourceByHandle(id, &resource) == ResourceResult_Failed || resource == nullptr) return nullptr;
     return static_cast<ICRenderSurface*>(resource->GetObject());
   }
 
@@ -312,7 +312,7 @@ class CFrameApp : public CTestApp, public CAppPlatformData {
 
 }  // namespace
 
-CApp* CreateApplication(CAppPlatformData** platformData) {
+CApp* CreateApp(CAppPlatformData** platformData) {
   // Unbuffered, so that a run cut short still shows what happened.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   CFrameApp* app = new (std::nothrow) CFrameApp();

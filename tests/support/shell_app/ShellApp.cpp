@@ -10,7 +10,7 @@
 #include "CAppPlatformData.h"
 #include "ShellTestApp.h"
 
-CApp* CreateApplication(CAppPlatformData** platformData) {
+CApp* CreateApp(CAppPlatformData** platformData) {
   CShellTestApp* app = new (std::nothrow) CShellTestApp(nullptr);
   if (app != nullptr) app->m_print = true;
   if (platformData != nullptr) *platformData = app;

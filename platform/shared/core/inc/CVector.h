@@ -28,6 +28,8 @@ class CVector : public CClass {
   i32 GetCapacity() const { return m_capacity; }
   bool IsEmpty() const { return m_count == 0; }
   uptr* GetData() const { return m_items; }
+  // The address of item i; i is not checked.
+  uptr* ElementAt(i32 i) const { return m_items + i; }
 
   void RemoveAll() { m_count = 0; }
   i32 Add(uptr item) { return InsertAt(m_count, item); }

@@ -120,3 +120,6 @@ class ICStdUtil {
   static i32 Max(i32 a, i32 b) { return a > b ? a : b; }
   static i32 Min(i32 a, i32 b) { return a < b ? a : b; }
 };
+
+// Gives back a heap block taken with the C runtime's malloc (NULL is allowed).
+void FreeMemory(void* p);

@@ -1,6 +1,7 @@
 #include "ICStdUtil.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -153,3 +154,5 @@ char* ICStdUtil::WcsToStr(char* dst, const char16_t* src) {
 i32 ICStdUtil::WcsNCpy(char16_t* dst, const char16_t* src, i32 n) { return BoundedCopy(dst, src, n, Same16); }
 i32 ICStdUtil::StrNCpy(char* dst, const char* src, i32 n) { return BoundedCopy(dst, src, n, Same8); }
 i32 ICStdUtil::WcsToStrNCpy(char* dst, const char16_t* src, i32 n) { return BoundedCopy(dst, src, n, Narrow); }
+
+void FreeMemory(void* p) { std::free(p); }

@@ -66,7 +66,7 @@ class CCore : public ICCore {
 
   // Device switches.
   u32 GetDefaultBarSize() const { return m_defaultBarSize; }
-  bool AreSoftkeysEnabled() const { return m_softkeysEnabled; }
+  bool HasSoftkeys() const { return m_softkeysEnabled; }
   bool GetIntroSwitch() const { return m_introSwitch; }
   bool IsSmartphone() const { return m_smartphone; }
   bool IsSmartphoneAudio() const { return m_smartphoneAudio; }

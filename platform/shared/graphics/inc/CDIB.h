@@ -52,8 +52,8 @@ class CDIB : public CClass {
  public:
   // Who frees the palette and the pixels.
   enum MemMgmt : u32 {
-    MemMgmt_ExternallyManaged = 0,
-    MemMgmt_Owned = 1,
+    ExternallyManaged = 0,
+    Owned = 1,
   };
 
   CDIB();

@@ -9,7 +9,7 @@
 // holds one is refused (-1).
 #include "SvTypes.h"
 
-// One slot record. A slot whose level-0 pointer is null is free.
+// One slot record. A slot whose pixel block is null is free.
 struct BitmapSlot {
   static constexpr u32 kMaxLevels = 10;
 
@@ -30,10 +30,11 @@ struct BitmapSlot {
   const u32* m_pPalette;         // a8r8g8b8 entries of a palette bitmap, or null
   u32 m_levelKind;               // LevelKind
   u32 m_levelCount;
-  u8* m_pLevels[kMaxLevels];     // level pixel pointers, level 0 first (the block AddBitmap made)
+  u8* m_pPixels;                 // the pixel block AddBitmap made: level 0
+  u8* m_pLevels[kMaxLevels - 1]; // pixel pointers of levels 1 and up
 
-  u8* GetPixels() const { return m_pLevels[0]; }
-  bool IsFree() const { return m_pLevels[0] == nullptr; }
+  u8* GetPixels() const { return m_pPixels; }
+  bool IsFree() const { return m_pPixels == nullptr; }
 };
 
 class TBitmapManager {

@@ -21,7 +21,7 @@ bool IsStoredBitCount(u32 bitCount) {
 }  // namespace
 
 CDIB::CDIB()
-    : m_memMgmt(MemMgmt_ExternallyManaged), m_pitch(0), m_pPalette(nullptr), m_paletteBytes(0), m_pTopRow(nullptr) {}
+    : m_memMgmt(ExternallyManaged), m_pitch(0), m_pPalette(nullptr), m_paletteBytes(0), m_pTopRow(nullptr) {}
 
 CDIB::~CDIB() { Clear(); }
 
@@ -66,7 +66,7 @@ bool CDIB::Load(CInputStream& stream) {
   const u32 available = stream.Available();
   Clear();
   if (available == 0) return false;
-  m_memMgmt = MemMgmt_Owned;
+  m_memMgmt = Owned;
   if (LoadContents(stream)) return true;
   Clear();
   return false;
@@ -117,14 +117,14 @@ bool CDIB::LoadContents(CInputStream& stream) {
 }
 
 void CDIB::Clear() {
-  if (m_memMgmt == MemMgmt_Owned) {
+  if (m_memMgmt == Owned) {
     delete[] m_pPalette;
     if (m_pTopRow != nullptr) {
       // The block starts at the lowest address: the first row stored.
       delete[](m_pTopRow + static_cast<i64>(m_pitch) * (m_header.m_height - 1));
     }
   }
-  m_memMgmt = MemMgmt_ExternallyManaged;
+  m_memMgmt = ExternallyManaged;
   m_pitch = 0;
   m_pPalette = nullptr;
   m_paletteBytes = 0;

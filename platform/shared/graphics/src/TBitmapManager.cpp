@@ -11,6 +11,7 @@ BitmapSlot::BitmapSlot()
       m_pPalette(nullptr),
       m_levelKind(0),
       m_levelCount(0),
+      m_pPixels(nullptr),
       m_pLevels{} {}
 
 TBitmapManager* TBitmapManager::Create() {
@@ -75,7 +76,7 @@ i32 TBitmapManager::AddBitmap(u32 width, u32 height, u32 format, u16 flags) {
   s.m_pPalette = nullptr;
   s.m_levelKind = BitmapSlot::LevelKind_Single;
   s.m_levelCount = 1;
-  s.m_pLevels[0] = pixels;
+  s.m_pPixels = pixels;
   if (static_cast<u32>(slot) >= m_count) m_count = static_cast<u32>(slot) + 1;
   return slot;
 }
@@ -83,9 +84,10 @@ i32 TBitmapManager::AddBitmap(u32 width, u32 height, u32 format, u16 flags) {
 void TBitmapManager::FreeBitmap(i32 slot) {
   BitmapSlot* s = GetSlot(slot);
   if (s == nullptr) return;
-  delete[] s->m_pLevels[0];
+  delete[] s->m_pPixels;
+  s->m_pPixels = nullptr;
   // Reduced levels lie in the freed block: none of them stays reachable.
-  for (u32 i = 0; i < BitmapSlot::kMaxLevels; ++i) s->m_pLevels[i] = nullptr;
+  for (u8*& level : s->m_pLevels) level = nullptr;
   s->m_levelCount = 0;
 }
 
@@ -129,5 +131,6 @@ u32 TBitmapManager::GetSlotLevelCount(i32 slot) const {
 
 u8* TBitmapManager::GetSlotLevel(i32 slot, u32 level) const {
   const BitmapSlot* s = GetSlot(slot);
-  return s != nullptr && level < BitmapSlot::kMaxLevels ? s->m_pLevels[level] : nullptr;
+  if (s == nullptr || level >= BitmapSlot::kMaxLevels) return nullptr;
+  return level == 0 ? s->m_pPixels : s->m_pLevels[level - 1];
 }

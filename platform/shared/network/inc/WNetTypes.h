@@ -2,6 +2,8 @@
 // Types shared by the network library and its transports: the configuration
 // block, the result codes, the byte block readers fill, and the layout of a
 // request's and a reply's header.
+#include <cstddef>
+
 #include "SvTypes.h"
 
 // The configuration block, copied whole by CWNet::SetConfig. Twelve words;
@@ -44,19 +46,54 @@ enum : i32 {
   WNetPhase_Done = 6,
 };
 
-// The request header (18 bytes, big-endian).
-constexpr u32 kWNetHeaderSize = 18;
+// The request header, fields in wire order (18 bytes). Multi-byte fields
+// are big-endian on the wire: the header is written field by field through a
+// byte-swapping stream, never copied as a block.
+struct WNetHeader {
+  u8 version;      // kWNetVersion
+  u8 headerWords;  // (header + extra header) / 2, low 8 bits
+  u16 bodyLength;  // low 16 bits
+  u8 id1;          // the configuration's id words
+  u8 id2;
+  u8 id3;
+  u8 id5;
+  u16 id4;
+  u16 id0;
+  u16 reserved;    // 0
+  u16 checksum;    // the keyed checksum, 0 while it is computed
+  u8 messageType;
+  u8 flags;        // WNetFlag_*
+};
+static_assert(sizeof(WNetHeader) == 18);
+static_assert(offsetof(WNetHeader, id4) == 8);
+static_assert(offsetof(WNetHeader, checksum) == 14);
+static_assert(offsetof(WNetHeader, messageType) == 16);
+
+constexpr u32 kWNetHeaderSize = sizeof(WNetHeader);
 constexpr u8 kWNetVersion = 1;
-constexpr u32 kWNetChecksumOffset = 14;
+constexpr u32 kWNetChecksumOffset = offsetof(WNetHeader, checksum);
 constexpr u8 WNetFlag_KeepConnection = 0x01;
 constexpr u8 WNetFlag_Word9 = 0x04;
 constexpr u8 WNetFlag_Bits = 0x18;
 constexpr u8 WNetFlag_Word11 = 0x20;
 
-// Every reply begins with a 6-byte header whose byte 4 is the reply type;
-// types from 240 up are error replies of the server.
-constexpr u32 kWNetReplyHeaderSize = 6;
-constexpr u32 kWNetReplyTypeOffset = 4;
+// Every reply begins with a 6-byte header; bytes 0 to 3 are laid out as in
+// the request header, byte 4 is the reply type (types from 240 up are error
+// replies of the server) and byte 5 is not read.
+struct WNetReplyHeader {
+  u8 version;
+  u8 headerWords;
+  u16 bodyLength;  // big-endian on the wire
+  u8 replyType;
+  u8 reserved;
+};
+static_assert(sizeof(WNetReplyHeader) == 6);
+static_assert(offsetof(WNetReplyHeader, headerWords) == 1);
+static_assert(offsetof(WNetReplyHeader, bodyLength) == 2);
+static_assert(offsetof(WNetReplyHeader, replyType) == 4);
+
+constexpr u32 kWNetReplyHeaderSize = sizeof(WNetReplyHeader);
+constexpr u32 kWNetReplyTypeOffset = offsetof(WNetReplyHeader, replyType);
 constexpr u32 kWNetErrorReplyType = 240;
 
 // The most a reply body may announce (a Content-Length, or the sum of the

@@ -1,5 +1,6 @@
 #include "CSwpTransport.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -58,7 +59,11 @@ void CSwpTransport::Step() {
         Fail(WNET_BAD_DATA);
         break;
       }
-      const u32 length = static_cast<u32>(m_head[1]) * 2 + ((static_cast<u32>(m_head[2]) << 8) | m_head[3]);
+      // Header words and body length, as in every WNetReplyHeader.
+      constexpr u32 kWords = offsetof(WNetReplyHeader, headerWords);
+      constexpr u32 kBody = offsetof(WNetReplyHeader, bodyLength);
+      const u32 length =
+          static_cast<u32>(m_head[kWords]) * 2 + ((static_cast<u32>(m_head[kBody]) << 8) | m_head[kBody + 1]);
       // A length without room for the head itself is malformed.
       if (length < sizeof(m_head)) {
         Fail(WNET_BAD_DATA);

@@ -16,6 +16,23 @@ namespace {
 constexpr u32 kMaxExtraHeaderBytes = 255 * 2 - kWNetHeaderSize + 1;
 constexpr u32 kMaxBodyBytes = 0xFFFF;
 
+// The header's fields in wire order through the (byte-swapping) stream.
+void WriteHeader(COutputStream& out, const WNetHeader& h) {
+  out.WriteUInt8(h.version);
+  out.WriteUInt8(h.headerWords);
+  out.WriteUInt16(h.bodyLength);
+  out.WriteUInt8(h.id1);
+  out.WriteUInt8(h.id2);
+  out.WriteUInt8(h.id3);
+  out.WriteUInt8(h.id5);
+  out.WriteUInt16(h.id4);
+  out.WriteUInt16(h.id0);
+  out.WriteUInt16(h.reserved);
+  out.WriteUInt16(h.checksum);
+  out.WriteUInt8(h.messageType);
+  out.WriteUInt8(h.flags);
+}
+
 }  // namespace
 
 CWNet::CWNet()
@@ -123,19 +140,21 @@ i32 CWNet::Send(u32 transport, u8 messageType, u32 expectedReplyType, const char
   CArrayOutputStream out;
   out.Open(m_message, length);
   out.SetByteSwap(true);
-  out.WriteUInt8(kWNetVersion);
-  out.WriteUInt8(static_cast<u8>((kWNetHeaderSize + extraHeaderLength) / 2));
-  out.WriteUInt16(static_cast<u16>(bodyLength));
-  out.WriteUInt8(static_cast<u8>(m_config.id1));
-  out.WriteUInt8(static_cast<u8>(m_config.id2));
-  out.WriteUInt8(static_cast<u8>(m_config.id3));
-  out.WriteUInt8(static_cast<u8>(m_config.id5));
-  out.WriteUInt16(static_cast<u16>(m_config.id4));
-  out.WriteUInt16(static_cast<u16>(m_config.id0));
-  out.WriteUInt16(0);  // reserved
-  out.WriteUInt16(0);  // the checksum, hashed as 0
-  out.WriteUInt8(messageType);
-  out.WriteUInt8(flags);
+  WNetHeader header{};
+  header.version = kWNetVersion;
+  header.headerWords = static_cast<u8>((kWNetHeaderSize + extraHeaderLength) / 2);
+  header.bodyLength = static_cast<u16>(bodyLength);
+  header.id1 = static_cast<u8>(m_config.id1);
+  header.id2 = static_cast<u8>(m_config.id2);
+  header.id3 = static_cast<u8>(m_config.id3);
+  header.id5 = static_cast<u8>(m_config.id5);
+  header.id4 = static_cast<u16>(m_config.id4);
+  header.id0 = static_cast<u16>(m_config.id0);
+  header.reserved = 0;
+  header.checksum = 0;  // hashed as 0, filled in below
+  header.messageType = messageType;
+  header.flags = flags;
+  WriteHeader(out, header);
   if (extraHeaderLength != 0) out.Write(extraHeader, extraHeaderLength);
   out.Write(body, bodyLength);
 

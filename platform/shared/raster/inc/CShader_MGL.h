@@ -78,9 +78,11 @@ class ICShader : public ICGraphicsResource {
   virtual u32 GetType() = 0;
 };
 
+// Compiled-record slots of one shader.
+constexpr u32 mglShaderMaxCompiled = 30;
+
 class CShader_MGL : public ICShader {
  public:
-  static constexpr u32 kMaxCompiled = 30;       // mglShaderMaxCompiled
   static constexpr u32 kMaxSourceBytes = 65535;
 
   // Empty: type 0, no source, no records, no current record.
@@ -119,7 +121,7 @@ class CShader_MGL : public ICShader {
 
   const CompiledShader* GetCurrent() const { return m_pCurrent; }
   // The record in slot i (null when empty or out of range).
-  const CompiledShader* GetCompiled(u32 i) const { return i < kMaxCompiled ? m_compiled[i] : nullptr; }
+  const CompiledShader* GetCompiled(u32 i) const { return i < mglShaderMaxCompiled ? m_compiled[i] : nullptr; }
   u32 GetCompiledCount() const;
   const u8* GetSource() const { return m_source; }
   u16 GetSourceSize() const { return m_sourceSize; }
@@ -130,7 +132,7 @@ class CShader_MGL : public ICShader {
   u16 m_sourceSize;
   u8 m_header[3];               // kept and written back unchanged
   CompiledShader* m_pCurrent;   // chosen by the last SelectCompiled, or null
-  CompiledShader* m_compiled[kMaxCompiled];  // filled from 0 without gaps
+  CompiledShader* m_compiled[mglShaderMaxCompiled];  // filled from 0 without gaps
 };
 
 // The shader of a rendering back end: a new CShader_MGL for the software

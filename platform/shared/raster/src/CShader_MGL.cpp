@@ -6,6 +6,7 @@
 #include "CInputStream.h"
 #include "COutputStream.h"
 #include "Debug.h"
+#include "ICStdUtil.h"
 #include "ResourceIds.h"
 
 CShader_MGL::CShader_MGL()
@@ -18,7 +19,7 @@ void CShader_MGL::Clear() {
     delete record;
     record = nullptr;
   }
-  std::free(m_source);
+  FreeMemory(m_source);
   m_source = nullptr;
   m_sourceSize = 0;
   m_header[0] = m_header[1] = m_header[2] = 0;
@@ -27,7 +28,7 @@ void CShader_MGL::Clear() {
 
 u32 CShader_MGL::GetCompiledCount() const {
   u32 n = 0;
-  while (n < kMaxCompiled && m_compiled[n] != nullptr) ++n;
+  while (n < mglShaderMaxCompiled && m_compiled[n] != nullptr) ++n;
   return n;
 }
 
@@ -36,7 +37,7 @@ bool CShader_MGL::Load(CInputStream* stream, u32 mimeKey) {
 
   if (mimeKey == MimeKey_OctetStream) {
     const u32 slot = GetCompiledCount();
-    if (slot >= kMaxCompiled) return false;  // no slot left
+    if (slot >= mglShaderMaxCompiled) return false;  // no slot left
     const u32 bytes = stream->Available();
     if (bytes > CompiledShader::kBytes) return false;  // longer than a record
     CompiledShader* record = new (std::nothrow) CompiledShader();
@@ -57,7 +58,7 @@ bool CShader_MGL::Load(CInputStream* stream, u32 mimeKey) {
   m_header[0] = stream->ReadUInt8();
   m_header[1] = stream->ReadUInt8();
   m_header[2] = stream->ReadUInt8();
-  std::free(m_source);
+  FreeMemory(m_source);
   m_source = nullptr;
   m_sourceSize = 0;
   const u32 bytes = stream->Available();
@@ -92,7 +93,7 @@ bool CShader_MGL::Save(COutputStream* stream, u32 mimeKey) {
 
 bool CShader_MGL::SelectCompiled(i32 dstFormat, i32 srcFormat, i32 k115, i32 k2, i32 k31, u32 k5) {
   m_pCurrent = nullptr;
-  for (u32 i = 0; i < kMaxCompiled && m_compiled[i] != nullptr; ++i) {
+  for (u32 i = 0; i < mglShaderMaxCompiled && m_compiled[i] != nullptr; ++i) {
     const CompiledShader* r = m_compiled[i];
     if (r->GetAttribute(ShaderAttr_DstFormat) == static_cast<u32>(dstFormat) &&
         r->GetAttribute(ShaderAttr_SrcFormat) == static_cast<u32>(srcFormat) &&

@@ -25,6 +25,7 @@ class CExecutableRegistry;
 class CHandleGenerator;
 class CRegistry;
 class CResourceManager;
+class SG_Home;
 
 class CApp : public CClass {
  public:
@@ -79,6 +80,7 @@ class CApp : public CClass {
   void* m_pMediaPlayer = nullptr;
   void* m_pGraphics = nullptr;
   void* m_pGraphics2d = nullptr;
+  SG_Home* m_pSpriteHome = nullptr;  // the sprite engine
   void* m_pPlatformService1 = nullptr;
   void* m_pPlatformService2 = nullptr;
 

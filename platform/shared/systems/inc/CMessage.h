@@ -51,7 +51,6 @@ class CMessage : public CEvent {
   // The triple paramId; an index outside 0..count-1 is an assertion failure
   // and gives a zeroed triple. Never NULL.
   const CMessageParameter* GetParam(i32 paramId) const;
-  const CMessageParameter* GetParameter(i32 paramId) const { return GetParam(paramId); }
 
   // Storage for one message from the message pool (size at most
   // sizeof(CMessage)); NULL when the pool has none. Free gives storage back

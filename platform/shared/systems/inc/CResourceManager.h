@@ -143,16 +143,6 @@ class CResourceManager : public CRegistrable {
   u32 GetResourceCount() const;
   u32 GetUnregisteredCount() const { return static_cast<u32>(m_unregistered.GetCount()); }
 
-  // Forms the other subsystems call.
-  // GetResourceByHandle.
-  i32 AcquireResource(u32 handle, CResource** out) { return GetResourceByHandle(handle, out); }
-  i32 GetResource(u32 handle, CResource** out) { return GetResourceByHandle(handle, out); }
-  // ReleaseResourceByHandle.
-  bool ReleaseResource(u32 handle) { return ReleaseResourceByHandle(handle); }
-  // GetResourceByName: registers a resource made from the record's stream
-  // under the handle of its name.
-  i32 CreateResource(const ResourceInfo* info, CResource** out) { return GetResourceByName(info, out); }
-
  protected:
   explicit CResourceManager(u32 classId);
 
@@ -196,9 +186,6 @@ class CResourceManager_v1 : public CResourceManager {
   CResourceManager_v1();
   // Shuts down first when that has not happened (after the assertion).
   ~CResourceManager_v1() override;
-
-  using CResourceManager::GetResource;
-  using CResourceManager::ReleaseResource;
 
   bool Init(CBigFileReader* reader, u32 hashSize, u32 poolGrowBy, bool growable) override;
   // DeleteAllResources, then the base shutdown.

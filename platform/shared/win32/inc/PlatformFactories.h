@@ -17,14 +17,15 @@ class ICRenderSurface;
 constexpr u32 ClassId_ICMoviePlayer = StringToKey("ICMoviePlayer");
 static_assert(ClassId_ICMoviePlayer == 0xF0F714A2);
 
-// The empty platform service: a singleton under ClassId_ICMoviePlayer whose
-// operations do nothing. The application creates it once at start-up and
-// caches it in CApp::m_pPlatformService1; nothing uses its operations.
-class CNullPlatformService : public CSingleton {
+// The empty platform service, this platform's movie player: a singleton
+// under ClassId_ICMoviePlayer whose operations do nothing. The application
+// creates it once at start-up and caches it in CApp::m_pPlatformService1;
+// nothing uses its operations.
+class ICMoviePlayer : public CSingleton {
  public:
-  CNullPlatformService();
+  ICMoviePlayer();
   // Clears the application's cached pointer when it is this object.
-  ~CNullPlatformService() override;
+  ~ICMoviePlayer() override;
 
   // False.
   virtual bool ReservedQuery(u32 argument);
@@ -38,4 +39,4 @@ class CNullPlatformService : public CSingleton {
 // straight into the target.
 ICRenderSurface* CreateOffScreenSurface();
 // A new empty platform service (null without memory); the caller owns it.
-CNullPlatformService* CreateNullPlatformService();
+ICMoviePlayer* CreateNullPlatformService();

@@ -47,7 +47,7 @@ void CApplet_WinMobile::SetApplication(CApp* app, CAppPlatformData* platformData
   m_pAppData = platformData;
 }
 
-u32 CApplet_WinMobile::ResumeDelay() const { return m_pAppData != nullptr ? m_pAppData->m_resumeDelay : 0; }
+u32 CApplet_WinMobile::ResumeDelay() const { return m_pAppData != nullptr ? m_pAppData->m_resumeDelayMs : 0; }
 
 // ---------------------------------------------------------------------------
 // Run
@@ -90,7 +90,7 @@ i32 CApplet_WinMobile::Run() {
     m_pTiltSensor = new (std::nothrow) CTiltSensor();
     m_pCore = new (std::nothrow) CCore_Win32(&m_versionInfo);
     CAppPlatformData* platformData = nullptr;
-    CApp* app = CreateApplication(&platformData);
+    CApp* app = CreateApp(&platformData);
     if (app != nullptr) {
       CApp::SetInstance(app);
       SetApplication(app, platformData);
@@ -191,7 +191,7 @@ void CApplet_WinMobile::DrainPowerQueue(u32 now) {
         PostEvent(EventId_Repaint, 0, 0);
       }
     } else if (m_pAppData != nullptr) {
-      m_pAppData->m_powerChanged = true;
+      m_pAppData->m_soundRecheck = true;
     }
   }
 }

@@ -34,7 +34,7 @@ i64 ClampCoordinate(i64 v) { return v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v); }
 
 u16 TranslateKey(WPARAM vkParam, const CAppPlatformData* app) {
   const u16 vk = static_cast<u16>(vkParam & 0xFFFF);
-  if (app != nullptr && app->m_digitKeysDisabled && vk >= '0' && vk <= '9') return KEYCODE_NONE;
+  if (app != nullptr && app->m_disableNumpad && vk >= '0' && vk <= '9') return KEYCODE_NONE;
   if (app != nullptr && app->m_keyTable != nullptr) {
     const u32 n = app->m_numKeyCodes & 0xFFFF;
     for (u32 i = 0; i < n; ++i) {

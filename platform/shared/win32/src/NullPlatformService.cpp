@@ -6,17 +6,17 @@
 #include "CApp.h"
 #include "PlatformFactories.h"
 
-CNullPlatformService* CreateNullPlatformService() { return new (std::nothrow) CNullPlatformService(); }
+ICMoviePlayer* CreateNullPlatformService() { return new (std::nothrow) ICMoviePlayer(); }
 
-CNullPlatformService::CNullPlatformService() : CSingleton(ClassId_ICMoviePlayer) {}
+ICMoviePlayer::ICMoviePlayer() : CSingleton(ClassId_ICMoviePlayer) {}
 
-CNullPlatformService::~CNullPlatformService() {
+ICMoviePlayer::~ICMoviePlayer() {
   CApp* app = CApp::GetInstance();
   if (app != nullptr && app->m_pPlatformService1 == static_cast<void*>(this)) app->m_pPlatformService1 = nullptr;
 }
 
-bool CNullPlatformService::ReservedQuery(u32) { return false; }
+bool ICMoviePlayer::ReservedQuery(u32) { return false; }
 
-void CNullPlatformService::ReservedOperation() {}
+void ICMoviePlayer::ReservedOperation() {}
 
-bool CNullPlatformService::ReservedState() { return false; }
+bool ICMoviePlayer::ReservedState() { return false; }

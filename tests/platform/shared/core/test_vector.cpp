@@ -125,6 +125,15 @@ TEST(CVector, InsertAtKeepsOrder) {
   EXPECT_EQ(Items(v), (std::vector<uptr>{1, 2, 3, 4}));
 }
 
+TEST(CVector, ElementAtIsTheItemInPlace) {
+  CVector v;
+  Fill(v, 3);
+  EXPECT_EQ(*v.ElementAt(1), 101u);
+  EXPECT_EQ(v.ElementAt(2), v.GetData() + 2);
+  *v.ElementAt(0) = 7;
+  EXPECT_EQ(Items(v), (std::vector<uptr>{7, 101, 102}));
+}
+
 TEST(CVector, RemovalHandsOutAndNeverShrinks) {
   CVector v;
   Fill(v, 11);

@@ -37,7 +37,7 @@ class DibTest : public ::testing::Test {
 };
 
 void ExpectEmpty(const CDIB& dib) {
-  EXPECT_EQ(dib.m_memMgmt, CDIB::MemMgmt_ExternallyManaged);
+  EXPECT_EQ(dib.m_memMgmt, CDIB::ExternallyManaged);
   EXPECT_EQ(dib.m_pitch, 0);
   EXPECT_EQ(dib.m_pPalette, nullptr);
   EXPECT_EQ(dib.m_paletteBytes, 0u);
@@ -90,7 +90,7 @@ TEST_F(DibTest, HeaderDerivesPitchAndPaletteSize) {
     ASSERT_TRUE(dib.Load(again));
     EXPECT_EQ(dib.m_pitch, c.pitch);
     EXPECT_EQ(dib.m_paletteBytes, c.paletteBytes);
-    EXPECT_EQ(dib.m_memMgmt, CDIB::MemMgmt_Owned);
+    EXPECT_EQ(dib.m_memMgmt, CDIB::Owned);
   }
 }
 
@@ -367,6 +367,10 @@ TEST_F(DibTest, BitmapManagerSlotLifeCycle) {
   EXPECT_EQ(m->GetSlotLevelCount(0), 1u);
   u8* pixels = m->GetSlotLevel(0, 0);
   ASSERT_NE(pixels, nullptr);
+  // Level 0 is the slot's pixel block; a single-level slot has no others.
+  EXPECT_EQ(m->GetSlot(0)->m_pPixels, pixels);
+  EXPECT_EQ(m->GetSlotLevel(0, 1), nullptr);
+  EXPECT_EQ(m->GetSlotLevel(0, BitmapSlot::kMaxLevels - 1), nullptr);
   EXPECT_EQ(m->GetSlot(0)->m_pPalette, nullptr);
   // 4 x 4 x 2 bytes, zeroed and writable.
   for (int i = 0; i < 32; ++i) EXPECT_EQ(pixels[i], 0);

@@ -185,7 +185,7 @@ TEST(CShaderMGL, OversizeCompiledStreamIsRefused) {
 
 TEST(CShaderMGL, ThirtyFirstRecordIsRefused) {
   CShader_MGL s;
-  for (u32 i = 0; i < CShader_MGL::kMaxCompiled; ++i) {
+  for (u32 i = 0; i < mglShaderMaxCompiled; ++i) {
     ASSERT_TRUE(LoadBytes(s, RecordBytes(Keys(), static_cast<u8>(i)), MimeKey_OctetStream)) << i;
   }
   EXPECT_EQ(s.GetCompiledCount(), 30u);

@@ -28,7 +28,7 @@ struct TestListener {
     auto* self = static_cast<TestListener*>(listener->GetUserData());
     u32 p1 = 0;
     if (event->GetClassId() == ClassId_CMessage && static_cast<CMessage*>(event)->GetParameterCount() > 0) {
-      p1 = static_cast<u32>(static_cast<CMessage*>(event)->GetParameter(0)->value);
+      p1 = static_cast<u32>(static_cast<CMessage*>(event)->GetParam(0)->value);
     }
     if (self->log != nullptr) self->log->push_back(self->name + ":" + std::to_string(event->GetId() & 0xFF) + ":" + std::to_string(p1));
     const bool handled = self->handles;
@@ -312,7 +312,7 @@ TEST_F(EventsTest, MessageParameters) {
   EXPECT_EQ(m->GetParam(1)->value, 2u);
   EXPECT_EQ(AssertGetCount(), 0u);
   for (i32 bad : {2, 3, 8, -1}) {
-    const CMessageParameter* p = m->GetParameter(bad);
+    const CMessageParameter* p = m->GetParam(bad);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->type, 0u);
     EXPECT_EQ(p->value, 0u);

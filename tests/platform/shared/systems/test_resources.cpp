@@ -492,11 +492,11 @@ TEST_F(ResourcesTest, TaggedHandles) {
   const u8 text[] = {'t', 'r', 'a', 'c', 'k'};
   CArrayInputStream s;
   s.Open(text, sizeof(text));
-  // CreateResource registers a resource made from the stream under the
+  // GetResourceByName registers a resource made from the stream under the
   // handle of its name; the archive is not asked.
   ResourceInfo info(MimeKey_Text, &s, "mainTrack");
   CResource* r = nullptr;
-  EXPECT_EQ(m_manager->CreateResource(&info, &r), 3);
+  EXPECT_EQ(m_manager->GetResourceByName(&info, &r), 3);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->GetHandle(), NameToHandle("mainTrack"));
   EXPECT_EQ(r->GetHandle() & 0x80000000u, 0x80000000u);
@@ -1267,20 +1267,20 @@ TEST_F(ResourcesTest, AddAndRemove) {
   AssertReset();
 }
 
-TEST_F(ResourcesTest, ForwardsOfOtherSubsystems) {
+TEST_F(ResourcesTest, FetchAndReleaseByHandleThroughTheApplication) {
   ASSERT_TRUE(Start(MakeArchive()));
   CResourceManager* manager = CApp::GetResourceManager();
   ASSERT_EQ(manager, m_manager);
   CResource* r = nullptr;
-  EXPECT_EQ(manager->AcquireResource(kKeyset, &r), 3);
+  EXPECT_EQ(manager->GetResourceByHandle(kKeyset, &r), 3);
   ASSERT_NE(r, nullptr);
   CResource* again = nullptr;
-  EXPECT_EQ(manager->GetResource(kKeyset, &again), 4);
+  EXPECT_EQ(manager->GetResourceByHandle(kKeyset, &again), 4);
   EXPECT_EQ(again, r);
-  EXPECT_TRUE(manager->ReleaseResource(kKeyset));
-  EXPECT_TRUE(manager->ReleaseResource(kKeyset));
-  EXPECT_FALSE(manager->ReleaseResource(kKeyset));
-  EXPECT_EQ(manager->GetResource(kMissing, &r), 0);
+  EXPECT_TRUE(manager->ReleaseResourceByHandle(kKeyset));
+  EXPECT_TRUE(manager->ReleaseResourceByHandle(kKeyset));
+  EXPECT_FALSE(manager->ReleaseResourceByHandle(kKeyset));
+  EXPECT_EQ(manager->GetResourceByHandle(kMissing, &r), 0);
   EXPECT_EQ(r, nullptr);
   AssertReset();
 }

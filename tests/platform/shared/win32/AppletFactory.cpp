@@ -3,7 +3,7 @@
 
 #include "AppletTestUtil.h"
 
-CApp* CreateApplication(CAppPlatformData** platformData) {
+CApp* CreateApp(CAppPlatformData** platformData) {
   if (platformData != nullptr) *platformData = nullptr;
   if (g_factory == nullptr || g_factory->fail) return nullptr;
   CShellTestApp* app = new (std::nothrow) CShellTestApp(&g_factory->log);

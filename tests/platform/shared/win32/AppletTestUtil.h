@@ -14,12 +14,12 @@
 #include "HostWin32.h"
 #include "ShellTestApp.h"
 
-// What CreateApplication makes for the current test.
+// What CreateApp makes for the current test.
 struct AppletFactory {
   ShellTestLog log;
   // Called on each new application before the shell uses it.
   std::function<void(CShellTestApp&)> configure;
-  bool fail = false;            // CreateApplication returns NULL
+  bool fail = false;            // CreateApp returns NULL
   bool noPlatformData = false;  // the application supplies no platform part
   u32 created = 0;
 };

@@ -123,7 +123,7 @@ TEST_F(Applet, TicksRunEvery50MsFromTheEndOfThePreviousTick) {
 TEST_F(Applet, OneTickHandsOverResumeTiltPowerAndQueuedRecordsInOrderBeforeTheApplicationTick) {
   constexpr u32 kFollowUp = 0x00C0FFEE;
   m_factory.configure = [](CShellTestApp& app) {
-    app.m_resumeDelay = 100;
+    app.m_resumeDelayMs = 100;
     // A record posted while another is handled is handed over in the same pass.
     app.m_onEvent = [](CShellTestApp&, u32 id, u32, u32) {
       if (id == EventId_AppResume) CApplet::PostEvent(kFollowUp, 1, 2);
@@ -143,7 +143,7 @@ TEST_F(Applet, OneTickHandsOverResumeTiltPowerAndQueuedRecordsInOrderBeforeTheAp
   const std::vector<u32> expected = {EventId_KeyPressed, EventId_AppResume, EventId_Tilt, kFollowUp};
   EXPECT_EQ(IdsOf(tick, {EventId_Repaint}), expected);
   // The power queue was drained before the first record was handed over.
-  for (const Record& r : tick) EXPECT_TRUE(r.powerChanged);
+  for (const Record& r : tick) EXPECT_TRUE(r.soundRecheck);
   // Every record precedes the application's Tick of that time.
   EXPECT_NE(std::find(log.tickTimes.begin(), log.tickTimes.end(), 400u), log.tickTimes.end());
   for (u32 count : log.queueCountAtTick) EXPECT_EQ(count, 0u);
@@ -196,7 +196,7 @@ TEST_F(Applet, DeactivatingTwicePostsOneSuspendAndActivatingWhileActiveOnlyRepai
 }
 
 TEST_F(Applet, ResumeDelayPostsTheResumeAtTheFirstTickAtLeastThatLongAfterActivation) {
-  m_factory.configure = [](CShellTestApp& app) { app.m_resumeDelay = 1500; };
+  m_factory.configure = [](CShellTestApp& app) { app.m_resumeDelayMs = 1500; };
   ASSERT_TRUE(HostScriptActivate(220, false));
   ASSERT_TRUE(HostScriptActivate(1000, true));
   ASSERT_TRUE(HostScriptClose(2600));
@@ -224,7 +224,7 @@ class AppletUnattended : public AppletTest, public ::testing::WithParamInterface
 TEST_P(AppletUnattended, UnattendedPowerState) {
   const UnattendedCase& c = GetParam();
   const u32 delay = c.resumeDelay;
-  m_factory.configure = [delay](CShellTestApp& app) { app.m_resumeDelay = delay; };
+  m_factory.configure = [delay](CShellTestApp& app) { app.m_resumeDelayMs = delay; };
   ASSERT_TRUE(HostScriptPower(120, POWER_STATE_UNATTENDED));
   ASSERT_TRUE(HostScriptClose(1800));
   EXPECT_EQ(RunProgram(), 0);
@@ -239,7 +239,7 @@ TEST_P(AppletUnattended, UnattendedPowerState) {
     EXPECT_EQ(resumes[0].time, c.resumeTime);
   }
   // The power flag is for the other power changes only.
-  for (const Record& r : log.records) EXPECT_FALSE(r.powerChanged);
+  for (const Record& r : log.records) EXPECT_FALSE(r.soundRecheck);
   // The timer keeps running.
   EXPECT_NE(std::find(log.tickTimes.begin(), log.tickTimes.end(), 1000u), log.tickTimes.end());
 }
@@ -260,7 +260,7 @@ TEST_F(Applet, OtherPowerChangesSetThePowerFlagWithoutRecords) {
   EXPECT_EQ(RunProgram(), 0);
   const ShellTestLog& log = Log();
   EXPECT_EQ(log.Ids({EventId_Tilt, EventId_Repaint}), (std::vector<u32>{EventId_AppStart, EventId_AppExit}));
-  for (const Record& r : log.records) EXPECT_EQ(r.powerChanged, r.time >= 150) << r.time;
+  for (const Record& r : log.records) EXPECT_EQ(r.soundRecheck, r.time >= 150) << r.time;
 }
 
 // ---------------------------------------------------------------------------
@@ -323,7 +323,7 @@ TEST_F(Applet, AHeldKeyGivesOnePressAndOneRelease) {
 TEST_F(Applet, KeyMessagesUseTheKeyTableTheDigitSwitchAndTheScanCodes) {
   m_factory.configure = [](CShellTestApp& app) {
     app.SetKeyTable({{static_cast<u16>(VK_F1), 200}, {static_cast<u16>('5'), 201}});
-    app.m_digitKeysDisabled = true;
+    app.m_disableNumpad = true;
   };
   ASSERT_TRUE(HostScriptKey(110, VK_F1, true));
   ASSERT_TRUE(HostScriptKey(120, '5', true));              // disabled although in the table

@@ -172,7 +172,7 @@ TEST(TranslateKey, TheApplicationsTableComesFirstAndDigitsCanBeDisabled) {
   EXPECT_EQ(TranslateKey(VK_F1, &data), 200);
   EXPECT_EQ(TranslateKey(200, &data), KEYCODE_NONE);
 
-  data.m_digitKeysDisabled = true;
+  data.m_disableNumpad = true;
   data.m_numKeyCodes = static_cast<u32>(data.m_pointers.size());
   for (WPARAM d = '0'; d <= '9'; ++d) EXPECT_EQ(TranslateKey(d, &data), KEYCODE_NONE) << "digit " << d;
   EXPECT_EQ(TranslateKey(VK_F1, &data), 200);

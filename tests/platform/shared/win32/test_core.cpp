@@ -67,7 +67,7 @@ TEST_F(Core, IsTheSingleObjectWhileItLives) {
 TEST_F(Core, SwitchesOfThisPlatform) {
   CCore_Win32 core(&m_version);
   EXPECT_EQ(core.GetDefaultBarSize(), 6u);
-  EXPECT_TRUE(core.AreSoftkeysEnabled());
+  EXPECT_TRUE(core.HasSoftkeys());
   EXPECT_TRUE(core.GetIntroSwitch());
   EXPECT_TRUE(core.IsSmartphone());
   EXPECT_TRUE(core.IsSmartphoneAudio());

@@ -176,7 +176,7 @@ TEST_F(BindingTest, ProgramFactories) {
   EXPECT_NE(dynamic_cast<CGraphics2d_Lite*>(g2d.get()), nullptr);
 
   // The empty platform service: a singleton whose operations do nothing.
-  CNullPlatformService* service = CreateNullPlatformService();
+  ICMoviePlayer* service = CreateNullPlatformService();
   ASSERT_NE(service, nullptr);
   EXPECT_EQ(CSingleton::Find(0xF0F714A2), static_cast<CSingleton*>(service));
   EXPECT_FALSE(service->ReservedQuery(1));

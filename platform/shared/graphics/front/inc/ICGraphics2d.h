@@ -79,7 +79,7 @@ enum G2dPrimitive : u32 {
 
 // Origins (SetOrigin); UpperLeft is the only one.
 enum G2dOrigin : u32 {
-  G2dOrigin_UpperLeft = 1,
+  UpperLeft = 1,
 };
 
 // Component type keys of SetVertexSource (key of the type name). Only x and

@@ -303,7 +303,7 @@ void CGraphics::LoadCompiledShaders() {
     ICShader* shader = nullptr;
     if (manager != nullptr) {
       CResource* resource = nullptr;
-      const i32 result = manager->AcquireResource(bankId, &resource);
+      const i32 result = manager->GetResourceByHandle(bankId, &resource);
       m_bankAcquired[bank] = true;
       if (result != ResourceResult_Failed && resource != nullptr &&
           resource->GetClassId() == ClassId_CResourceShader) {
@@ -320,7 +320,7 @@ void CGraphics::LoadCompiledShaders() {
       const u32 memberId = kShaderBankMemberIds[bank][m];
       if (memberId == 0) continue;
       CResource* member = nullptr;
-      const i32 result = manager->AcquireResource(memberId, &member);
+      const i32 result = manager->GetResourceByHandle(memberId, &member);
       CBinary* binary = nullptr;
       if (result != ResourceResult_Failed && member != nullptr && member->GetClassId() == ClassId_CResourceBinary) {
         binary = static_cast<CBinary*>(member->GetObject());

@@ -106,7 +106,7 @@ bool CGraphics2d_Lite::InitSoftware() {
   colour->m_color.SetRaw(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
 
   SetAbstraction(GraphicsAbstraction_Software);
-  SetOrigin(G2dOrigin_UpperLeft);
+  SetOrigin(UpperLeft);
   Disable(G2dState_ColorKeyTest);
   Disable(G2dState_AlphaTest);
   Disable(G2dState_Blend);
@@ -189,8 +189,8 @@ void CGraphics2d_Lite::SetRenderTarget(ICRenderSurface*, u32) {}
 void CGraphics2d_Lite::RestoreRenderTarget() {}
 
 void CGraphics2d_Lite::SetOrigin(u32 origin) {
-  ASSERT_TEXT(origin == G2dOrigin_UpperLeft, "origin == UpperLeft");
-  if (origin == G2dOrigin_UpperLeft) m_origin = origin;
+  ASSERT_TEXT(origin == UpperLeft, "origin == UpperLeft");
+  if (origin == UpperLeft) m_origin = origin;
 }
 
 void CGraphics2d_Lite::SetShader(ICShader* shader) {

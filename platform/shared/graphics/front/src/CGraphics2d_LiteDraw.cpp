@@ -176,7 +176,7 @@ class ShaderResource {
   explicit ShaderResource(u32 id) {
     CResourceManager* manager = CApp::GetResourceManager();
     if (id == 0 || manager == nullptr) return;
-    manager->AcquireResource(id, &m_resource);
+    manager->GetResourceByHandle(id, &m_resource);
     if (m_resource != nullptr && m_resource->GetClassId() == ClassId_CResourceShader) {
       m_shader = static_cast<CResourceShader*>(m_resource)->GetShader();
     }

@@ -232,7 +232,7 @@ TEST_F(Graphics2dTest, DefaultsAfterInitAndBeginRendering) {
   EXPECT_TRUE(m_g2d->IsInitialized());
   EXPECT_TRUE(m_g2d->IsInitializedSoftware());
   EXPECT_EQ(m_g2d->GetAbstraction(), GraphicsAbstraction_Software);
-  EXPECT_EQ(m_g2d->GetOrigin(), static_cast<u32>(G2dOrigin_UpperLeft));
+  EXPECT_EQ(m_g2d->GetOrigin(), static_cast<u32>(UpperLeft));
   EXPECT_EQ(m_g2d->GetRasterContext(), m_graphics->GetRasterContext());
   // The requested clip is the target after Init.
   EXPECT_EQ(m_g2d->GetClipRect()->w, 24);
@@ -367,7 +367,7 @@ TEST_F(Graphics2dTest, AbstractionOriginAndShaderChecks) {
   EXPECT_EQ(m_g2d->GetAbstraction(), GraphicsAbstraction_Software);
   m_g2d->SetOrigin(0);
   EXPECT_STREQ(AssertGetLastExpression(), "origin == UpperLeft");
-  EXPECT_EQ(m_g2d->GetOrigin(), static_cast<u32>(G2dOrigin_UpperLeft));
+  EXPECT_EQ(m_g2d->GetOrigin(), static_cast<u32>(UpperLeft));
   AssertReset();
 
   CShader_MGL shader;
