@@ -463,8 +463,11 @@ TEST_F(FilesTest, SafeWriteSurvivesBeingKilled) {
   WriteAll(target, a);
   const std::u16string path = P("crash.dat");
 
-  // Kill within a few times the duration of one save, so that kills land
-  // before, during and after saves.
+  // Kill within a few times the duration of one save after the child's
+  // first completed save, so that kills land before, during and after the
+  // saves that follow it. The child reports each completed save through a
+  // pipe: on a loaded machine its start alone can take longer than the
+  // window, and a kill before its first save would prove nothing.
   const auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(SafeWriteFile(P("probe.dat").c_str(), Bytes(b), static_cast<u32>(b.size())));
   const auto perSave =
@@ -476,18 +479,27 @@ TEST_F(FilesTest, SafeWriteSurvivesBeingKilled) {
   int kills = 0;
   int sawA = 0, sawB = 0;
   while (kills < 50 && std::chrono::steady_clock::now() < deadline) {
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(saved[0]);
       for (u32 i = 0;; ++i) {
         const std::string& d = (i & 1) ? a : b;
         SafeWriteFile(path.c_str(), Bytes(d), static_cast<u32>(d.size()));
+        if (i == 0 && ::write(saved[1], "s", 1) != 1) ::_exit(1);
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % window));
+    ::close(saved[1]);
+    char report = 0;
+    const bool firstSaveDone = ::read(saved[0], &report, 1) == 1;
+    ::close(saved[0]);
+    if (firstSaveDone) std::this_thread::sleep_for(std::chrono::microseconds(rng() % window));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(firstSaveDone) << "the child ended before its first save";
     ++kills;
     const std::string got = ReadAll(target);
     const bool isA = got == a;
