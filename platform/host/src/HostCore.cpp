@@ -291,6 +291,7 @@ void Sleep(DWORD ms) {
   EnsureInit();
   if (S().backend == HostBackend::Headless) {
     S().virtualMs += ms;
+    if (ms != 0) KeepNullDevicesInPace();
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -222,6 +222,12 @@ struct ShowRect {
 };
 ShowRect LetterboxRect(i32 outW, i32 outH, i32 frameW, i32 frameH);
 
+// Headless (HostWaveOut.cpp): after the virtual clock moved, waits until
+// every null sound device has played what fell due by now, so that sound is
+// mixed and handed back at the same virtual times in every run. Nothing on a
+// device's own thread. Caller must not hold the mutex.
+void KeepNullDevicesInPace();
+
 // Sdl backend (HostSdl.cpp).
 namespace sdl {
 bool Init();
