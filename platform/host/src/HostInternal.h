@@ -93,8 +93,8 @@ struct Fields {
   u32 unixStart = 0;
 
   // Screen size answered by GetSystemMetrics.
-  i32 screenWidth = 240;
-  i32 screenHeight = 320;
+  i32 screenWidth = kHostDefaultScreenWidth;
+  i32 screenHeight = kHostDefaultScreenHeight;
 
   uptr nextHandle = 0x1000;
   std::vector<ClassRec> classes;

@@ -42,14 +42,16 @@ target_include_directories(test_game_app_no_graphics PRIVATE ${CMAKE_CURRENT_SOU
 # single-instance lock in a folder of its own.
 set(SV_GAME_RUN_DIR ${CMAKE_CURRENT_BINARY_DIR}/strumvale5_run)
 add_custom_command(
-  OUTPUT ${SV_GAME_RUN_DIR}/game/strumvale5.big
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SV_GAME_RUN_DIR}/game
+  OUTPUT ${SV_GAME_RUN_DIR}/game/strumvale5.big ${SV_GAME_RUN_DIR}/small/strumvale5.big
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SV_GAME_RUN_DIR}/game ${SV_GAME_RUN_DIR}/small
   COMMAND bigpack ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/strumvale5.manifest
           ${SV_GAME_RUN_DIR}/game/strumvale5.big
+  COMMAND ${CMAKE_COMMAND} -E copy ${SV_GAME_RUN_DIR}/game/strumvale5.big ${SV_GAME_RUN_DIR}/small/strumvale5.big
   DEPENDS bigpack ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/strumvale5.manifest
   COMMENT "Packing the game program's test archive"
 )
-add_custom_target(strumvale5_test_archive ALL DEPENDS ${SV_GAME_RUN_DIR}/game/strumvale5.big)
+add_custom_target(strumvale5_test_archive ALL
+  DEPENDS ${SV_GAME_RUN_DIR}/game/strumvale5.big ${SV_GAME_RUN_DIR}/small/strumvale5.big)
 file(MAKE_DIRECTORY ${SV_GAME_RUN_DIR}/game ${SV_GAME_RUN_DIR}/empty)
 # Starts, ticks (the frame of tick 5 is presented and captured), and the End
 # key ends the run with 0; without the End key the run would not end.
@@ -59,6 +61,16 @@ add_test(NAME strumvale5.headless_end_key
 set_tests_properties(strumvale5.headless_end_key PROPERTIES
   ENVIRONMENT "STRUMVALE_HOST=headless;XDG_RUNTIME_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_DATA_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/end_key.script;STRUMVALE_CAPTURE_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_CAPTURE_TICKS=5"
   PASS_REGULAR_EXPRESSION "strumvale5 ran and exited with 0"
+  FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error;the game is made for"
+  TIMEOUT 60)
+# On a display smaller than the 480 x 640 the game is made for the program
+# still runs, and says so once.
+add_test(NAME strumvale5.small_display
+  COMMAND sh -c "out=$(\"$1\" 2>&1); code=$?; echo \"$out\"; test $code -eq 0 && test $(echo \"$out\" | grep -c 'the game is made for 480x640') -eq 1 && echo 'strumvale5 ran and said it once'"
+          strumvale5 $<TARGET_FILE:strumvale5>)
+set_tests_properties(strumvale5.small_display PROPERTIES
+  ENVIRONMENT "STRUMVALE_HOST=headless;STRUMVALE_SCREEN=240x320;XDG_RUNTIME_DIR=${SV_GAME_RUN_DIR}/small;STRUMVALE_DATA_DIR=${SV_GAME_RUN_DIR}/small;STRUMVALE_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/end_key.script"
+  PASS_REGULAR_EXPRESSION "strumvale5 ran and said it once"
   FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
   TIMEOUT 60)
 # Without its archive the program ends with 1 at once.
