@@ -136,16 +136,13 @@ target_include_directories(test_game_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
 
 # The game program as its main() runs it (host from the environment, the
 # binding's WinMain, the game's application factory), headless on the
-# generated content archive with a script of keys and frame capture.
+# generated content archive with a script of keys and frame capture
+# (program_run_lib, tools/soak), at the default display.
 sv_test(test_program_run
   SOURCES
     src/scenes/test_program_run.cpp
-    ${PROJECT_SOURCE_DIR}/src/scenes/src/GameMain.cpp
-  DEPS sv_scenes sv_win32_graphics sv_host
+  DEPS program_run_lib sv_win32_graphics
 )
-target_include_directories(test_program_run PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
-target_compile_definitions(test_program_run PRIVATE SV_GAME_CONTENT_DIR="$<TARGET_FILE_DIR:strumvale5>")
-add_dependencies(test_program_run strumvale5_archive)
 
 # The game scene with its game and results screens on the application over
 # the game's generated content (gamecontent_lib: archive and demo song part
@@ -199,3 +196,13 @@ target_include_directories(test_online_scenes PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data
   ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/win32 ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/network)
+
+# The demo song played through by keys on the program as its main() runs
+# it (as test_program_run), without lane keys, and twice for identical
+# replays; the key times and the score come from the chart by the test's
+# own reading of the notes package.
+sv_test(test_playthrough
+  SOURCES
+    src/scenes/test_playthrough.cpp
+  DEPS program_run_lib sv_win32_graphics ZLIB::ZLIB
+)
