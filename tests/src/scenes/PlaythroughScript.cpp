@@ -32,11 +32,12 @@ std::string Line(u32 at, const std::string& what) { return std::to_string(at) + 
 }  // namespace
 
 u32 Chart::MsOfTick(u32 tick) const {
-  const u32 beat = tick / kTicksPerBeat;
+  if (beatTempo.empty()) return 0;
+  const u32 beat = std::min<u32>(tick / kTicksPerBeat, static_cast<u32>(beatTempo.size()) - 1);
   u64 us = 0;
   for (u32 b = 0; b < beat; ++b) us += tempos[beatTempo[b]];
   const u64 start = us / 1000;  // the beat's start, truncated once
-  const u64 inBeat = static_cast<u64>(tempos[beatTempo[beat]]) * (tick % kTicksPerBeat) / kTicksPerBeat / 1000;
+  const u64 inBeat = static_cast<u64>(tempos[beatTempo[beat]]) * (tick - beat * kTicksPerBeat) / kTicksPerBeat / 1000;
   return static_cast<u32>(start + inBeat);
 }
 
@@ -50,7 +51,7 @@ bool ReadChart(const std::vector<u8>& package, u32 part, u32 difficulty, Chart* 
   };
   if (part > 2 || difficulty > 2) return fail("no such part or difficulty");
   if (package.size() < 2 + 4 * kTracks || package[0] * package[1] + 1 != kTracks) return fail("not a notes package");
-  std::vector<u32> offsets(kTracks + 1);
+  std::vector<u64> offsets(kTracks + 1);
   offsets[0] = 2 + 4 * kTracks;
   for (u32 i = 0; i < kTracks; ++i) offsets[i + 1] = offsets[i] + Be32(&package[2 + 4 * i]);
   if (offsets[kTracks] > package.size()) return fail("the tracks run past the package's end");
@@ -58,7 +59,7 @@ bool ReadChart(const std::vector<u8>& package, u32 part, u32 difficulty, Chart* 
   // The header: division, beats, tempos (u24, microseconds a beat), the
   // tempo index of every beat (little-endian).
   const u8* h = package.data() + offsets[0];
-  const u32 headerSize = offsets[1] - offsets[0];
+  const u32 headerSize = static_cast<u32>(offsets[1] - offsets[0]);
   if (headerSize < 6) return fail("the header track is short");
   chart->division = Le16(h);
   chart->beats = Le16(h + 2);
@@ -79,7 +80,7 @@ bool ReadChart(const std::vector<u8>& package, u32 part, u32 difficulty, Chart* 
   // fourth. A later note of the same tick and lane replaces the earlier.
   const u32 track = 1 + 3 * part + difficulty;
   const u8* n = package.data() + offsets[track];
-  const u32 size = offsets[track + 1] - offsets[track];
+  const u32 size = static_cast<u32>(offsets[track + 1] - offsets[track]);
   std::map<std::pair<u32, u32>, ChartNote> notes;
   u32 at = 0;
   for (;;) {
