@@ -11,16 +11,18 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(build_jobs)"
 
 game=build/release/src/scenes/strumvale5
-# The game draws at half the display's resolution (a VGA phone showing a
-# 240x320 picture), so its display is 480x640 unless the caller says
-# otherwise; the window shows it at that size.
-export STRUMVALE_SCREEN="${STRUMVALE_SCREEN:-480x640}"
-export STRUMVALE_SCALE="${STRUMVALE_SCALE:-1}"
+# The program's display is 480x640 by default (the game draws at 240x320 and
+# shows it at twice the size); STRUMVALE_SCREEN and STRUMVALE_SCALE change it.
 # Without a display the program runs headless on virtual time; unless a
-# script says otherwise it then plays 200 ticks (10 s of game time) and ends.
+# script says otherwise it then plays 200 ticks (10 s of game time), ends,
+# and says what happened and how to play or look at a headless run.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${STRUMVALE_HOST:-}" != "sdl" ] && [ -z "${STRUMVALE_SCRIPT:-}" ]; then
   script="$(mktemp)"
+  trap 'rm -f "$script"' EXIT
   echo "ticks 200 close" > "$script"
-  export STRUMVALE_SCRIPT="$script"
+  STRUMVALE_SCRIPT="$script" "$game" "$@"
+  echo "No display found: ran headless for 200 ticks (10 s). To play, run it with a display;" \
+    "to capture frames and sound, set STRUMVALE_CAPTURE_DIR and STRUMVALE_WAV_OUT."
+  exit 0
 fi
 exec "$game" "$@"

@@ -13,6 +13,14 @@ cmake --build build/asan -j "$(build_jobs)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j "$(build_jobs)"
+# The soak: one program process plays the demo song 100 times in a row
+# through the menus (about an hour of game time on virtual time; 20 songs
+# are 12 minutes) with rendering on and capture off, under AddressSanitizer
+# and LeakSanitizer with a small quarantine, so that its resident memory is
+# the program's own. It fails on a leak, an assertion, a song not completed
+# or resident memory after the last song more than 10% above that after the
+# second, and prints its figures.
+ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=16" build/asan/tools/soak/strumvale5_soak --songs 100
 # The SDL backend's window tests skip without a display; run them again on a
 # virtual X server so the real window path is exercised too.
 xvfb-run -a ctest --test-dir build/asan --output-on-failure -R 'Sdl'

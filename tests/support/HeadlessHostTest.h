@@ -1,7 +1,7 @@
 #pragma once
 // What the host tests and the applet tests share: a fixture that starts the
 // headless host in a folder of its own for lock files, and a scoped
-// environment variable.
+// environment variable (ScopedEnv.h).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "HostScript.h"
+#include "ScopedEnv.h"
 
 // Starts the headless host for each test in a fresh folder made from
 // `dirPattern` (mkdtemp's form, ending in XXXXXX), removed again afterwards.
@@ -42,33 +43,4 @@ class HeadlessHostTest : public ::testing::Test {
 
   std::string m_dirPattern;
   std::string m_dir;
-};
-
-// Sets or clears an environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = getenv(name);
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (m_had) {
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name;
-  std::string m_old;
-  bool m_had = false;
 };

@@ -34,8 +34,8 @@ target_include_directories(frame_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
 target_link_libraries(frame_app PRIVATE sv_host_main sv_win32_graphics sv_win32 sv_graphics_resources sv_graphics_front
                       sv_raster sv_audio sv_framework sv_systems PNG::PNG ZLIB::ZLIB)
 add_dependencies(frame_app frame_app_archive)
-# Headless, unscaled and with scaled rendering by 3 (an 80 x 106 target on
-# the 240 x 320 display, two rows of border). Every pixel of the last frame
+# Headless on a 240 x 320 display, unscaled and with scaled rendering by 3
+# (an 80 x 106 target, two rows of border). Every pixel of the last frame
 # is compared with the frame the scene description gives on its own; the
 # golden CRC-32 values were recorded once from runs that matched it, and
 # guard against any change of the presented bytes.
@@ -44,13 +44,13 @@ add_dependencies(frame_app frame_app_archive)
 file(MAKE_DIRECTORY ${SV_FRAME_APP_DIR}/run-unscaled ${SV_FRAME_APP_DIR}/run-scaled)
 add_test(NAME frame_app.headless COMMAND frame_app)
 set_tests_properties(frame_app.headless PROPERTIES
-  ENVIRONMENT "STRUMVALE_HOST=headless;XDG_RUNTIME_DIR=${SV_FRAME_APP_DIR}/run-unscaled;FRAME_APP_GOLDEN=0x770fe6f2"
+  ENVIRONMENT "STRUMVALE_HOST=headless;STRUMVALE_SCREEN=240x320;XDG_RUNTIME_DIR=${SV_FRAME_APP_DIR}/run-unscaled;FRAME_APP_GOLDEN=0x770fe6f2"
   PASS_REGULAR_EXPRESSION "frame_app: PASS"
   FAIL_REGULAR_EXPRESSION "FAILED;ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
   TIMEOUT 60)
 add_test(NAME frame_app.headless_scaled COMMAND frame_app)
 set_tests_properties(frame_app.headless_scaled PROPERTIES
-  ENVIRONMENT "STRUMVALE_HOST=headless;XDG_RUNTIME_DIR=${SV_FRAME_APP_DIR}/run-scaled;FRAME_APP_SCALE=3;FRAME_APP_GOLDEN=0x01771208"
+  ENVIRONMENT "STRUMVALE_HOST=headless;STRUMVALE_SCREEN=240x320;XDG_RUNTIME_DIR=${SV_FRAME_APP_DIR}/run-scaled;FRAME_APP_SCALE=3;FRAME_APP_GOLDEN=0x01771208"
   PASS_REGULAR_EXPRESSION "frame_app: PASS"
   FAIL_REGULAR_EXPRESSION "FAILED;ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
   TIMEOUT 60)

@@ -21,14 +21,20 @@
 
 enum class HostBackend : u8 { Auto, Headless, Sdl };
 
+// The display the game is made for.
+inline constexpr i32 kHostDefaultScreenWidth = 480;
+inline constexpr i32 kHostDefaultScreenHeight = 640;
+
 struct HostConfig {
   // Auto: sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL starts, else headless.
   HostBackend backend = HostBackend::Auto;
-  // The phone's screen (GetSystemMetrics), portrait by default.
-  i32 screenWidth = 240;
-  i32 screenHeight = 320;
+  // The phone's screen (GetSystemMetrics): by default the 480 x 640
+  // portrait display the game is made for (it draws at 240 x 320 and shows
+  // that at twice the size).
+  i32 screenWidth = kHostDefaultScreenWidth;
+  i32 screenHeight = kHostDefaultScreenHeight;
   // Sdl: desktop pixels per screen pixel.
-  i32 windowScale = 2;
+  i32 windowScale = 1;
   // Headless: GetTickCount at the start of the run, and the wall clock at the
   // start in seconds since 1970 (0: the host's clock when the run starts).
   u32 startTicks = 0;
@@ -51,8 +57,8 @@ struct HostConfig {
 
 // The configuration the environment asks for:
 //   STRUMVALE_HOST=sdl|headless   backend (else Auto)
-//   STRUMVALE_SCREEN=WxH          screen size (1..4096 each)
-//   STRUMVALE_SCALE=N             sdl window scale (1..8)
+//   STRUMVALE_SCREEN=WxH          screen size (1..4096 each; 480x640 by default)
+//   STRUMVALE_SCALE=N             sdl window scale (1..8; 1 by default)
 //   STRUMVALE_SCRIPT=path         headless script file
 //   STRUMVALE_PIXEL_FORMAT=r5g6b5|x8r8g8b8   display pixel format
 //   STRUMVALE_CAPTURE_DIR=folder, STRUMVALE_CAPTURE_TICKS=n,n,...|all

@@ -17,10 +17,18 @@
 //   SDL audio device can be opened the null device below stands in.
 // - headless: a null device that consumes the queue at the format's byte
 //   rate against the host clock (virtual time), on a thread of its own, and
-//   plays silence when the queue runs dry.
+//   plays silence when the queue runs dry. Whenever the message loop or
+//   Sleep moves the virtual clock on, it waits until every null device has
+//   played what fell due by the new time; while the program works at one
+//   virtual time nothing is played. So buffers come back, and the sound is
+//   mixed, at the same virtual times in every run of a script.
 // Either way everything played can be written to a WAVE file: set
 // STRUMVALE_WAV_OUT to its path (or call HostWaveOutSetWavPath). The file is
-// created at the first open and its header completed at every close.
+// created at the first open and its header completed at every close. What
+// the null device plays lies in the file at its time on the host clock: the
+// file starts at the clock's 0 and holds silence for any time the output was
+// not open (up to an hour at a time), so in a headless run sample n is the
+// sound at n / rate seconds of virtual time.
 //
 // Vibrator: there is none on a PC. Vibrate and VibrateStop keep the on/off
 // state, count the starts and stops and log them through DebugPrintf.

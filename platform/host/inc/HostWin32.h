@@ -221,7 +221,8 @@ inline constexpr UINT PM_REMOVE = 0x0001;
 // the order they were posted, then WM_QUIT after PostQuitMessage, then
 // WM_PAINT for a visible window that needs painting. With nothing pending the
 // backend waits: the sdl backend for desktop events and the next timer, the
-// headless backend moves its virtual clock to the next timer or scripted event.
+// headless backend moves its virtual clock to the next timer or scripted event
+// (and lets the sound devices play what fell due by then, HostWaveOut.h).
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT msgFilterMin, UINT msgFilterMax);
 // The same without waiting: FALSE when nothing is pending.
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT msgFilterMin, UINT msgFilterMax, UINT removeMsg);
@@ -460,7 +461,8 @@ MMRESULT timeKillEvent(UINT timerId);
 
 // Milliseconds since the host started the run (virtual time in headless mode).
 DWORD GetTickCount();
-// Headless: moves the virtual clock on by ms. Sdl: sleeps.
+// Headless: moves the virtual clock on by ms (the sound devices play what
+// fell due by then before it returns). Sdl: sleeps.
 void Sleep(DWORD ms);
 
 // ---------------------------------------------------------------------------

@@ -199,10 +199,11 @@ bool HostInit(const HostConfig& config) {
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.config = config;
-    s.config.screenWidth = config.screenWidth >= 1 && config.screenWidth <= 4096 ? config.screenWidth : 240;
+    s.config.screenWidth =
+        config.screenWidth >= 1 && config.screenWidth <= 4096 ? config.screenWidth : kHostDefaultScreenWidth;
     s.config.screenHeight =
-        config.screenHeight >= 1 && config.screenHeight <= 4096 ? config.screenHeight : 320;
-    s.config.windowScale = config.windowScale >= 1 && config.windowScale <= 8 ? config.windowScale : 2;
+        config.screenHeight >= 1 && config.screenHeight <= 4096 ? config.screenHeight : kHostDefaultScreenHeight;
+    s.config.windowScale = config.windowScale >= 1 && config.windowScale <= 8 ? config.windowScale : 1;
     s.config.backend = backend;
     s.backend = backend;
     s.screenWidth = s.config.screenWidth;
@@ -291,6 +292,7 @@ void Sleep(DWORD ms) {
   EnsureInit();
   if (S().backend == HostBackend::Headless) {
     S().virtualMs += ms;
+    if (ms != 0) KeepNullDevicesInPace();
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -93,8 +93,8 @@ struct Fields {
   u32 unixStart = 0;
 
   // Screen size answered by GetSystemMetrics.
-  i32 screenWidth = 240;
-  i32 screenHeight = 320;
+  i32 screenWidth = kHostDefaultScreenWidth;
+  i32 screenHeight = kHostDefaultScreenHeight;
 
   uptr nextHandle = 0x1000;
   std::vector<ClassRec> classes;
@@ -221,6 +221,12 @@ struct ShowRect {
   i32 x = 0, y = 0, w = 0, h = 0;
 };
 ShowRect LetterboxRect(i32 outW, i32 outH, i32 frameW, i32 frameH);
+
+// Headless (HostWaveOut.cpp): after the virtual clock moved, waits until
+// every null sound device has played what fell due by now, so that sound is
+// mixed and handed back at the same virtual times in every run. Nothing on a
+// device's own thread. Caller must not hold the mutex.
+void KeepNullDevicesInPace();
 
 // Sdl backend (HostSdl.cpp).
 namespace sdl {

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +47,9 @@ struct Device {
   std::atomic<bool> stop{false};
   u64 startMs = 0;
   u64 consumed = 0;
+  // The host clock at which the null device last found nothing left to play
+  // (guarded by g_paceMutex).
+  u64 caughtUpAt = 0;
 
   // The sdl device (0: the null device plays).
   SDL_AudioDeviceID sdlDevice = 0;
@@ -55,7 +60,20 @@ std::map<uptr, Device*> g_devices;
 uptr g_nextDevice = 0x5A000;
 
 std::atomic<u64> g_played{0};
+// The longest silence put in the WAVE file for time the output was closed
+// (an hour of 8 kHz 16-bit mono; beyond, the file just goes on).
+constexpr u64 kMaxWavGapBytes = 16000ull * 3600;
 std::atomic<u32> g_failWrites{0};
+
+// Pacing of the null devices. A device thread waits on g_paceWake for the
+// clock to move; when it has played everything due it records the time in
+// caughtUpAt and signals g_paceCaughtUp. Taken before g_devicesMutex, never
+// after it.
+std::mutex g_paceMutex;
+std::condition_variable g_paceWake;
+std::condition_variable g_paceCaughtUp;
+// Set on the null devices' own threads, which must never wait for themselves.
+thread_local bool t_onDeviceThread = false;
 
 // The WAVE file of everything played.
 struct WavSink {
@@ -117,7 +135,10 @@ void ResolveWavPathLocked(WavSink& s) {
   if (env != nullptr) s.path = env;
 }
 
-void AppendToWav(const WAVEFORMATEX& format, const u8* data, u32 n) {
+// Writes n bytes played; at (a byte offset of the data) is where they
+// belong on the host clock, and what the file lacks before it is silence.
+// No offset (the sdl device, whose time is the desktop's): appended.
+void AppendToWav(const WAVEFORMATEX& format, const u8* data, u32 n, std::optional<u64> at) {
   WavSink& s = Sink();
   std::lock_guard<std::mutex> lock(s.mutex);
   ResolveWavPathLocked(s);
@@ -133,7 +154,23 @@ void AppendToWav(const WAVEFORMATEX& format, const u8* data, u32 n) {
     s.dataBytes = 0;
     WriteWavHeaderLocked(s);
   }
+  if (at.has_value() && *at > s.dataBytes && *at - s.dataBytes <= kMaxWavGapBytes) {
+    const std::vector<u8> silence(static_cast<size_t>(*at - s.dataBytes), format.wBitsPerSample == 8 ? 0x80 : 0);
+    if (std::fwrite(silence.data(), 1, silence.size(), s.file) == silence.size()) {
+      s.dataBytes += static_cast<u32>(silence.size());
+    }
+  }
   if (std::fwrite(data, 1, n, s.file) == n) s.dataBytes += n;
+}
+
+// The offset in the data of the null device's next byte: its start on the
+// host clock, then what it played.
+std::optional<u64> WavOffset(const Device* d) {
+  if (d->sdlDevice != 0) return std::nullopt;
+  const u32 align = std::max<u32>(1, d->format.nBlockAlign);
+  u64 start = d->startMs * d->format.nAvgBytesPerSec / 1000;
+  start -= start % align;
+  return start + d->consumed;
 }
 
 void FinishWav() {
@@ -207,7 +244,7 @@ void Play(Device* d, u8* out, u32 n) {
   }
   if (done < n) std::memset(out + done, d->format.wBitsPerSample == 8 ? 0x80 : 0, n - done);
   g_played += n;
-  AppendToWav(d->format, out, n);
+  AppendToWav(d->format, out, n, WavOffset(d));
 }
 
 void PlayDelivering(Device* d, u8* out, u32 n) {
@@ -218,8 +255,10 @@ void PlayDelivering(Device* d, u8* out, u32 n) {
 }
 
 // The null device: consumes the queue at the byte rate against the host
-// clock (virtual time when headless).
+// clock (virtual time when headless). Caught up, it waits for the clock to
+// move (at most a millisecond, for the real clock).
 void NullDeviceLoop(Device* d) {
+  t_onDeviceThread = true;
   const u32 align = std::max<u32>(1, d->format.nBlockAlign);
   // 10 ms a step at most, so buffers come back about when they would.
   const u32 step = std::max<u32>(align, d->format.nAvgBytesPerSec / 100 / align * align);
@@ -241,7 +280,10 @@ void NullDeviceLoop(Device* d) {
       d->consumed += n;
       continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_lock<std::mutex> lock(g_paceMutex);
+    d->caughtUpAt = now;
+    g_paceCaughtUp.notify_all();
+    g_paceWake.wait_for(lock, std::chrono::milliseconds(1), [&] { return d->stop.load() || NowMs() != now; });
   }
 }
 
@@ -285,6 +327,27 @@ HostVibratorInfo g_vibrator;
 
 }  // namespace
 
+void KeepNullDevicesInPace() {
+  if (t_onDeviceThread) return;
+  const u64 now = NowMs();
+  g_paceWake.notify_all();
+  std::unique_lock<std::mutex> lock(g_paceMutex);
+  const auto caughtUp = [now] {
+    std::lock_guard<std::mutex> devices(g_devicesMutex);
+    for (const auto& entry : g_devices) {
+      const Device* d = entry.second;
+      if (d->sdlDevice == 0 && !d->stop.load() && d->caughtUpAt < now) return false;
+    }
+    return true;
+  };
+  // A device callback that never returns must not hang the program: after
+  // a (real) while the clock goes on without it, and that is said once.
+  if (!g_paceCaughtUp.wait_for(lock, std::chrono::seconds(10), caughtUp)) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) std::fprintf(stderr, "host: a sound device did not keep up with the virtual clock\n");
+  }
+}
+
 }  // namespace host
 
 using namespace host;
@@ -317,6 +380,10 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, 
   Notify(d, WOM_OPEN, 0);
   if (S().backend != HostBackend::Sdl || !OpenSdlDevice(d)) {
     d->startMs = NowMs();
+    {
+      std::lock_guard<std::mutex> lock(g_paceMutex);
+      d->caughtUpAt = d->startMs;
+    }
     d->thread = std::thread(NullDeviceLoop, d);
   }
   return MMSYSERR_NOERROR;
@@ -386,7 +453,11 @@ MMRESULT waveOutClose(HWAVEOUT hwo) {
     SDL_CloseAudioDevice(d->sdlDevice);  // waits for the callback
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   } else {
-    d->stop = true;
+    {
+      std::lock_guard<std::mutex> lock(g_paceMutex);
+      d->stop = true;
+    }
+    g_paceWake.notify_all();
     if (d->thread.joinable()) d->thread.join();
   }
   {

@@ -180,20 +180,24 @@ void PumpOnce() {
 void Idle() {
   State& s = S();
   if (s.backend == HostBackend::Headless) {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    std::optional<u64> next = NextTimerDueLocked();
-    const std::optional<u64> script = NextScriptDueLocked();
-    if (script && (!next || *script < *next)) next = script;
-    if (!next) {
-      // Nothing will ever arrive: end the loop instead of waiting forever.
-      s.quitPending = true;
-      s.quitCode = 0;
-      s.endedIdle = true;
-      std::fprintf(stderr, "host: nothing left to wait for at %llu ms; ending the message loop\n",
-                   static_cast<unsigned long long>(s.virtualMs.load()));
-      return;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      std::optional<u64> next = NextTimerDueLocked();
+      const std::optional<u64> script = NextScriptDueLocked();
+      if (script && (!next || *script < *next)) next = script;
+      if (!next) {
+        // Nothing will ever arrive: end the loop instead of waiting forever.
+        s.quitPending = true;
+        s.quitCode = 0;
+        s.endedIdle = true;
+        std::fprintf(stderr, "host: nothing left to wait for at %llu ms; ending the message loop\n",
+                     static_cast<unsigned long long>(s.virtualMs.load()));
+        return;
+      }
+      if (*next <= s.virtualMs.load()) return;
+      s.virtualMs = *next;
     }
-    if (*next > s.virtualMs.load()) s.virtualMs = *next;
+    KeepNullDevicesInPace();
     return;
   }
   u32 wait = 100;

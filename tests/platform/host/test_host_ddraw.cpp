@@ -149,9 +149,15 @@ u32 PngRgb(const Png& p, u32 x, u32 y) {
   return (static_cast<u32>(px[0]) << 16) | (static_cast<u32>(px[1]) << 8) | px[2];
 }
 
-// A DirectDraw object with the cooperative level set, as the graphics device opens it.
+// A DirectDraw object with the cooperative level set, as the graphics device
+// opens it, on a 240 x 320 display (derived fixtures call this Configure
+// before changing more).
 class HostDDraw : public HostTest {
  protected:
+  void Configure(HostConfig& c) override {
+    c.screenWidth = 240;
+    c.screenHeight = 320;
+  }
   void SetUp() override {
     HostTest::SetUp();
     IDirectDraw* dd = nullptr;
@@ -614,6 +620,7 @@ TEST_F(HostDDraw, AFrameWrittenAsPngReadsBackPixelForPixel) {
 class HostDDrawCapture : public HostDDraw {
  protected:
   void Configure(HostConfig& c) override {
+    HostDDraw::Configure(c);
     c.captureDir = m_dir + "/frames";
     c.captureTicks = {0, 2, 9};
   }
@@ -681,7 +688,10 @@ TEST_F(HostDDrawCapture, TheLastFrameOfEachListedTickIsWritten) {
 
 class HostDDrawCaptureAll : public HostDDraw {
  protected:
-  void Configure(HostConfig& c) override { c.captureDir = m_dir + "/every/"; }
+  void Configure(HostConfig& c) override {
+    HostDDraw::Configure(c);
+    c.captureDir = m_dir + "/every/";
+  }
 };
 
 TEST_F(HostDDrawCaptureAll, AFolderWithoutTicksTakesEveryTick) {
@@ -695,7 +705,10 @@ TEST_F(HostDDrawCaptureAll, AFolderWithoutTicksTakesEveryTick) {
 
 class HostDDrawUnwritable : public HostDDraw {
  protected:
-  void Configure(HostConfig& c) override { c.captureDir = "/proc/strumvale-no-such-folder"; }
+  void Configure(HostConfig& c) override {
+    HostDDraw::Configure(c);
+    c.captureDir = "/proc/strumvale-no-such-folder";
+  }
 };
 
 TEST_F(HostDDrawUnwritable, AFailedCaptureLeavesTheFrameAlone) {
@@ -840,6 +853,8 @@ class HostDDrawSdl : public HostTest {
   }
   void Configure(HostConfig& c) override {
     c.backend = HostBackend::Sdl;
+    c.screenWidth = 240;
+    c.screenHeight = 320;
     c.windowScale = 2;
     c.displayFormat = m_format;
   }

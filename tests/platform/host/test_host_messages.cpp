@@ -147,8 +147,8 @@ TEST_F(HostMessages, AVisibleWindowIsCreatedActivatedAndPaintedOnce) {
   EXPECT_EQ(GetForegroundWindow(), w);
   RECT rc{};
   ASSERT_TRUE(GetClientRect(w, &rc));
-  EXPECT_EQ(rc.right, 240);
-  EXPECT_EQ(rc.bottom, 320);
+  EXPECT_EQ(rc.right, 480) << "the default display";
+  EXPECT_EQ(rc.bottom, 640);
 
   // Several invalidations before the loop looks give one WM_PAINT; the
   // default procedure validates.

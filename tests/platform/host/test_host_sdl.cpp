@@ -119,6 +119,8 @@ class HostSdlWindow : public HostTest {
   }
   void Configure(HostConfig& c) override {
     c.backend = HostBackend::Sdl;
+    c.screenWidth = 240;
+    c.screenHeight = 320;
     c.windowScale = 2;
     c.urlOpener = "true";
   }

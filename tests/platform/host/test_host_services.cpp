@@ -442,8 +442,9 @@ TEST_F(HostServices, MessageBoxesAreRecorded) {
 }
 
 TEST_F(HostServices, DeviceQueries) {
-  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
-  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
+  // The default display: the 480 x 640 the game is made for.
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 480);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 640);
   EXPECT_EQ(GetSystemMetrics(99), 0);
 
   EXPECT_EQ(sizeof(OSVERSIONINFOW), 276u);
@@ -540,9 +541,9 @@ TEST(HostEnvironment, BackendAndScreenFromTheEnvironment) {
   };
   const Case cases[] = {
       {"headless", "320x240", "3", HostBackend::Headless, 320, 240, 3},
-      {"sdl", nullptr, nullptr, HostBackend::Sdl, 240, 320, 2},
-      {"vga", "0x240", "9", HostBackend::Auto, 240, 320, 2},
-      {nullptr, "240x", "x", HostBackend::Auto, 240, 320, 2},
+      {"sdl", nullptr, nullptr, HostBackend::Sdl, 480, 640, 1},
+      {"vga", "0x240", "9", HostBackend::Auto, 480, 640, 1},
+      {nullptr, "240x", "x", HostBackend::Auto, 480, 640, 1},
   };
   for (const Case& c : cases) {
     ScopedEnv h("STRUMVALE_HOST", c.host);

@@ -42,14 +42,16 @@ target_include_directories(test_game_app_no_graphics PRIVATE ${CMAKE_CURRENT_SOU
 # single-instance lock in a folder of its own.
 set(SV_GAME_RUN_DIR ${CMAKE_CURRENT_BINARY_DIR}/strumvale5_run)
 add_custom_command(
-  OUTPUT ${SV_GAME_RUN_DIR}/game/strumvale5.big
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SV_GAME_RUN_DIR}/game
+  OUTPUT ${SV_GAME_RUN_DIR}/game/strumvale5.big ${SV_GAME_RUN_DIR}/small/strumvale5.big
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SV_GAME_RUN_DIR}/game ${SV_GAME_RUN_DIR}/small
   COMMAND bigpack ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/strumvale5.manifest
           ${SV_GAME_RUN_DIR}/game/strumvale5.big
+  COMMAND ${CMAKE_COMMAND} -E copy ${SV_GAME_RUN_DIR}/game/strumvale5.big ${SV_GAME_RUN_DIR}/small/strumvale5.big
   DEPENDS bigpack ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/strumvale5.manifest
   COMMENT "Packing the game program's test archive"
 )
-add_custom_target(strumvale5_test_archive ALL DEPENDS ${SV_GAME_RUN_DIR}/game/strumvale5.big)
+add_custom_target(strumvale5_test_archive ALL
+  DEPENDS ${SV_GAME_RUN_DIR}/game/strumvale5.big ${SV_GAME_RUN_DIR}/small/strumvale5.big)
 file(MAKE_DIRECTORY ${SV_GAME_RUN_DIR}/game ${SV_GAME_RUN_DIR}/empty)
 # Starts, ticks (the frame of tick 5 is presented and captured), and the End
 # key ends the run with 0; without the End key the run would not end.
@@ -59,6 +61,16 @@ add_test(NAME strumvale5.headless_end_key
 set_tests_properties(strumvale5.headless_end_key PROPERTIES
   ENVIRONMENT "STRUMVALE_HOST=headless;XDG_RUNTIME_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_DATA_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/end_key.script;STRUMVALE_CAPTURE_DIR=${SV_GAME_RUN_DIR}/game;STRUMVALE_CAPTURE_TICKS=5"
   PASS_REGULAR_EXPRESSION "strumvale5 ran and exited with 0"
+  FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error;the game is made for"
+  TIMEOUT 60)
+# On a display smaller than the 480 x 640 the game is made for the program
+# still runs, and says so once.
+add_test(NAME strumvale5.small_display
+  COMMAND sh -c "out=$(\"$1\" 2>&1); code=$?; echo \"$out\"; test $code -eq 0 && test $(echo \"$out\" | grep -c 'the game is made for 480x640') -eq 1 && echo 'strumvale5 ran and said it once'"
+          strumvale5 $<TARGET_FILE:strumvale5>)
+set_tests_properties(strumvale5.small_display PROPERTIES
+  ENVIRONMENT "STRUMVALE_HOST=headless;STRUMVALE_SCREEN=240x320;XDG_RUNTIME_DIR=${SV_GAME_RUN_DIR}/small;STRUMVALE_DATA_DIR=${SV_GAME_RUN_DIR}/small;STRUMVALE_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/src/scenes/program/end_key.script"
+  PASS_REGULAR_EXPRESSION "strumvale5 ran and said it once"
   FAIL_REGULAR_EXPRESSION "ERROR: LeakSanitizer;ERROR: AddressSanitizer;runtime error"
   TIMEOUT 60)
 # Without its archive the program ends with 1 at once.
@@ -125,16 +137,13 @@ target_include_directories(test_game_screens PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
 
 # The game program as its main() runs it (host from the environment, the
 # binding's WinMain, the game's application factory), headless on the
-# generated content archive with a script of keys and frame capture.
+# generated content archive with a script of keys and frame capture
+# (program_run_lib, tools/soak), at the default display.
 sv_test(test_program_run
   SOURCES
     src/scenes/test_program_run.cpp
-    ${PROJECT_SOURCE_DIR}/src/scenes/src/GameMain.cpp
-  DEPS sv_scenes sv_win32_graphics sv_host
+  DEPS program_run_lib sv_win32_graphics
 )
-target_include_directories(test_program_run PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
-target_compile_definitions(test_program_run PRIVATE SV_GAME_CONTENT_DIR="$<TARGET_FILE_DIR:strumvale5>")
-add_dependencies(test_program_run strumvale5_archive)
 
 # The game scene with its game and results screens on the application over
 # the game's generated content (gamecontent_lib: archive and demo song part
@@ -189,3 +198,13 @@ target_include_directories(test_online_scenes PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
   ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes ${CMAKE_CURRENT_SOURCE_DIR}/src/data
   ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/win32 ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/network)
+
+# The demo song played through by keys on the program as its main() runs
+# it (as test_program_run), without lane keys, and twice for identical
+# replays; the key times and the score come from the chart by the test's
+# own reading of the notes package.
+sv_test(test_playthrough
+  SOURCES
+    src/scenes/test_playthrough.cpp
+  DEPS program_run_lib sv_win32_graphics ZLIB::ZLIB
+)

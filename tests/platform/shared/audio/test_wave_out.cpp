@@ -192,6 +192,70 @@ TEST_F(HostFixture, ResetHandsBackWhatIsQueued) {
   EXPECT_EQ(waveOutOpen(nullptr, 0, &format, 0, 0, 0), MMSYSERR_INVALPARAM);
 }
 
+// A device that refills each buffer as it comes back, as the media player
+// does, noting the virtual time of every return.
+struct Refill {
+  std::vector<u32> returnedAt;
+  bool stopped = false;
+};
+
+void CALLBACK RefillProc(HWAVEOUT hwo, UINT msg, DWORD_PTR instance, DWORD_PTR p1, DWORD_PTR) {
+  Refill* r = reinterpret_cast<Refill*>(instance);
+  if (msg != WOM_DONE || r->stopped) return;
+  r->returnedAt.push_back(GetTickCount());
+  waveOutWrite(hwo, reinterpret_cast<WAVEHDR*>(p1), sizeof(WAVEHDR));
+}
+
+void CALLBACK NoteTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { PostQuitMessage(7); }
+
+// Headless, the device plays what falls due before the clock moves on, so
+// buffers come back at the same virtual times in every run: after Sleep and
+// after the message loop's jump to the next timer nothing is left to wait for.
+TEST_F(HostFixture, HeadlessDevicesKeepPaceWithTheVirtualClock) {
+  Refill refill;
+  const WAVEFORMATEX format = MonoFormat();
+  HWAVEOUT hwo = nullptr;
+  ASSERT_EQ(waveOutOpen(&hwo, 0, &format, reinterpret_cast<DWORD_PTR>(&RefillProc),
+                        reinterpret_cast<DWORD_PTR>(&refill), CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  std::vector<i16> a(640, 1), b(640, 2);
+  WAVEHDR ha{}, hb{};
+  ha.lpData = reinterpret_cast<LPSTR>(a.data());
+  ha.dwBufferLength = 1280;
+  hb.lpData = reinterpret_cast<LPSTR>(b.data());
+  hb.dwBufferLength = 1280;
+  ASSERT_EQ(waveOutPrepareHeader(hwo, &ha, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutPrepareHeader(hwo, &hb, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(hwo, &ha, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(hwo, &hb, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  const u64 before = HostWaveOutPlayedBytes();
+  const u32 start = GetTickCount();
+
+  Sleep(25);  // 400 bytes: no buffer done yet
+  EXPECT_EQ(HostWaveOutPlayedBytes() - before, 400u);
+  EXPECT_TRUE(refill.returnedAt.empty());
+  Sleep(55);  // 1280 bytes: the first buffer is back, at 80 ms
+  EXPECT_EQ(HostWaveOutPlayedBytes() - before, 1280u);
+  ASSERT_EQ(refill.returnedAt.size(), 1u);
+  EXPECT_EQ(refill.returnedAt[0] - start, 80u);
+
+  // The loop finds nothing to do and moves the clock to the timer, 400 ms
+  // on: the five buffers that fell due in that jump come back at its end.
+  ASSERT_NE(timeSetEvent(400, 0, NoteTimer, 0, TIME_ONESHOT), 0u);
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_EQ(HostWaveOutPlayedBytes() - before, 7680u);
+  const std::vector<u32> expected = {80, 480, 480, 480, 480, 480};
+  std::vector<u32> returned;
+  for (u32 t : refill.returnedAt) returned.push_back(t - start);
+  EXPECT_EQ(returned, expected);
+
+  refill.stopped = true;
+  EXPECT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
+
 TEST_F(HostFixture, VibratorKeepsItsState) {
   EXPECT_EQ(Vibrate(0, nullptr, TRUE, INFINITE), S_OK);
   EXPECT_TRUE(HostGetVibrator().on);
@@ -301,6 +365,41 @@ TEST_F(WinMobileFixture, HeadlessRunWritesTheSoundToAWaveFile) {
   EXPECT_EQ(played, sound);
   const std::vector<i16> tail(w.samples.begin() + 2280, w.samples.end());
   EXPECT_EQ(tail, std::vector<i16>(tail.size(), 0));
+}
+
+// Headless, the file follows the virtual clock: the time before the output
+// first opened and the time it was closed are silence in it, so a sound
+// lies at its time.
+TEST_F(WinMobileFixture, TheWaveFileFollowsTheVirtualClock) {
+  const std::string path = Wav("clock");
+  const std::vector<i16> sound(800, 3000);
+  CMedia* m = Media(sound);
+  Sleep(250);
+  player->SetSoundEnabled(true);
+  player->SetVolume(10);
+  player->Tick(50);  // opens at 250 ms: two buffers of silence queued
+  ASSERT_NE(player->PlaySound(m, 0, 0), 0u);
+  Sleep(300);
+  player->SetSoundEnabled(false);  // closed at 550 ms
+  Sleep(450);
+  player->SetSoundEnabled(true);
+  player->Tick(50);  // open again at 1000 ms
+  ASSERT_NE(player->PlaySound(m, 0, 0), 0u);
+  Sleep(300);
+  player->SetSoundEnabled(false);
+
+  const ::Wav w = ReadWav(path);
+  ASSERT_EQ(w.samples.size(), 1300u * 8);  // 0 .. 1300 ms
+  // Non-zero samples: the sound after the first open's two buffers (at 250
+  // + 160 ms), and after the second's (1000 + 160 ms).
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t i = 0; i < w.samples.size(); ++i) {
+    if (w.samples[i] == 0) continue;
+    if (runs.empty() || runs.back().second != i) runs.push_back({i, i});
+    runs.back().second = i + 1;
+  }
+  const std::vector<std::pair<size_t, size_t>> expected = {{410 * 8, 410 * 8 + 800}, {1160 * 8, 1160 * 8 + 800}};
+  EXPECT_EQ(runs, expected);
 }
 
 TEST_F(WinMobileFixture, StartArbitrationTable) {
