@@ -168,9 +168,9 @@ constexpr TextRow kTexts[] = {
     {0x1AF, "Star Power Full"},
     {0x1B0, "Not Enough Star Power"},
     {0x1B1, "Star Power!"},
-    {0x1B2, "Multiplier Up"},
+    {0x1B2, "Song Complete!"},  // over the end of a completed song
     {0x1B3, "Rock Meter Low"},
-    {0x1B4, "Phrase Complete"},
+    {0x1B4, "Let Go Too Soon"},  // a sustain released well before its end
     {0x1B5, "Great Playing!"},
     {0x1B6, "by"},
     // Achievements (bit i: text 0x1B9 + i).
