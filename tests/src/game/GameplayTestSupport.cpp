@@ -103,14 +103,17 @@ void GameplayTest::TearDown() {
   m_app.reset();
 }
 
+void LoadChart(CGameplay& game, const ChartPlan& plan, Bytes* header, Bytes* notes) {
+  *header = plan.Header();
+  *notes = plan.Notes();
+  game.SetChartBlobs(header->data(), static_cast<u32>(header->size()), notes->data(), static_cast<u32>(notes->size()));
+  ASSERT_TRUE(game.ParseChart());
+  game.ArmNoteGrid();
+  game.ResetPlayState();
+}
+
 void GameplayTest::Load(const ChartPlan& plan) {
-  m_header = plan.Header();
-  m_notes = plan.Notes();
-  m_game->SetChartBlobs(m_header.data(), static_cast<u32>(m_header.size()), m_notes.data(),
-                        static_cast<u32>(m_notes.size()));
-  ASSERT_TRUE(m_game->ParseChart());
-  m_game->ArmNoteGrid();
-  m_game->ResetPlayState();
+  LoadChart(*m_game, plan, &m_header, &m_notes);
   m_view.Clear();
 }
 

@@ -106,6 +106,11 @@ class CSoundCore : public datatest::CTestCore {
   void SetSoundSupported(bool on) { m_soundSupported = on; }
 };
 
+// Writes the plan's two chart blobs into header and notes (which must
+// outlive the game's use of them), hands them to the game, parses the chart,
+// arms its grid and resets the per-song state.
+void LoadChart(CGameplay& game, const ChartPlan& plan, Bytes* header, Bytes* notes);
+
 // Records the display calls as short texts ("rock+", "msg 4 -1", "flame 1 9
 // -1", ...) and keeps a rock meter fed by UpdateRockMeter. Lane buttons are
 // recorded as their last animation only.

@@ -261,13 +261,7 @@ class PlayerClockTest : public HeadlessHostTest {
     m_game->m_instrumentTrack = m_instrument.get();
     ChartPlan plan;  // 16 beats at 120 a minute
     plan.beats = 16;
-    m_header = plan.Header();
-    m_notes = plan.Notes();
-    m_game->SetChartBlobs(m_header.data(), static_cast<u32>(m_header.size()), m_notes.data(),
-                          static_cast<u32>(m_notes.size()));
-    ASSERT_TRUE(m_game->ParseChart());
-    m_game->ArmNoteGrid();
-    m_game->ResetPlayState();
+    LoadChart(*m_game, plan, &m_header, &m_notes);
   }
 
   void TearDown() override {
