@@ -91,15 +91,11 @@ bool ReadChart(const std::vector<u8>& package, u32 part, u32 difficulty, Chart* 
     const u32 lane = n[at + 3];
     const u32 length = Le16(n + at + 4);
     at += kNoteRecordBytes;
-    if (lane == kPhraseLane) {
-      ++chart->phrases;
-      continue;
-    }
+    if (lane == kPhraseLane) continue;
     ChartNote note;
     note.tick = static_cast<u32>(static_cast<u64>(time) * kTicksPerBeat / chart->division);
     note.lane = lane <= 3 ? lane : 3;
     note.ticks = std::max<u32>(1, static_cast<u32>(static_cast<u64>(length) * kTicksPerBeat / chart->division));
-    note.length = length;
     note.sustain = length >= kSustainSourceLength;
     chart->baseScore += kPointsPerNote + (note.sustain ? length * kPointsPerNote / (2 * chart->division) : 0);
     notes[{note.tick, note.lane}] = note;

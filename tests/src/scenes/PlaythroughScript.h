@@ -31,7 +31,6 @@ struct ChartNote {
   u32 tick = 0;
   u32 lane = 0;      // 0..3
   u32 ticks = 1;     // head and body: the ticks the note lasts (at least 1)
-  u32 length = 0;    // in source ticks, as the chart gives it
   bool sustain = false;
 };
 
@@ -41,7 +40,6 @@ struct Chart {
   std::vector<u32> tempos;       // microseconds a beat
   std::vector<u32> beatTempo;    // tempo index of every beat
   std::vector<ChartNote> notes;  // by tick, then lane (a later record of the same place replaces an earlier one)
-  u32 phrases = 0;               // star-power phrase records
   // 50 for every note record, and for a sustain its length in source ticks
   // x 50 / (2 x division) more.
   u32 baseScore = 0;
@@ -117,8 +115,6 @@ class Script {
   void Down(u32 at, u32 vk);
   void Up(u32 at, u32 vk);
   void Close(u32 at);
-  void Add(const std::string& line) { m_lines.push_back(line); }
-  const std::vector<std::string>& Lines() const { return m_lines; }
   std::string Text() const;
 
  private:

@@ -226,15 +226,6 @@ const Seen* ProgramRun::FirstInGameState(u32 state) const {
   return nullptr;
 }
 
-std::vector<std::vector<u32>> ProgramRun::StatePath() const {
-  std::vector<std::vector<u32>> path;
-  for (const Seen& s : m_seen) {
-    const std::vector<u32> state = {s.rootState, s.shellState, s.gameState};
-    if (s.rootState != 0 && (path.empty() || path.back() != state)) path.push_back(state);
-  }
-  return path;
-}
-
 bool ReadWave(const std::vector<u8>& b, Wave* wave, std::string* why) {
   *wave = Wave{};
   const auto fail = [why](const char* reason) {
@@ -261,21 +252,6 @@ double Rms(const Wave& wave, u32 startMs, u32 lengthMs) {
   double sum = 0;
   for (size_t i = from; i < to; ++i) sum += static_cast<double>(wave.samples[i]) * wave.samples[i];
   return std::sqrt(sum / static_cast<double>(to - from));
-}
-
-Span LongestSoundSpan(const Wave& wave, u32 windowMs, double floor) {
-  Span best, run;
-  const u32 totalMs = wave.rate != 0 ? static_cast<u32>(wave.samples.size() * 1000 / wave.rate) : 0;
-  for (u32 t = 0; t + windowMs <= totalMs; t += windowMs) {
-    if (Rms(wave, t, windowMs) > floor) {
-      if (run.lengthMs == 0) run.startMs = t;
-      run.lengthMs += windowMs;
-      if (run.lengthMs > best.lengthMs) best = run;
-    } else {
-      run = Span{};
-    }
-  }
-  return best;
 }
 
 const SongScore* ScoresFile::Find(u32 songId) const {

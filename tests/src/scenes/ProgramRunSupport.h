@@ -91,9 +91,6 @@ class ProgramRun {
   const std::vector<TitleCheck>& Titles() const { return m_titles; }
   // The first frame of a game scene state, NULL when none showed it.
   const Seen* FirstInGameState(u32 state) const;
-  // The states the frames showed (root, shell, game scene), each run of
-  // equal ones once.
-  std::vector<std::vector<u32>> StatePath() const;
 
  private:
   static void FrameCallback(const HostFrame& frame, void* user);
@@ -116,13 +113,6 @@ struct Wave {
 };
 bool ReadWave(const std::vector<u8>& bytes, Wave* wave, std::string* why);
 
-// The longest run of windows of windowMs whose RMS is above floor: its start
-// and length in ms.
-struct Span {
-  u32 startMs = 0;
-  u32 lengthMs = 0;
-};
-Span LongestSoundSpan(const Wave& wave, u32 windowMs, double floor);
 // The RMS of [startMs, startMs + lengthMs).
 double Rms(const Wave& wave, u32 startMs, u32 lengthMs);
 
