@@ -4,9 +4,7 @@
 // host's wave-out device in virtual time), and the song tracks.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "CArrayInputStream.h"
@@ -276,14 +274,11 @@ class PlayerClockTest : public HeadlessHostTest {
     HeadlessHostTest::TearDown();
   }
 
-  // Lets ms of virtual time pass and waits (bounded) until the device has
-  // played what is due, so that the mixer stands still again.
+  // Lets ms of virtual time pass: Sleep returns once the device has played
+  // what fell due, so the mixer stands still again.
   void Pass(u32 ms) {
     const u64 before = HostWaveOutPlayedBytes();
     Sleep(ms);
-    for (int i = 0; i < 5000 && HostWaveOutPlayedBytes() < before + ms * 16; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     ASSERT_GE(HostWaveOutPlayedBytes(), before + ms * 16);
   }
 
