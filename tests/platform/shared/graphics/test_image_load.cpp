@@ -681,8 +681,10 @@ TEST_F(ImageLoad, PngRefusals) {
   Bytes afterHeader(good.begin(), good.begin() + 33);
   Bytes signatureOnly(good.begin(), good.begin() + 8);
   Bytes noEnd(good.begin(), good.end() - 12);  // IEND missing: every row is there, so this one loads
-  // After IHDR a chunk that declares 1.9 GB of data (a damaged length): the
-  // decode fails without asking for that much memory.
+  // After IHDR a chunk that declares 1.9 GB of data (a damaged length) is
+  // refused. libpng turns such a length down before it allocates anything
+  // (its chunk limit, which the loader sets to 16 MB), so what shows here is
+  // the refusal only.
   Bytes hugeChunk(good.begin(), good.begin() + 33);
   const Bytes hugeHeader = {0x73, 0x73, 0x73, 0x73, 'P', 'L', 'T', 'E', 0xFF, 0x00, 0xFF, 0x21};
   hugeChunk.insert(hugeChunk.end(), hugeHeader.begin(), hugeHeader.end());
