@@ -737,7 +737,7 @@ TEST_F(ResourcesTest, FailedCreateIsHandedOutAndFreed) {
   EXPECT_FALSE(r->IsCreated());
   EXPECT_EQ(r->GetObject(), nullptr);
   EXPECT_EQ(r->GetResourcesManager(), nullptr);
-  EXPECT_EQ(r->GetRefCount(), 0u);
+  EXPECT_EQ(r->GetRefCount(), 1u);
   EXPECT_EQ(m_manager->GetResourceCount(), 0u);
   EXPECT_EQ(m_manager->GetUnregisteredCount(), 1u);
   CResource* found = nullptr;
@@ -755,14 +755,60 @@ TEST_F(ResourcesTest, FailedCreateIsHandedOutAndFreed) {
   EXPECT_TRUE(m_manager->DeleteResourceByHandle(kEmptyText));
   EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
   // Never released: freed by the shutdown (LeakSanitizer watches), also
-  // those a list fetch dropped.
+  // the references a list fetch dropped.
   EXPECT_EQ(m_manager->GetResourceByHandle(kEmptyText, &r), 0);
   const u32 list[] = {kEmptyText, kEmptyText, 0};
   EXPECT_FALSE(m_manager->GetResourcesByHandle(list));
-  EXPECT_EQ(m_manager->GetUnregisteredCount(), 3u);
+  EXPECT_EQ(m_manager->GetUnregisteredCount(), 1u);
+  EXPECT_EQ(r->GetRefCount(), 3u);
   m_manager->Shutdown();
   EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
   AssertReset();
+}
+
+TEST_F(ResourcesTest, FailedFetchesOfOneHandleShareOneCountedObject) {
+  ASSERT_TRUE(Start(MakeArchive()));
+  // Two holders of the same damaged resource: one object, two references.
+  CResource* first = nullptr;
+  CResource* second = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByHandle(kEmptyText, &first), 0);
+  EXPECT_EQ(m_manager->GetResourceByHandle(kEmptyText, &second), 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(second, first);
+  EXPECT_EQ(first->GetRefCount(), 2u);
+  EXPECT_EQ(m_manager->GetUnregisteredCount(), 1u);
+  // The first gives its reference back by handle; the second's stays good.
+  EXPECT_TRUE(m_manager->ReleaseResourceByHandle(kEmptyText));
+  EXPECT_EQ(second->GetRefCount(), 1u);
+  EXPECT_EQ(second->GetHandle(), kEmptyText);
+  EXPECT_TRUE(m_manager->ReleaseResource(&second));
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
+  EXPECT_FALSE(m_manager->ReleaseResourceByHandle(kEmptyText));
+
+  // A later fetch that works makes the shared object and registers it with
+  // every holder's reference.
+  CArrayInputStream nothing;
+  const ResourceInfo bad(MimeKey_Text, &nothing, "track");
+  CResource* early = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByName(&bad, &early), 0);
+  ASSERT_NE(early, nullptr);
+  const u8 text[] = {'h', 'i'};
+  CArrayInputStream s;
+  s.Open(text, sizeof(text));
+  const ResourceInfo good(MimeKey_Text, &s, "track");
+  CResource* late = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByName(&good, &late), 3);
+  EXPECT_EQ(late, early);
+  EXPECT_EQ(Text(early), u"hi");
+  EXPECT_EQ(early->GetRefCount(), 2u);
+  EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
+  EXPECT_TRUE(m_manager->ReleaseResourceByName("track"));
+  CResource* found = nullptr;
+  EXPECT_TRUE(m_manager->FindResourceByName("track", &found));
+  EXPECT_EQ(found, early);
+  EXPECT_TRUE(m_manager->ReleaseResource(&late));
+  EXPECT_FALSE(m_manager->FindResourceByName("track", &found));
 }
 
 TEST_F(ResourcesTest, FailedCreateLeftToTheDestructor) {
