@@ -53,6 +53,7 @@ constexpr u32 kImageBmp = 21;         // attribute MimeKey_Bmp
 constexpr u32 kImagePacked = 22;      // attribute ResourceImage_Packed
 constexpr u32 kImageOdd = 23;         // attribute that no composite takes
 constexpr u32 kBadPalette = 24;       // MimeKey_PngPalette, not a PLTE chunk
+constexpr u32 kImageBitmap2 = 25;     // attribute ResourceImage_Bitmap2
 constexpr u32 kMissing = 99;
 
 constexpr u32 kTextKey = 0x109;
@@ -62,7 +63,7 @@ constexpr u32 kTestExecutableClass = 0x7E57E7E7;
 // A data class whose kind a test registers with the factory.
 constexpr u32 kTestRegisteredClass = 0x7E57D00D;
 
-// Meta table: [0] alias target; [1..3], [4..6], [7..9], [10..12] composites.
+// Meta table: [0] alias target; [1..3] to [13..15] composites.
 constexpr u32 kCompositeWord = 0xCAFEBABE;
 const std::vector<u32> kMeta = {
     kBinary,                                      // 0: alias -> kBinary
@@ -70,6 +71,7 @@ const std::vector<u32> kMeta = {
     kImagePacked, 0x12345678,     kPalette,       // 4: composite, packed image
     kImageOdd,    0,              kPalette,       // 7: image of no composite kind
     kImageBmp,    0,              kBadPalette,    // 10: palette that does not load
+    kImageBitmap2, 0x0B17,        kPalette,       // 13: composite, second bitmap form
 };
 constexpr u32 Alias(u32 key) { return 0x06010000 | key; }
 constexpr u32 Composite(u32 key) { return 0x06000000 | key; }
@@ -158,6 +160,7 @@ bigpack::Archive MakeArchive() {
   a.resources.push_back(Res(kImagePacked, ResourceImage_Packed, Bytes("PACKED")));
   a.resources.push_back(Res(kImageOdd, 0x0BADF00D, Bytes("ODD")));
   a.resources.push_back(Res(kBadPalette, MimeKey_PngPalette, Bytes("not a palette chunk")));
+  a.resources.push_back(Res(kImageBitmap2, ResourceImage_Bitmap2, Bytes("BITMAP2")));
 
   a.hasMetadata = true;
   a.metadata.meta = kMeta;
@@ -579,7 +582,10 @@ TEST_F(ResourcesTest, LocaleNamesAndSwitch) {
 }
 
 TEST_F(ResourcesTest, PlaceholderTexts) {
-  ASSERT_TRUE(Start(MakeArchive()));
+  // The French bundle is also a named aggregate (number 17).
+  bigpack::Archive a = MakeArchive();
+  a.metadata.aggregateIds.push_back(kBundleFr);
+  ASSERT_TRUE(Start(a));
   m_manager->SetPlaceholderTexts(true);
   EXPECT_TRUE(m_manager->GetPlaceholderTexts());
   CResource* r = nullptr;
@@ -594,10 +600,14 @@ TEST_F(ResourcesTest, PlaceholderTexts) {
   EXPECT_EQ(m_manager->GetResourceByHandle(0x21FF7FFF, &big), 3);
   EXPECT_EQ(Text(big).substr(0, 10), u"0x21ff7fff");
   EXPECT_EQ(Text(big).size(), 12u);
-  // Only texts of the locale's aggregate: a type-0 member of 255 is read.
+  // Only texts of the locale's aggregate: a type-0 member of 255 is read,
+  // and so is a text of another aggregate.
   CResource* member = nullptr;
   EXPECT_EQ(m_manager->GetResourceByHandle(0x20FF0000 | kTextKey, &member), 3);
   EXPECT_EQ(Text(member), u"Hello");
+  CResource* other = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByHandle(0x21000000 | (kBundleFr << 16) | kTextKey, &other), 3);
+  EXPECT_EQ(Text(other), u"Bonjour");
   EXPECT_EQ(AssertGetCount(), 0u);
 }
 
@@ -714,6 +724,32 @@ TEST_F(ResourcesTest, DamagedMetadataFailsCleanly) {
     manager.Shutdown();
   }
   AssertReset();
+}
+
+TEST_F(ResourcesTest, LocalesAreReadOnlyWithNamesToRead) {
+  // Metadata written by hand: 0 meta entries, the three locale counts, then
+  // one aggregate. Without a name length no locale array follows.
+  struct Case {
+    u32 localeCount;
+    u32 nameLength;
+    u32 displayLength;
+  };
+  const Case cases[] = {{2, 0, 0}, {2, 0, 7}, {0, 3, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.localeCount << " " << c.nameLength << " " << c.displayLength);
+    bigpack::Archive a;
+    a.resources.push_back(Res(kResourceMetadataId, ClassId_CBinary,
+                              Metadata({0, c.localeCount, c.nameLength, c.displayLength, 1, kAggregate})));
+    CBigFileReader reader;
+    ASSERT_TRUE(reader.Open(new CMemoryFile(Build(a))));
+    CResourceManager_v1 manager;
+    ASSERT_TRUE(manager.Init(&reader, 500, 33, true));
+    EXPECT_EQ(manager.GetLocaleCount(), 0u);
+    EXPECT_EQ(manager.GetLocaleName(0), nullptr);
+    ASSERT_EQ(manager.GetAggregateCount(), 1u);
+    EXPECT_EQ(manager.GetAggregateIds()[0], kAggregate);
+    manager.Shutdown();
+  }
 }
 
 TEST_F(ResourcesTest, InitWithoutReaderOrMetadataFails) {
@@ -924,9 +960,10 @@ TEST_F(ResourcesTest, Composites) {
       {1, 3, MimeKey_Image, "BMPDATA", kCompositeWord},
       {4, 3, MimeKey_PackedImage, "PACKED", 0x12345678},
       {7, 0, 0, nullptr, 0},   // image attribute of no composite kind
+      {13, 3, MimeKey_Image, "BITMAP2", 0x0B17},
       {10, 0, 0, nullptr, 0},  // palette that does not load
-      {11, 0, 0, nullptr, 0},  // k + 2 not below the meta count
-      {12, 0, 0, nullptr, 0},
+      {14, 0, 0, nullptr, 0},  // k + 2 not below the meta count
+      {15, 0, 0, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
