@@ -1,16 +1,19 @@
 #include "FailingAllocation.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 
 namespace {
 std::atomic<bool> g_failNothrowArrayNew{false};
 std::atomic<bool> g_failNothrowNew{false};
 std::atomic<std::size_t> g_largestNothrowArrayNew{0};
+std::atomic<int> g_fillNothrowArrayNew{-1};
 }  // namespace
 
 void SetFailNothrowArrayNew(bool fail) { g_failNothrowArrayNew = fail; }
 void SetFailNothrowNew(bool fail) { g_failNothrowNew = fail; }
+void SetFillNothrowArrayNew(int byte) { g_fillNothrowArrayNew = byte; }
 
 std::size_t GetLargestNothrowArrayNew() { return g_largestNothrowArrayNew.load(); }
 void ResetLargestNothrowArrayNew() { g_largestNothrowArrayNew = 0; }
@@ -20,11 +23,15 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   while (size > largest && !g_largestNothrowArrayNew.compare_exchange_weak(largest, size)) {
   }
   if (g_failNothrowArrayNew.load()) return nullptr;
+  void* block = nullptr;
   try {
-    return ::operator new[](size);
+    block = ::operator new[](size);
   } catch (...) {
     return nullptr;
   }
+  const int fill = g_fillNothrowArrayNew.load();
+  if (fill >= 0) std::memset(block, fill, size);
+  return block;
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {

@@ -1,8 +1,10 @@
 #pragma once
 // Nothrow allocations (new (std::nothrow) T[n] and new (std::nothrow) T) of
 // a test program can be made to fail on request, so that allocation-failure
-// paths can be shown. Otherwise they forward to the ordinary allocation
-// (matching the ordinary delete[] and delete). A test program that uses the
+// paths can be shown, and nothrow arrays can be handed out filled with a
+// byte, so that a test sees what the code left unwritten. Otherwise they
+// forward to the ordinary allocation (matching the ordinary delete[] and
+// delete). A test program that uses the
 // switches links FailingAllocation.cpp, which replaces those allocation
 // functions. The size of the largest nothrow array request is recorded
 // (also of refused ones), so a test can show that no huge block was asked
@@ -13,6 +15,9 @@
 void SetFailNothrowArrayNew(bool fail);
 // While on, every nothrow single-object allocation gives NULL.
 void SetFailNothrowNew(bool fail);
+// While byte is 0..255, every nothrow array allocation comes filled with
+// it; -1 (the default) leaves them as the allocator gives them.
+void SetFillNothrowArrayNew(int byte);
 
 // The largest byte count a nothrow array allocation asked for since the
 // last reset.

@@ -52,7 +52,9 @@ class CMedia : public CBinary {
   //   MimeKey_Adpcm   decoded as mono IMA ADPCM (4 bytes out per byte in)
   //   MimeKey_Wave    the header checked (ReadWave), then the samples of the
   //                   data chunk: its declared size or what the stream still
-  //                   has, whichever is less, in whole samples
+  //                   has, whichever is less, in whole samples; a declared
+  //                   size of 0 or 0xFFFFFFFF (left by streaming writers)
+  //                   takes everything that follows
   //   anything else   the bytes unchanged
   // The three coded kinds are tagged MimeKey_Pcm, the others keep their key.
   // Sounds that play the old content are stopped and removed first.

@@ -111,9 +111,12 @@ bool CMedia::LoadWave(CInputStream* stream) {
   CWaveFormat fmt;
   if (!ReadWave(stream, fmt)) return false;
   // The data chunk's own size, in whole samples; a chunk that claims more
-  // than the stream holds gives what there is.
+  // than the stream holds gives what there is. Writers that stream their
+  // output leave the size 0 or 0xFFFFFFFF: the sound is then everything
+  // that follows.
   u32 n = stream->Available();
-  if (fmt.m_dataSize < n) n = fmt.m_dataSize;
+  const bool sizeUnknown = fmt.m_dataSize == 0 || fmt.m_dataSize == 0xFFFFFFFFu;
+  if (!sizeUnknown && fmt.m_dataSize < n) n = fmt.m_dataSize;
   n &= ~1u;
   CInputStream window;
   if (!window.Open(stream, n)) return false;

@@ -241,13 +241,15 @@ i32 CBigFileReader::FindIndex(u32 id) const {
     return -1;
   }
   if (m_pKeys != nullptr) {
+    // The table is sorted as signed words: keys with bit 31 set come first.
+    const i32 wanted = static_cast<i32>(key);
     i64 low = 0;
     i64 high = static_cast<i64>(m_idCount) - 1;
     while (low <= high) {
       const i64 middle = (low + high) / 2;
-      const u32 k = m_pKeys[middle];
-      if (k == key) return static_cast<i32>(middle);
-      if (k < key) {
+      const i32 k = static_cast<i32>(m_pKeys[middle]);
+      if (k == wanted) return static_cast<i32>(middle);
+      if (k < wanted) {
         low = middle + 1;
       } else {
         high = middle - 1;

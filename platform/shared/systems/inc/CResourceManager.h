@@ -14,8 +14,10 @@
 // 4 already loaded. Every fetch that yields a registered resource takes a
 // reference; the caller gives it back with ReleaseResourceByHandle or
 // ReleaseResource. A fetch whose resource could not be created still hands
-// the (unregistered, empty) resource out; the manager keeps track of it, so
-// releasing it by pointer or by handle, or shutting down, frees it.
+// the (unregistered, empty) resource out. The manager keeps one such object
+// per handle: every failed fetch of the handle shares it and takes a
+// reference, each release by pointer or by handle gives one back, and the
+// last one (or the shutdown) frees it.
 #include "CHash.h"
 #include "CRegistrable.h"
 #include "CVector.h"
@@ -177,7 +179,7 @@ class CResourceManager : public CRegistrable {
   u32 m_metaCount;
   u32* m_pMetaData;
   bool m_placeholderTexts;
-  // Fetched resources whose creation failed (not in m_hash).
+  // Fetched resources whose creation failed (not in m_hash), one per handle.
   CVector m_unregistered;
 };
 
@@ -205,7 +207,9 @@ class CResourceManager_v1 : public CResourceManager {
   //    texts of the current locale in placeholder mode use their own handle
   //    as text. Without a stream the archive is read.
   // 4. Created resources are registered; one that failed is handed out
-  //    unregistered (result 0).
+  //    unregistered (result 0), with a reference. A handle that failed
+  //    before reuses that object: it is created again and, once that
+  //    works, registered with its holders' references.
   i32 GetResource(CResource** out, u32 handle, u32 dataClassId, CInputStream* stream) override;
   i32 GetResourceByWideName(const ResourceInfo* info, CResource** out) override;
   i32 GetResourceByName(const ResourceInfo* info, CResource** out) override;
@@ -222,7 +226,7 @@ class CResourceManager_v1 : public CResourceManager {
   bool ReleaseResource(CResource** resource) override;
   bool ReleaseResourceByName(const char* name) override;
   // An alias handle releases the resource it resolves to; a resource whose
-  // creation failed is freed.
+  // creation failed gives one reference back too.
   bool ReleaseResourceByHandle(u32 handle) override;
   bool ReleaseResourcesByHandle(const u32* handles) override;
   bool ReleaseResourceByName2(const char* name) override;

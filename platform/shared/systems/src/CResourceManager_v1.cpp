@@ -121,6 +121,10 @@ i32 CResourceManager_v1::GetResource(CResource** out, u32 handle, u32 dataClassI
   if (h == 0) return ResourceResult_Failed;
 
   CResource* resource = Lookup(h);
+  const bool registered = resource != nullptr;
+  // A handle whose fetch failed has one unregistered object, shared by all
+  // its holders and counted like a registered one; a new fetch tries it again.
+  if (!registered) resource = FindUnregistered(h);
   const bool isNew = resource == nullptr;
   if (!isNew) {
     ASSERT_TEXT(resource->GetHandle() == h, "possibleResource->GetHandle() == hnd");
@@ -137,12 +141,17 @@ i32 CResourceManager_v1::GetResource(CResource** out, u32 handle, u32 dataClassI
   char16_t placeholder[kPlaceholderChars] = {};
   CompositeParts composite;
 
-  if (isNew) {
+  if (!registered) {
     const bool tagged = ResourceIsTagged(h);
     if (tagged) {
       // The caller's data class and stream as given.
     } else if (ResourceType(h) == ResourceType_Indirect && ResourceVariant(h) == ResourceVariant_Composite) {
-      if (!PrepareComposite(h, &composite, &dataClassId)) return ResourceResult_Failed;
+      if (!PrepareComposite(h, &composite, &dataClassId)) {
+        // An object of an earlier failed fetch carries this fetch's
+        // reference: it is handed out.
+        *out = resource;
+        return ResourceResult_Failed;
+      }
       stream = &composite.recordStream;
     } else if (!ResourceIsMember(h)) {
       dataClassId = m_pReader != nullptr ? m_pReader->GetResourceAttribute(h) : 0;
@@ -158,14 +167,16 @@ i32 CResourceManager_v1::GetResource(CResource** out, u32 handle, u32 dataClassI
       dataClassId = m_pReader != nullptr ? m_pReader->GetResourceAttribute(h) : 0;
     }
 
-    CResourceFactory* factory = CResourceFactory::GetInstance();
-    if (factory != nullptr) {
-      factory->Create(dataClassId, &resource);
-    } else {
-      resource = CreateResourceObject(dataClassId);
+    if (isNew) {
+      CResourceFactory* factory = CResourceFactory::GetInstance();
+      if (factory != nullptr) {
+        factory->Create(dataClassId, &resource);
+      } else {
+        resource = CreateResourceObject(dataClassId);
+      }
+      ASSERT_TEXT(resource != nullptr, "possibleResource");
+      if (resource == nullptr) return ResourceResult_Failed;
     }
-    ASSERT_TEXT(resource != nullptr, "possibleResource");
-    if (resource == nullptr) return ResourceResult_Failed;
   }
 
   // Without a stream an archive resource is read from the archive, whether
@@ -176,17 +187,27 @@ i32 CResourceManager_v1::GetResource(CResource** out, u32 handle, u32 dataClassI
   }
 
   i32 result = resource->Create(h, stream, dataClassId);
-  if (isNew) {
-    if (result != ResourceResult_Failed) {
-      if (!AddResource(resource)) {
-        // Not kept and not handed out.
-        delete resource;
-        return ResourceResult_Failed;
+  if (!registered) {
+    if (result == ResourceResult_Failed) {
+      if (isNew) {
+        // Handed out as it is, with this fetch's reference; kept track of
+        // so that the last release or the shutdown frees it.
+        TrackUnregistered(resource);
+        resource->AddRef();
       }
     } else {
-      // Handed out as it is; kept track of so that a release or the
-      // shutdown frees it.
-      TrackUnregistered(resource);
+      // Registering takes this fetch's reference (an object of an earlier
+      // failed fetch gives back the one it took above first).
+      if (!isNew) resource->DecRef();
+      if (!AddResource(resource)) {
+        if (isNew) {
+          // Not kept and not handed out.
+          delete resource;
+          return ResourceResult_Failed;
+        }
+        // Its holders still share it, unregistered as before.
+        resource->AddRef();
+      }
     }
   }
   *out = resource;

@@ -60,6 +60,30 @@ TEST(Adpcm, KnownBytesFromTheZeroState) {
   EXPECT_EQ(st.index[0], 7);
 }
 
+TEST(Adpcm, ARunOfLargestStepsClampsTheSampleAndTheIndex) {
+  // Nibble 7 (0x77) climbs by the largest step and moves the index up by 8
+  // each time; nibble 15 (0xFF) does the same downwards.
+  struct Case {
+    u8 byte;
+    i16 limit;
+  };
+  const Case cases[] = {{0x77, 32767}, {0xFF, -32768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    const std::vector<i16> samples = DecodeAll(std::vector<u8>(40, c.byte), 1);
+    ASSERT_EQ(samples.size(), 80u);
+    // The sample reaches the limit and stays there, never wrapping.
+    const auto first = std::find(samples.begin(), samples.end(), c.limit);
+    ASSERT_NE(first, samples.end());
+    EXPECT_TRUE(std::all_of(first, samples.end(), [&](i16 v) { return v == c.limit; }));
+    // The index stops at the last step.
+    AdpcmState st{{0, 0}, {0, 0}};
+    for (int i = 0; i < 80; ++i) EXPECT_EQ(AdpcmDecodeNibble(st, 0, c.byte & 15), samples[i]) << i;
+    EXPECT_EQ(st.index[0], 88);
+    EXPECT_EQ(st.predictor[0], c.limit);
+  }
+}
+
 TEST(Adpcm, StereoNibblesBelongToTheirChannels) {
   // 0x70: left high nibble 7 (12), right low nibble 0 (0). 0x07: left 0 with
   // the step left's first nibble reached (16 -> +2), right 7 from the zero

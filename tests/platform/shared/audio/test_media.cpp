@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ void PutId(std::vector<u8>& v, const char* id) { v.insert(v.end(), id, id + 4); 
 struct Chunk {
   std::string id;
   std::vector<u8> body;
-  u32 declared = 0xFFFFFFFFu;  // the size written (the body's size when unset)
+  std::optional<u32> declared = std::nullopt;  // the size written (the body's size when unset)
 };
 
 Chunk Fmt(u32 format = 1, u32 channels = 1, u32 rate = 8000, u32 bits = 16, u32 extra = 0) {
@@ -43,7 +44,9 @@ Chunk Fmt(u32 format = 1, u32 channels = 1, u32 rate = 8000, u32 bits = 16, u32 
   return c;
 }
 
-Chunk Data(const std::vector<u8>& bytes, u32 declared = 0xFFFFFFFFu) { return Chunk{"data", bytes, declared}; }
+Chunk Data(const std::vector<u8>& bytes, std::optional<u32> declared = std::nullopt) {
+  return Chunk{"data", bytes, declared};
+}
 
 std::vector<u8> Riff(const std::vector<Chunk>& chunks, const char* riff = "RIFF", const char* wave = "WAVE") {
   std::vector<u8> v;
@@ -52,7 +55,7 @@ std::vector<u8> Riff(const std::vector<Chunk>& chunks, const char* riff = "RIFF"
   PutId(v, wave);
   for (const Chunk& c : chunks) {
     PutId(v, c.id.c_str());
-    Put32(v, c.declared != 0xFFFFFFFFu ? c.declared : static_cast<u32>(c.body.size()));
+    Put32(v, c.declared.value_or(static_cast<u32>(c.body.size())));
     v.insert(v.end(), c.body.begin(), c.body.end());
   }
   return v;
@@ -95,6 +98,9 @@ TEST_F(MediaFixture, WaveVariantsTable) {
        0},
       {"data claims more than there is", Riff({Fmt(), Data(kSamples, 1000)}), true, kSamples, 0},
       {"odd data size in whole samples", Riff({Fmt(), Data({1, 0, 2, 0, 3}, 5)}), true, {1, 0, 2, 0}, 0},
+      // Streaming writers leave the size unknown: the sound is all that follows.
+      {"data size 0", Riff({Fmt(), Data(kSamples, 0)}), true, kSamples, 0},
+      {"data size 0xFFFFFFFF", Riff({Fmt(), Data(kSamples, 0xFFFFFFFFu)}), true, kSamples, 0},
       {"fmt of 18 bytes", Riff({Fmt(1, 1, 8000, 16, 2), Data(kSamples)}), false, {}, 0},
       {"fmt of 14 bytes", Riff({Chunk{"fmt ", std::vector<u8>(14, 1)}, Data(kSamples)}), false, {}, 0},
       {"stereo", Riff({Fmt(1, 2), Data(kSamples)}), false, {}, 1},

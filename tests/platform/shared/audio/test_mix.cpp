@@ -59,7 +59,8 @@ TEST_F(ChannelFixture, GainMapsToShiftAndScalesTheMix) {
 }
 
 TEST_F(ChannelFixture, GainZeroIsSilentButAdvances) {
-  CSoftwareChannel* ch = Start({5, 6, 7, 8, 9, 10});
+  // Full-scale samples: any shift would leave something of them.
+  CSoftwareChannel* ch = Start({32767, -32768, 32767, -32768, 9, 10});
   ASSERT_TRUE(ch->SetParameter(CAudioSource::Param_Gain, 0));
   EXPECT_EQ(Mix({ch}, 4), std::vector<i16>(4, 0));
   u32 pos = 0;

@@ -17,6 +17,7 @@
 #include "CMedia.h"
 #include "CVorbis.h"
 #include "Debug.h"
+#include "FailingAllocation.h"
 
 #ifndef SV_GEN_TEST_OGG
 #error "SV_GEN_TEST_OGG names the generator"
@@ -25,12 +26,15 @@
 #error "SV_AUDIO_TEST_DIR names a folder for generated files"
 #endif
 
-// Under the address sanitizer every new block is filled with 0xBE (by default
-// only its first 4 KiB), so a tail the decoder never wrote shows up as noise
-// rather than as the zeros a fresh page happens to hold.
-extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=268435456"; }
-
 namespace {
+
+// While one lives, new blocks come filled with non-zero bytes, so a tail the
+// decoder never wrote shows up as noise rather than as the zeros a fresh
+// page happens to hold.
+struct NoisyAllocations {
+  NoisyAllocations() { SetFillNothrowArrayNew(0x5A); }
+  ~NoisyAllocations() { SetFillNothrowArrayNew(-1); }
+};
 
 // options: "small-pages", "last-granule=N" (see gen_test_ogg).
 std::vector<u8> MakeOgg(u32 channels, u32 rate, u32 ms, const std::string& options = "") {
@@ -177,7 +181,10 @@ TEST_F(VorbisFixture, DamagedPageEndsTheDecodeWithSilenceAfterIt) {
 
   u8* pcm = nullptr;
   u32 size = 0;
-  ASSERT_TRUE(CVorbis::Decode(damaged.data(), static_cast<u32>(damaged.size()), &pcm, &size, true));
+  {
+    NoisyAllocations noise;
+    ASSERT_TRUE(CVorbis::Decode(damaged.data(), static_cast<u32>(damaged.size()), &pcm, &size, true));
+  }
   EXPECT_EQ(size, 48000u);
   // Sound before the damage, silence for the whole last second.
   EXPECT_GT(Energy(pcm, 8000), 0u);
@@ -204,7 +211,10 @@ TEST_F(VorbisFixture, PlayTimeSizesTheBlockUpToTheLimit) {
     ASSERT_FALSE(ogg.empty());
     u8* pcm = reinterpret_cast<u8*>(&s_mono);
     u32 size = 99;
-    EXPECT_EQ(CVorbis::Decode(ogg.data(), static_cast<u32>(ogg.size()), &pcm, &size, true), c.ok) << c.lastGranule;
+    {
+      NoisyAllocations noise;
+      EXPECT_EQ(CVorbis::Decode(ogg.data(), static_cast<u32>(ogg.size()), &pcm, &size, true), c.ok) << c.lastGranule;
+    }
     EXPECT_EQ(size, c.size) << c.lastGranule;
     if (!c.ok) {
       EXPECT_EQ(pcm, nullptr);

@@ -131,6 +131,30 @@ TEST_F(BigFileTest, SortedKeysFindEveryResourceAndIgnoreTheHighBits) {
   }
 }
 
+TEST_F(BigFileTest, SortedKeysAreSearchedAsSignedWords) {
+  // A table sorted as signed words: three words with bit 31 set (no key can
+  // be one) before the keys 4 and 5. An unsigned search turns away from them.
+  Archive a;
+  for (u32 k = 1; k <= 5; ++k) a.resources.push_back(Stored(k, PayloadFor(k)));
+  Layout layout;
+  std::vector<u8> bytes = Build(a, &layout);
+  const u32 high[] = {0x80000000u, 0x90000000u, 0xA0000000u};
+  for (u32 i = 0; i < 3; ++i) Put32(bytes, layout.idTableOffset + 4 * i, high[i]);
+  CBigFileReader reader;
+  ASSERT_TRUE(OpenBytes(reader, bytes));
+  struct Case {
+    u32 key;
+    i32 index;
+  };
+  const Case cases[] = {{4, 3}, {5, 4}, {1, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(reader.FindIndex(c.key), c.index) << c.key;
+    if (c.index >= 0) {
+      EXPECT_EQ(LoadBytes(reader, c.key), PayloadFor(c.key)) << c.key;
+    }
+  }
+}
+
 TEST_F(BigFileTest, RangeTablesTakeTheFirstRangeThatHoldsTheKey) {
   Archive a;
   a.rangeTable = true;

@@ -53,6 +53,7 @@ constexpr u32 kImageBmp = 21;         // attribute MimeKey_Bmp
 constexpr u32 kImagePacked = 22;      // attribute ResourceImage_Packed
 constexpr u32 kImageOdd = 23;         // attribute that no composite takes
 constexpr u32 kBadPalette = 24;       // MimeKey_PngPalette, not a PLTE chunk
+constexpr u32 kImageBitmap2 = 25;     // attribute ResourceImage_Bitmap2
 constexpr u32 kMissing = 99;
 
 constexpr u32 kTextKey = 0x109;
@@ -62,7 +63,7 @@ constexpr u32 kTestExecutableClass = 0x7E57E7E7;
 // A data class whose kind a test registers with the factory.
 constexpr u32 kTestRegisteredClass = 0x7E57D00D;
 
-// Meta table: [0] alias target; [1..3], [4..6], [7..9], [10..12] composites.
+// Meta table: [0] alias target; [1..3] to [13..15] composites.
 constexpr u32 kCompositeWord = 0xCAFEBABE;
 const std::vector<u32> kMeta = {
     kBinary,                                      // 0: alias -> kBinary
@@ -70,6 +71,7 @@ const std::vector<u32> kMeta = {
     kImagePacked, 0x12345678,     kPalette,       // 4: composite, packed image
     kImageOdd,    0,              kPalette,       // 7: image of no composite kind
     kImageBmp,    0,              kBadPalette,    // 10: palette that does not load
+    kImageBitmap2, 0x0B17,        kPalette,       // 13: composite, second bitmap form
 };
 constexpr u32 Alias(u32 key) { return 0x06010000 | key; }
 constexpr u32 Composite(u32 key) { return 0x06000000 | key; }
@@ -158,6 +160,7 @@ bigpack::Archive MakeArchive() {
   a.resources.push_back(Res(kImagePacked, ResourceImage_Packed, Bytes("PACKED")));
   a.resources.push_back(Res(kImageOdd, 0x0BADF00D, Bytes("ODD")));
   a.resources.push_back(Res(kBadPalette, MimeKey_PngPalette, Bytes("not a palette chunk")));
+  a.resources.push_back(Res(kImageBitmap2, ResourceImage_Bitmap2, Bytes("BITMAP2")));
 
   a.hasMetadata = true;
   a.metadata.meta = kMeta;
@@ -579,7 +582,10 @@ TEST_F(ResourcesTest, LocaleNamesAndSwitch) {
 }
 
 TEST_F(ResourcesTest, PlaceholderTexts) {
-  ASSERT_TRUE(Start(MakeArchive()));
+  // The French bundle is also a named aggregate (number 17).
+  bigpack::Archive a = MakeArchive();
+  a.metadata.aggregateIds.push_back(kBundleFr);
+  ASSERT_TRUE(Start(a));
   m_manager->SetPlaceholderTexts(true);
   EXPECT_TRUE(m_manager->GetPlaceholderTexts());
   CResource* r = nullptr;
@@ -594,10 +600,14 @@ TEST_F(ResourcesTest, PlaceholderTexts) {
   EXPECT_EQ(m_manager->GetResourceByHandle(0x21FF7FFF, &big), 3);
   EXPECT_EQ(Text(big).substr(0, 10), u"0x21ff7fff");
   EXPECT_EQ(Text(big).size(), 12u);
-  // Only texts of the locale's aggregate: a type-0 member of 255 is read.
+  // Only texts of the locale's aggregate: a type-0 member of 255 is read,
+  // and so is a text of another aggregate.
   CResource* member = nullptr;
   EXPECT_EQ(m_manager->GetResourceByHandle(0x20FF0000 | kTextKey, &member), 3);
   EXPECT_EQ(Text(member), u"Hello");
+  CResource* other = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByHandle(0x21000000 | (kBundleFr << 16) | kTextKey, &other), 3);
+  EXPECT_EQ(Text(other), u"Bonjour");
   EXPECT_EQ(AssertGetCount(), 0u);
 }
 
@@ -716,6 +726,32 @@ TEST_F(ResourcesTest, DamagedMetadataFailsCleanly) {
   AssertReset();
 }
 
+TEST_F(ResourcesTest, LocalesAreReadOnlyWithNamesToRead) {
+  // Metadata written by hand: 0 meta entries, the three locale counts, then
+  // one aggregate. Without a name length no locale array follows.
+  struct Case {
+    u32 localeCount;
+    u32 nameLength;
+    u32 displayLength;
+  };
+  const Case cases[] = {{2, 0, 0}, {2, 0, 7}, {0, 3, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.localeCount << " " << c.nameLength << " " << c.displayLength);
+    bigpack::Archive a;
+    a.resources.push_back(Res(kResourceMetadataId, ClassId_CBinary,
+                              Metadata({0, c.localeCount, c.nameLength, c.displayLength, 1, kAggregate})));
+    CBigFileReader reader;
+    ASSERT_TRUE(reader.Open(new CMemoryFile(Build(a))));
+    CResourceManager_v1 manager;
+    ASSERT_TRUE(manager.Init(&reader, 500, 33, true));
+    EXPECT_EQ(manager.GetLocaleCount(), 0u);
+    EXPECT_EQ(manager.GetLocaleName(0), nullptr);
+    ASSERT_EQ(manager.GetAggregateCount(), 1u);
+    EXPECT_EQ(manager.GetAggregateIds()[0], kAggregate);
+    manager.Shutdown();
+  }
+}
+
 TEST_F(ResourcesTest, InitWithoutReaderOrMetadataFails) {
   EXPECT_FALSE(m_manager->Init(nullptr, 500, 33, true));
   bigpack::Archive a;
@@ -737,7 +773,7 @@ TEST_F(ResourcesTest, FailedCreateIsHandedOutAndFreed) {
   EXPECT_FALSE(r->IsCreated());
   EXPECT_EQ(r->GetObject(), nullptr);
   EXPECT_EQ(r->GetResourcesManager(), nullptr);
-  EXPECT_EQ(r->GetRefCount(), 0u);
+  EXPECT_EQ(r->GetRefCount(), 1u);
   EXPECT_EQ(m_manager->GetResourceCount(), 0u);
   EXPECT_EQ(m_manager->GetUnregisteredCount(), 1u);
   CResource* found = nullptr;
@@ -755,14 +791,60 @@ TEST_F(ResourcesTest, FailedCreateIsHandedOutAndFreed) {
   EXPECT_TRUE(m_manager->DeleteResourceByHandle(kEmptyText));
   EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
   // Never released: freed by the shutdown (LeakSanitizer watches), also
-  // those a list fetch dropped.
+  // the references a list fetch dropped.
   EXPECT_EQ(m_manager->GetResourceByHandle(kEmptyText, &r), 0);
   const u32 list[] = {kEmptyText, kEmptyText, 0};
   EXPECT_FALSE(m_manager->GetResourcesByHandle(list));
-  EXPECT_EQ(m_manager->GetUnregisteredCount(), 3u);
+  EXPECT_EQ(m_manager->GetUnregisteredCount(), 1u);
+  EXPECT_EQ(r->GetRefCount(), 3u);
   m_manager->Shutdown();
   EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
   AssertReset();
+}
+
+TEST_F(ResourcesTest, FailedFetchesOfOneHandleShareOneCountedObject) {
+  ASSERT_TRUE(Start(MakeArchive()));
+  // Two holders of the same damaged resource: one object, two references.
+  CResource* first = nullptr;
+  CResource* second = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByHandle(kEmptyText, &first), 0);
+  EXPECT_EQ(m_manager->GetResourceByHandle(kEmptyText, &second), 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(second, first);
+  EXPECT_EQ(first->GetRefCount(), 2u);
+  EXPECT_EQ(m_manager->GetUnregisteredCount(), 1u);
+  // The first gives its reference back by handle; the second's stays good.
+  EXPECT_TRUE(m_manager->ReleaseResourceByHandle(kEmptyText));
+  EXPECT_EQ(second->GetRefCount(), 1u);
+  EXPECT_EQ(second->GetHandle(), kEmptyText);
+  EXPECT_TRUE(m_manager->ReleaseResource(&second));
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
+  EXPECT_FALSE(m_manager->ReleaseResourceByHandle(kEmptyText));
+
+  // A later fetch that works makes the shared object and registers it with
+  // every holder's reference.
+  CArrayInputStream nothing;
+  const ResourceInfo bad(MimeKey_Text, &nothing, "track");
+  CResource* early = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByName(&bad, &early), 0);
+  ASSERT_NE(early, nullptr);
+  const u8 text[] = {'h', 'i'};
+  CArrayInputStream s;
+  s.Open(text, sizeof(text));
+  const ResourceInfo good(MimeKey_Text, &s, "track");
+  CResource* late = nullptr;
+  EXPECT_EQ(m_manager->GetResourceByName(&good, &late), 3);
+  EXPECT_EQ(late, early);
+  EXPECT_EQ(Text(early), u"hi");
+  EXPECT_EQ(early->GetRefCount(), 2u);
+  EXPECT_EQ(m_manager->GetUnregisteredCount(), 0u);
+  EXPECT_TRUE(m_manager->ReleaseResourceByName("track"));
+  CResource* found = nullptr;
+  EXPECT_TRUE(m_manager->FindResourceByName("track", &found));
+  EXPECT_EQ(found, early);
+  EXPECT_TRUE(m_manager->ReleaseResource(&late));
+  EXPECT_FALSE(m_manager->FindResourceByName("track", &found));
 }
 
 TEST_F(ResourcesTest, FailedCreateLeftToTheDestructor) {
@@ -878,9 +960,10 @@ TEST_F(ResourcesTest, Composites) {
       {1, 3, MimeKey_Image, "BMPDATA", kCompositeWord},
       {4, 3, MimeKey_PackedImage, "PACKED", 0x12345678},
       {7, 0, 0, nullptr, 0},   // image attribute of no composite kind
+      {13, 3, MimeKey_Image, "BITMAP2", 0x0B17},
       {10, 0, 0, nullptr, 0},  // palette that does not load
-      {11, 0, 0, nullptr, 0},  // k + 2 not below the meta count
-      {12, 0, 0, nullptr, 0},
+      {14, 0, 0, nullptr, 0},  // k + 2 not below the meta count
+      {15, 0, 0, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

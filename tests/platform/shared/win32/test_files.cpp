@@ -107,6 +107,27 @@ TEST_F(FilesTest, FoldersAreTheDataFolder) {
   EXPECT_EQ(std::u16string(path.GetBuffer()), dir + u"\\device.conf");
 }
 
+// The binding's manager with empty folders (a platform whose files lie in
+// the current folder).
+class CFolderlessFileMgr : public CFileMgr_Win32 {
+ public:
+  const char16_t* GetReadOnlyDir() override { return u""; }
+  const char16_t* GetWritableDir() override { return u""; }
+};
+
+TEST_F(FilesTest, EmptyFoldersGiveTheBareName) {
+  delete m_mgr;
+  m_mgr = new CFolderlessFileMgr();  // the application's singleton table frees it
+  ASSERT_EQ(ICFileMgr::GetInstance(), m_mgr);
+  using MakePath = void (*)(CStrWChar&, const char16_t*);
+  const MakePath makers[] = {&MakeReadOnlyPath, &MakeWritablePath};
+  for (MakePath make : makers) {
+    CStrWChar path;
+    make(path, u"device.conf");
+    EXPECT_EQ(std::u16string(path.GetBuffer()), u"device.conf");
+  }
+}
+
 TEST_F(FilesTest, WithoutTheOverrideTheFolderIsTheProgramsOwn) {
   // Deleting the manager leaves the table and clears the cached pointer.
   delete m_mgr;
@@ -562,6 +583,21 @@ TEST_F(FilesTest, FileInputStreamOverAnOpenFile) {
   EXPECT_TRUE(f->IsOpen());
   EXPECT_EQ(f->Tell(), 6u);
   m_mgr->Close(f);
+}
+
+TEST_F(FilesTest, FileShorterThanMeasuredFailsTheReadAndZeroFills) {
+  WriteAll(m_dir / "shrinks.bin", "0123456789");
+  CFileInputStream in;
+  ASSERT_TRUE(in.Open(P("shrinks.bin").c_str()));
+  ASSERT_EQ(in.Available(), 10u);
+  // Cut short by someone else after it was measured: the file gives 4 of
+  // the 8 bytes asked for.
+  fs::resize_file(m_dir / "shrinks.bin", 4);
+  std::string buf(8, 'q');
+  in.Read(buf.data(), 8);
+  EXPECT_TRUE(in.GetFail());
+  EXPECT_EQ(buf, std::string(8, '\0'));
+  EXPECT_EQ(in.Available(), 0u);
 }
 
 TEST_F(FilesTest, WindowOnAFileStream) {
