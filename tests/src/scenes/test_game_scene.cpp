@@ -638,6 +638,67 @@ TEST_F(GameSceneTest, TheFirstPlayOfALockedSongAnnouncesTheNextAppearanceItem) {
   }
 }
 
+// Back on what the first finish unlocked opens the game menu; a restart
+// from there and a second finish record the song that was played, and
+// announce nothing that was announced before.
+TEST_F(GameSceneTest, ARestartAfterTheUnlocksRecordsThePlayedSongAndAnnouncesNothingTwice) {
+  const struct {
+    const char* name;
+    std::vector<songtest::Record> songs;
+    bool lockedDemo;
+    u32 announcement;  // after the first finish's results
+  } cases[] = {
+      {"a song unlocked", {songtest::Song(kDemoSong, "Demo", "First"), songtest::Song(102, "Next", "", true)}, false,
+       GameState_SongUnlocked},
+      {"an appearance item unlocked", {songtest::Song(kDemoSong, "Demo", "First", true)}, true,
+       GameState_UnlockFirst},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongSetup s;
+    s.songList = c.songs;
+    StartScene(s);
+    if (c.lockedDemo) CSongScoreMgr::GetInstance()->FindOrCreateScore(kDemoSong)->SetUnlocked(true);
+    Stats()->m_unlockedAppearance = 0x101;
+    Play();
+    Stats()->m_score = 500;
+    CompleteSong();
+    Stats()->m_newAchievementCount = 0;
+    ASSERT_TRUE(RunToState(GameState_Results));
+    const u32 appearance = Stats()->m_unlockedAppearance;
+    Accept();
+    ASSERT_TRUE(RunToState(c.announcement));
+    Accept(KEYCODE_SOFT1);
+    ASSERT_TRUE(RunToState(GameState_Menu));
+    Choose(1);  // restart
+    ASSERT_TRUE(RunToState(GameState_RestartConfirm));
+    Choose(1);  // yes
+    ASSERT_TRUE(RunToState(GameState_Play));
+    Stats()->m_score = 300;
+    CompleteSong();
+    Stats()->m_newAchievementCount = 0;
+    ASSERT_TRUE(RunToState(GameState_Results));
+    const CSongScore* played = CSongScoreMgr::GetInstance()->FindScore(kDemoSong);
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->playCount, 2);
+    EXPECT_EQ(played->GetBest(0, 0), 500);
+    if (const CSongScore* next = CSongScoreMgr::GetInstance()->FindScore(102)) {
+      EXPECT_EQ(next->GetTotal(), 0u);
+    }
+    EXPECT_EQ(Stats()->m_unlockedAppearance, appearance);
+    EXPECT_EQ(Scene()->GetUnlockedSongId(), 0u);
+    EXPECT_EQ(Scene()->GetUnlockedItem(), 0);
+    // The results end the scene for the set list.
+    Accept();
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(EndResult(), 1u);
+    EXPECT_EQ(Stats()->m_returnToSetList, 1);
+    EXPECT_EQ(Stats()->m_playCurrentSong, 0);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
 TEST_F(GameSceneTest, TheDemoSongPlaysThroughWithAutoplayToItsResults) {
   SongSetup s;
   s.cheats = true;
