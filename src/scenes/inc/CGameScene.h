@@ -75,10 +75,11 @@ class CGameScene : public CStateMachineNode {
   ~CGameScene() override;
 
   // Empty stack; the id of the catalogue's current song, the one played
-  // (an unlocked song becomes current before the player leaves); the
-  // gameplay node; the loading state when every part the song needs is on
-  // the device (the shell's m_songReady), else the download (push). The
-  // base's result (0); 1 when the node cannot be made.
+  // (an unlocked song becomes current before the player leaves); a load
+  // failure left from an earlier song forgotten; the gameplay node; the
+  // loading state when every part the song needs is on the device (the
+  // shell's m_songReady), else the download (push). The base's result (0);
+  // 1 when the node cannot be made.
   i32 Enter() override;
   // Every state left; the gameplay node deleted unless the game screen took
   // it.

@@ -164,6 +164,10 @@ i32 CGameScene::Enter() {
   const i32 result = CStateMachineNode::Enter();
   const CSongListMgr* catalogue = CSongListMgr::GetInstance();
   m_playedSongId = catalogue != nullptr ? catalogue->GetCurrentSongId() : 0;
+  // The application raises the flag at every failed loading step, also
+  // while the game menu hides the loading screen; a player who quit from
+  // there left it raised for this song.
+  if (CGameConfig* config = Config()) config->SetSongLoadFailed(false);
   if (m_pGame == nullptr) {
     m_pGame = new (std::nothrow) CStrumvaleGame();
     m_ownsGame = m_pGame != nullptr ? 1 : 0;

@@ -289,6 +289,17 @@ TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedFirst) {
   Play();
 }
 
+// A load failure the application raised after the last scene stopped
+// looking (the player quit from the game menu over the loading screen)
+// does not fail the next song.
+TEST_F(GameSceneTest, AFailureLeftByAnEarlierSongDoesNotStopTheNextOne) {
+  SongSetup s;
+  s.before = [] { CGameConfig::GetInstance()->SetSongLoadFailed(true); };
+  StartScene(s);
+  Play();
+  EXPECT_FALSE(CGameConfig::GetInstance()->IsSongLoadFailed());
+}
+
 TEST_F(GameSceneTest, ASongThatCannotBeLoadedShowsTheErrorAndGoesBackToTheShell) {
   SongSetup s;
   s.badNotes = true;
