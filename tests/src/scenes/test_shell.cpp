@@ -68,6 +68,7 @@ struct GameStart {
 struct AfterGame {
   u8 returnToSetList = 0;
   u8 playCurrentSong = 0;
+  u32 currentSong = 0;  // the catalogue's current song from now on (0: as it was)
 };
 
 // The real shell, noting the state of every node it builds: a node built
@@ -106,6 +107,7 @@ class CShellRoot : public CRootNode {
     }
     stats->m_returnToSetList = next.returnToSetList;
     stats->m_playCurrentSong = next.playCurrentSong;
+    if (next.currentSong != 0) CSongListMgr::GetInstance()->SetCurrentSongId(next.currentSong);
     return new CPassNode();
   }
 
@@ -455,6 +457,38 @@ TEST_F(ShellTest, AfterASongTheShellOpensWhereTheGameSceneLeftIt) {
       ASSERT_TRUE(RunTo(S::State_MainMenu));
       EXPECT_EQ(Stack().size(), 1u);
     }
+    m_games.clear();
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+// A song the game scene left to be played at once (the one its song
+// unlocked) goes to the download first when its parts are not on the
+// device, whatever the song played before had.
+TEST_F(ShellTest, ASongStartedAtOnceIsCheckedForItsParts) {
+  const struct {
+    const char* name;
+    int row;  // of the song played first
+    u32 next;
+    u8 ready;  // every part the next song needs is on the device
+  } cases[] = {
+      {"the next song's parts are missing", 0, 2, 0},
+      {"the next song's parts are there", 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Parts 0, 1 and 2 (the first instrument's) of song 1.
+    for (char part : {'g', 'h', 'i'}) WriteFile(std::string("1") + part + ".sng", "x");
+    StartShell();
+    Registered();
+    m_after = {{0, 1, c.next}};
+    PlaySong(S::kItemPlay, CDifficultyScene::kEasy, c.row);
+    for (int i = 0; i < 20 && m_games.size() < 2; ++i) Frame();
+    ASSERT_EQ(m_games.size(), 2u);
+    EXPECT_EQ(m_games[0].songReady, 1 - c.ready);
+    EXPECT_EQ(m_games[1].songId, c.next);
+    EXPECT_EQ(m_games[1].songReady, c.ready);
     m_games.clear();
     m_app.reset();
     ClearDataFolder();
