@@ -74,9 +74,12 @@ class CGameScene : public CStateMachineNode {
   // Deletes the gameplay node when no game screen took it.
   ~CGameScene() override;
 
-  // Empty stack; the gameplay node; the loading state when every part the
-  // song needs is on the device (the shell's m_songReady), else the
-  // download (push). The base's result (0); 1 when the node cannot be made.
+  // Empty stack; the id of the catalogue's current song, the one played
+  // (an unlocked song becomes current before the player leaves); a load
+  // failure left from an earlier song forgotten; the gameplay node; the
+  // loading state when every part the song needs is on the device (the
+  // shell's m_songReady), else the download (push). The base's result (0);
+  // 1 when the node cannot be made.
   i32 Enter() override;
   // Every state left; the gameplay node deleted unless the game screen took
   // it.
@@ -109,8 +112,9 @@ class CGameScene : public CStateMachineNode {
   bool RequestSongMedia();
   // Steps of the load while the loading screen is current.
   void DriveLoading(u32 elapsedMs);
-  // The score, the song it unlocks and the appearance item of a first play
-  // of a locked song, then the store saved.
+  // The played song's score, the song it unlocks and the appearance item of
+  // a first play of a locked song, then the store saved. What an earlier
+  // finish of this scene unlocked is forgotten first.
   void RecordScore();
   // The song runs: phases 2 to 5.
   bool IsSongRunning() const;
@@ -124,6 +128,7 @@ class CGameScene : public CStateMachineNode {
 
   CStrumvaleGame* m_pGame;  // owned while m_ownsGame
   u8 m_ownsGame;
+  u32 m_playedSongId;  // the catalogue's current song when the scene entered
   i32 m_mediaStep;     // -1 request the media, 0 wait for it, 1 load the node, 2 done
   u8 m_loadedShown;
   i32 m_unlockedItem;  // 0..3; 0 = none announced

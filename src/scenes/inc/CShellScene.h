@@ -14,7 +14,8 @@
 //   m_returnToSetList   the set list, over the main menu and the difficulty
 //                       choice (so back returns through them)
 //   m_playCurrentSong   as above, then at once the play state: the shell
-//                       ends with 1 and the current song starts again
+//                       ends with 1 and the current song starts (after its
+//                       download when parts of it are not on the device)
 //
 // The states (screens are built anew each time their state is entered):
 //   1 main menu          -> 2 (or 33 first), 4, 6, 35 or 34, 5, 10, 38, 39, 40

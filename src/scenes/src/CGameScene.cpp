@@ -141,6 +141,7 @@ CGameScene::CGameScene()
     : CStateMachineNode(ClassId_CGameScene),
       m_pGame(nullptr),
       m_ownsGame(0),
+      m_playedSongId(0),
       m_mediaStep(-1),
       m_loadedShown(0),
       m_unlockedItem(0),
@@ -161,6 +162,12 @@ CGameScene::~CGameScene() {
 
 i32 CGameScene::Enter() {
   const i32 result = CStateMachineNode::Enter();
+  const CSongListMgr* catalogue = CSongListMgr::GetInstance();
+  m_playedSongId = catalogue != nullptr ? catalogue->GetCurrentSongId() : 0;
+  // The application raises the flag at every failed loading step, also
+  // while the game menu hides the loading screen; a player who quit from
+  // there left it raised for this song.
+  if (CGameConfig* config = Config()) config->SetSongLoadFailed(false);
   if (m_pGame == nullptr) {
     m_pGame = new (std::nothrow) CStrumvaleGame();
     m_ownsGame = m_pGame != nullptr ? 1 : 0;
@@ -509,10 +516,14 @@ i32 CGameScene::CreateStateNode(CNode** outNode, u32 stateId) {
 }
 
 void CGameScene::RecordScore() {
+  // A restart after the announcements finishes the song again: only what
+  // this finish unlocks is announced.
+  m_unlockedItem = 0;
+  m_unlockedSongId = 0;
   CPlayerStats* stats = Stats();
   CSongScoreMgr* scores = CSongScoreMgr::GetInstance();
   CSongListMgr* catalogue = CSongListMgr::GetInstance();
-  const CSong* song = CurrentSong();
+  const CSong* song = catalogue != nullptr ? catalogue->FindSong(m_playedSongId) : nullptr;
   ASSERT_TEXT(song != nullptr, "pCurPlayedSong");
   if (song == nullptr || stats == nullptr || scores == nullptr || catalogue == nullptr) return;
   const u32 id = song->GetId();

@@ -101,6 +101,17 @@ CMessageScreen* Message(u32 title) {
   return screen;
 }
 
+// Notes for the game scene whether every part the player's instrument
+// needs of the song is on the device (it loads the song at once) or not
+// (it downloads the missing parts first).
+void NoteSongReady(const CSong* song) {
+  CPlayerStats* stats = CPlayerStats::GetInstance();
+  const CSongListMgr* songs = CSongListMgr::GetInstance();
+  if (stats == nullptr || songs == nullptr) return;
+  const u8 required = CSong::GetRequiredParts(songs->GetMediaMode(), static_cast<i32>(stats->m_instrument));
+  stats->m_songReady = song != nullptr && (song->GetPartMask() & required) == required ? 1 : 0;
+}
+
 }  // namespace
 
 CShellScene::CShellScene()
@@ -136,6 +147,9 @@ i32 CShellScene::Enter() {
   }
   if (playCurrentSong) {
     PushStateNow(State_SetList);
+    // Not necessarily the song played last: the one it unlocked is current.
+    const CSongListMgr* songs = CSongListMgr::GetInstance();
+    NoteSongReady(songs != nullptr ? songs->GetCurrentSong() : nullptr);
     CStrumvaleGame::PickHintText();
     RequestTransition(State_Play, Transition_Push);
   }
@@ -546,10 +560,7 @@ void CShellScene::OnStateDone(u32 stateId, CNode* node) {
       const CSong* song = songs != nullptr ? songs->GetCurrentSong() : nullptr;
       ASSERT_TEXT(song != nullptr, "pSong");
       if (song == nullptr) return;
-      if (CPlayerStats* stats = CPlayerStats::GetInstance()) {
-        const u8 required = CSong::GetRequiredParts(songs->GetMediaMode(), static_cast<i32>(stats->m_instrument));
-        stats->m_songReady = (song->GetPartMask() & required) == required ? 1 : 0;
-      }
+      NoteSongReady(song);
       CStrumvaleGame::PickHintText();
       SetResult(1);
       return;

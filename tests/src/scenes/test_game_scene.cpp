@@ -1,10 +1,11 @@
 // The game scene on the game's application over the game's own generated
 // content (archive and demo song part files, made at test time), on a fixed
 // clock with scripted key presses: loading the song, the loading screen's
-// look once loaded, a song that cannot be loaded, play on the game screen,
-// the game menu with continue, restart and quit, the end of a completed and
-// of a failed song, the results, achievements and unlock announcements, the
-// score in the score store, and the end of the scene back to the shell.
+// look once loaded, a cancelled download, a song that cannot be loaded,
+// play on the game screen and its key mappings, the game menu with
+// continue, restart and quit, the end of a completed and of a failed song,
+// the results, achievements and unlock announcements, the score in the
+// score store, and the end of the scene back to the shell.
 // The last test plays the demo song through with the autoplay cheat.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "CMenuScreen.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
+#include "CRegistry.h"
 #include "CResultsScreen.h"
 #include "CSong.h"
 #include "CSongListMgr.h"
@@ -32,6 +34,7 @@
 #include "KeyCodes.h"
 #include "SceneFixture.h"
 #include "SongTestSupport.h"
+#include "SystemHandles.h"
 
 using scenetest::SceneTest;
 
@@ -40,6 +43,7 @@ namespace {
 constexpr u32 kDemoSong = gamecontent::kDemoSongId;
 
 struct SongSetup {
+  u32 song = kDemoSong;  // the catalogue's current song
   u32 instrument = 0;
   u32 difficulty = 0;
   bool songReady = true;
@@ -50,6 +54,7 @@ struct SongSetup {
   std::vector<songtest::Record> songList;
   // The notes part is damaged: the chart is refused.
   bool badNotes = false;
+  std::string properties;  // properties.dat beyond the cheats' switch
   std::function<void()> before;  // runs just before the start sequence
 };
 
@@ -67,7 +72,8 @@ class GameSceneTest : public SceneTest {
     std::string device = "NUM_KEY_CODES=0\n";
     if (!s.resumeSong) device += "VEX_RESUME_SONG=0\n";
     WriteFile("device.conf", device);
-    if (s.cheats) WriteFile("properties.dat", "Vex-Cheats-Enable=true\n");
+    const std::string properties = (s.cheats ? "Vex-Cheats-Enable=true\n" : "") + s.properties;
+    if (!properties.empty()) WriteFile("properties.dat", properties);
 
     m_app = std::make_unique<CGameApp>();
     ASSERT_EQ(m_app->Init(), 0);
@@ -91,7 +97,7 @@ class GameSceneTest : public SceneTest {
     if (s.before) s.before();
     // The start sequence loads the catalogue and the score store and enters
     // the game scene.
-    CSongListMgr::GetInstance()->SetCurrentSongId(kDemoSong);
+    CSongListMgr::GetInstance()->SetCurrentSongId(s.song);
     Begin();
     Frame();
     ASSERT_NE(Scene(), nullptr);
@@ -289,6 +295,33 @@ TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedFirst) {
   Play();
 }
 
+TEST_F(GameSceneTest, ACancelledDownloadEndsTheSceneForTheSetList) {
+  SongSetup s;
+  // A song none of whose parts is on the device, from a server that is not
+  // there.
+  s.songList = {songtest::Song(kDemoSong, "Demo", "First"), songtest::Song(102, "Next")};
+  s.song = 102;
+  s.songReady = false;
+  s.properties = "Vex-Server-Address=http://127.0.0.1:1/fe\n";
+  StartScene(s);
+  ASSERT_EQ(State(), GameState_Download);
+  Accept(KEYCODE_SOFT1);
+  ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+  EXPECT_EQ(EndResult(), 2u);
+  EXPECT_EQ(Stats()->m_returnToSetList, 1);
+}
+
+// A load failure the application raised after the last scene stopped
+// looking (the player quit from the game menu over the loading screen)
+// does not fail the next song.
+TEST_F(GameSceneTest, AFailureLeftByAnEarlierSongDoesNotStopTheNextOne) {
+  SongSetup s;
+  s.before = [] { CGameConfig::GetInstance()->SetSongLoadFailed(true); };
+  StartScene(s);
+  Play();
+  EXPECT_FALSE(CGameConfig::GetInstance()->IsSongLoadFailed());
+}
+
 TEST_F(GameSceneTest, ASongThatCannotBeLoadedShowsTheErrorAndGoesBackToTheShell) {
   SongSetup s;
   s.badNotes = true;
@@ -301,21 +334,44 @@ TEST_F(GameSceneTest, ASongThatCannotBeLoadedShowsTheErrorAndGoesBackToTheShell)
   EXPECT_EQ(EndResult(), 2u);
 }
 
-TEST_F(GameSceneTest, BackWhileLoadingOpensTheGameMenuAndContinueClosesIt) {
-  StartScene();
-  ASSERT_TRUE(RunToState(GameState_Loading));
-  Send(EventId_KeyPressed, KEYCODE_BACK);
-  Send(EventId_KeyReleased, KEYCODE_BACK);
-  ASSERT_TRUE(RunToState(GameState_Menu));
-  // Not started yet: continue first, no restart.
-  u32 items[CGameScene::kMaxItems];
-  const i32 n = Scene()->BuildGameMenu(items);
-  EXPECT_EQ(std::vector<u32>(items, items + n),
-            (std::vector<u32>{CGameScene::kContinue, CGameScene::kQuitToSetList, CGameScene::kSettings,
-                              CGameScene::kHelp, CGameScene::kQuitToMenu}));
-  Choose(0);
-  ASSERT_TRUE(RunToState(GameState_Loading));
-  EXPECT_EQ(Scene()->GetStateCount(), 1);
+TEST_F(GameSceneTest, BackOrAnInterruptionWhileLoadingOpensTheGameMenuAndContinueClosesIt) {
+  // Either a key pressed on the device, or a message as the root hands it
+  // down.
+  const struct {
+    const char* name;
+    u16 key;
+    u32 id;
+    u32 p1;
+  } cases[] = {
+      {"the back key", KEYCODE_BACK, 0, 0},
+      {"the back softkey", KEYCODE_SOFT1, 0, 0},
+      {"a suspend", 0, EventId_AppSuspend, 0},
+      {"an interrupt", 0, EventId_AppInterrupt, 0},
+      {"the clamshell closed", 0, EventId_ClamshellClose, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartScene();
+    ASSERT_TRUE(RunToState(GameState_Loading));
+    ASSERT_TRUE(RunUntil([&] { return Loading()->GetTransitionState() == Transition_Idle; }));
+    if (c.key != 0) {
+      Press(c.key);
+    } else {
+      Root()->HandleMessage(c.id, c.p1, 0);
+    }
+    ASSERT_TRUE(RunToState(GameState_Menu));
+    // Not started yet: continue first, no restart.
+    u32 items[CGameScene::kMaxItems];
+    const i32 n = Scene()->BuildGameMenu(items);
+    EXPECT_EQ(std::vector<u32>(items, items + n),
+              (std::vector<u32>{CGameScene::kContinue, CGameScene::kQuitToSetList, CGameScene::kSettings,
+                                CGameScene::kHelp, CGameScene::kQuitToMenu}));
+    Choose(0);
+    ASSERT_TRUE(RunToState(GameState_Loading));
+    EXPECT_EQ(Scene()->GetStateCount(), 1);
+    m_app.reset();
+    ClearDataFolder();
+  }
 }
 
 TEST_F(GameSceneTest, TheGameMenuOffersWhatTheSongAllows) {
@@ -402,6 +458,22 @@ TEST_F(GameSceneTest, TheGameScreenPausesOnInterruptionsAndPassesTheRestToTheGam
   EXPECT_EQ(Stats()->m_songEndState, SongEnd_Completed);
   EXPECT_TRUE(RunUntil([&] { return State() == GameState_Achievement || State() == GameState_Results; }, 200));
   EXPECT_EQ(Stats()->m_phase, SongPhase_Finished);
+}
+
+TEST_F(GameSceneTest, TheGameKeysAreMappedOnlyWhileTheGameScreenIsOnTop) {
+  StartScene();
+  ASSERT_TRUE(RunToState(GameState_Loading));
+  EXPECT_EQ(Group(Handle_GameInput)->GetCount(), 0u);
+  Play();
+  const u32 keys = Group(Handle_GameInput)->GetCount();
+  EXPECT_GT(keys, 0u);
+  Press(KEYCODE_BACK);
+  ASSERT_TRUE(RunToState(GameState_Menu));
+  EXPECT_EQ(Group(Handle_GameInput)->GetCount(), 0u);
+  // Continued: the same keys once, not twice.
+  Choose(0);
+  ASSERT_TRUE(RunToState(GameState_Play));
+  EXPECT_EQ(Group(Handle_GameInput)->GetCount(), keys);
 }
 
 TEST_F(GameSceneTest, TheGameMenuLeadsToSettingsHelpAndCheatsAndBack) {
@@ -515,6 +587,11 @@ TEST_F(GameSceneTest, ACompletedSongShowsItsResultsAndRecordsTheScore) {
       // The store was saved.
       EXPECT_FALSE(ReadFile("scores.dat").empty());
     }
+    // Back opens the game menu over the results; continue returns to them.
+    Accept(KEYCODE_SOFT1);
+    ASSERT_TRUE(RunToState(GameState_Menu));
+    Choose(0);
+    ASSERT_TRUE(RunToState(GameState_Results));
     Accept();
     ASSERT_TRUE(RunUntil([&] { return Ended(); }));
     EXPECT_EQ(EndResult(), 1u);
@@ -629,6 +706,67 @@ TEST_F(GameSceneTest, TheFirstPlayOfALockedSongAnnouncesTheNextAppearanceItem) {
       ASSERT_TRUE(RunToState(GameState_UnlockSecond));
       Accept();
     }
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(EndResult(), 1u);
+    EXPECT_EQ(Stats()->m_returnToSetList, 1);
+    EXPECT_EQ(Stats()->m_playCurrentSong, 0);
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+// Back on what the first finish unlocked opens the game menu; a restart
+// from there and a second finish record the song that was played, and
+// announce nothing that was announced before.
+TEST_F(GameSceneTest, ARestartAfterTheUnlocksRecordsThePlayedSongAndAnnouncesNothingTwice) {
+  const struct {
+    const char* name;
+    std::vector<songtest::Record> songs;
+    bool lockedDemo;
+    u32 announcement;  // after the first finish's results
+  } cases[] = {
+      {"a song unlocked", {songtest::Song(kDemoSong, "Demo", "First"), songtest::Song(102, "Next", "", true)}, false,
+       GameState_SongUnlocked},
+      {"an appearance item unlocked", {songtest::Song(kDemoSong, "Demo", "First", true)}, true,
+       GameState_UnlockFirst},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SongSetup s;
+    s.songList = c.songs;
+    StartScene(s);
+    if (c.lockedDemo) CSongScoreMgr::GetInstance()->FindOrCreateScore(kDemoSong)->SetUnlocked(true);
+    Stats()->m_unlockedAppearance = 0x101;
+    Play();
+    Stats()->m_score = 500;
+    CompleteSong();
+    Stats()->m_newAchievementCount = 0;
+    ASSERT_TRUE(RunToState(GameState_Results));
+    const u32 appearance = Stats()->m_unlockedAppearance;
+    Accept();
+    ASSERT_TRUE(RunToState(c.announcement));
+    Accept(KEYCODE_SOFT1);
+    ASSERT_TRUE(RunToState(GameState_Menu));
+    Choose(1);  // restart
+    ASSERT_TRUE(RunToState(GameState_RestartConfirm));
+    Choose(1);  // yes
+    ASSERT_TRUE(RunToState(GameState_Play));
+    Stats()->m_score = 300;
+    CompleteSong();
+    Stats()->m_newAchievementCount = 0;
+    ASSERT_TRUE(RunToState(GameState_Results));
+    const CSongScore* played = CSongScoreMgr::GetInstance()->FindScore(kDemoSong);
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->playCount, 2);
+    EXPECT_EQ(played->GetBest(0, 0), 500);
+    if (const CSongScore* next = CSongScoreMgr::GetInstance()->FindScore(102)) {
+      EXPECT_EQ(next->GetTotal(), 0u);
+    }
+    EXPECT_EQ(Stats()->m_unlockedAppearance, appearance);
+    EXPECT_EQ(Scene()->GetUnlockedSongId(), 0u);
+    EXPECT_EQ(Scene()->GetUnlockedItem(), 0);
+    // The results end the scene for the set list.
+    Accept();
     ASSERT_TRUE(RunUntil([&] { return Ended(); }));
     EXPECT_EQ(EndResult(), 1u);
     EXPECT_EQ(Stats()->m_returnToSetList, 1);

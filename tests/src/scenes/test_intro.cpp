@@ -145,27 +145,30 @@ TEST_F(IntroTest, TheUsualRunEndsInTheFrontEnd) {
 }
 
 TEST_F(IntroTest, TheQuestionsAskedAndWhereTheirAnswersLead) {
+  // An answer: an item of the yes/no menu, or the back softkey.
+  enum Reply { No, Yes, Back };
   const struct {
     const char* name;
     bool secondLocale;
     bool soundSupported;
     std::string deviceConf;
     std::string properties;
-    std::vector<bool> answers;  // yes / no to each menu, in order
-    std::vector<u32> states;    // the states seen up to the logo or the end
-    Outcome outcome;            // Running: reached the logo
+    std::vector<Reply> answers;  // to each menu, in order
+    std::vector<u32> states;     // the states seen up to the logo or the end
+    Outcome outcome;             // Running: reached the logo
   } cases[] = {
-      {"sound: no", false, true, "", "", {false}, {Sound, Logo}, Running},
-      {"network warning: yes", false, true, "", "Vex-Network-Warning-Enabled=true\n", {true, true},
+      {"sound: no", false, true, "", "", {No}, {Sound, Logo}, Running},
+      {"network warning: yes", false, true, "", "Vex-Network-Warning-Enabled=true\n", {Yes, Yes},
        {Network, Sound, Logo}, Running},
-      {"network warning: no exits", false, true, "", "Vex-Network-Warning-Enabled=true\n", {false}, {Network}, Exit},
-      {"silent device: yes", false, false, "", "", {true}, {Silent, Logo}, Running},
-      {"silent device: no exits", false, false, "", "", {false}, {Silent}, Exit},
+      {"network warning: no exits", false, true, "", "Vex-Network-Warning-Enabled=true\n", {No}, {Network}, Exit},
+      {"network warning: back exits", false, true, "", "Vex-Network-Warning-Enabled=true\n", {Back}, {Network}, Exit},
+      {"silent device: yes", false, false, "", "", {Yes}, {Silent, Logo}, Running},
+      {"silent device: no exits", false, false, "", "", {No}, {Silent}, Exit},
       {"silent device with manner-mode detection off asks the usual question", false, false,
-       "VEX_DISABLE_MANNERMODEDETECT=1\n", "", {true}, {Sound, Logo}, Running},
-      {"a chosen language first", true, true, "", "Vex-Force-Locale-Chooser=true\n", {true, true},
+       "VEX_DISABLE_MANNERMODEDETECT=1\n", "", {Yes}, {Sound, Logo}, Running},
+      {"a chosen language first", true, true, "", "Vex-Force-Locale-Chooser=true\n", {Yes, Yes},
        {Language, Sound, Logo}, Running},
-      {"two locales but the choice is offered later", true, true, "", "", {true}, {Sound, Logo}, Running},
+      {"two locales but the choice is offered later", true, true, "", "", {Yes}, {Sound, Logo}, Running},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +178,14 @@ TEST_F(IntroTest, TheQuestionsAskedAndWhereTheirAnswersLead) {
     m_states.clear();
     ClearDataFolder();
     StartIntro(content, c.deviceConf, c.properties);
-    for (bool yes : c.answers) Answer(yes);
+    for (Reply r : c.answers) {
+      if (r == Back) {
+        for (int i = 0; i < 4; ++i) Step();
+        Key(KEYCODE_SOFT1);
+      } else {
+        Answer(r == Yes);
+      }
+    }
     if (c.outcome == Running) {
       EXPECT_TRUE(RunTo(Logo));
     } else {

@@ -22,6 +22,7 @@
 #include "CLeaderBoard.h"
 #include "CLeaderboardScreen.h"
 #include "CMenuScreen.h"
+#include "CMessageScreen.h"
 #include "CNetProgressScene.h"
 #include "CNetworkMgr.h"
 #include "CPlayerStats.h"
@@ -35,6 +36,7 @@
 #include "CSongScoreMgr.h"
 #include "KeyCodes.h"
 #include "CSong.h"
+#include "ICFileMgr.h"
 #include "SceneFixture.h"
 #include "ScreenSupport.h"
 
@@ -68,6 +70,10 @@ struct GameStart {
 struct AfterGame {
   u8 returnToSetList = 0;
   u8 playCurrentSong = 0;
+  // A quit to the main menu from the game menu: m_playCurrentSong is left
+  // as the game found it.
+  bool quit = false;
+  u32 currentSong = 0;  // the catalogue's current song from now on (0: as it was)
 };
 
 // The real shell, noting the state of every node it builds: a node built
@@ -105,7 +111,8 @@ class CShellRoot : public CRootNode {
       m_after->erase(m_after->begin());
     }
     stats->m_returnToSetList = next.returnToSetList;
-    stats->m_playCurrentSong = next.playCurrentSong;
+    if (!next.quit) stats->m_playCurrentSong = next.playCurrentSong;
+    if (next.currentSong != 0) CSongListMgr::GetInstance()->SetCurrentSongId(next.currentSong);
     return new CPassNode();
   }
 
@@ -384,6 +391,33 @@ TEST_F(ShellTest, DeletingDownloadsRunsInSlicesAndReturnsToTheSettings) {
   EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_Settings}));
 }
 
+TEST_F(ShellTest, ADeletionThatFailsShowsTheStorageErrorAndAsksAgain) {
+  StartShell();
+  // A downloaded part that cannot be removed: it is open.
+  WriteFile("1g.sng", "x");
+  ASSERT_TRUE(CSongListMgr::GetInstance()->AddHistory(1, 0));
+  CStrWChar path;
+  ICFile* open = ICFileMgr::GetInstance()->Open(CSong::GetMediaPath(path, 1, 0, false).GetBuffer(),
+                                                ICFileMgr::MODE_READ);
+  ASSERT_NE(open, nullptr);
+  ChooseItem(S::kItemSettings);
+  ASSERT_TRUE(RunTo(S::State_Settings));
+  ChooseItem(CSettingsMenuScreen::kDeleteDownloads);
+  ASSERT_TRUE(RunTo(S::State_DeleteConfirm));
+  Answer(true);
+  ASSERT_TRUE(RunTo(S::State_DeleteError));
+  EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_Settings, S::State_DeleteError}));
+  EXPECT_STREQ(AssertGetLastExpression(), "success");
+  AssertReset();
+  Settle();
+  ASSERT_NE(TopNode<CMessageScreen>(), nullptr);
+  EXPECT_EQ(std::u16string_view(TopNode<CMessageScreen>()->GetTitleWidget()->GetText()), u"t16d");
+  Back();
+  ASSERT_TRUE(RunTo(S::State_DeleteConfirm));
+  EXPECT_EQ(Stack(), (std::vector<u32>{S::State_MainMenu, S::State_Settings, S::State_DeleteConfirm}));
+  ICFileMgr::GetInstance()->Close(open);
+}
+
 TEST_F(ShellTest, TheSetListChoiceReachesTheGameSceneWithTheSongAndDifficulty) {
   const struct {
     const char* name;
@@ -423,26 +457,29 @@ TEST_F(ShellTest, TheSetListChoiceReachesTheGameSceneWithTheSongAndDifficulty) {
 TEST_F(ShellTest, AfterASongTheShellOpensWhereTheGameSceneLeftIt) {
   const struct {
     const char* name;
-    AfterGame after;
-    std::vector<u32> stack;  // of the new shell
-    size_t games;            // games started in all
+    std::vector<AfterGame> after;  // of each game in turn
+    std::vector<u32> stack;        // of the last shell
+    size_t games;                  // games started in all
   } cases[] = {
-      {"the main menu", {0, 0}, {S::State_MainMenu}, 1},
-      {"the set list over the difficulty and the main menu", {1, 0},
+      {"the main menu", {{0, 0}}, {S::State_MainMenu}, 1},
+      {"the set list over the difficulty and the main menu", {{1, 0}},
        {S::State_MainMenu, S::State_Difficulty, S::State_SetList}, 1},
-      {"the current song at once", {0, 1}, {S::State_MainMenu}, 2},
+      {"the current song at once", {{0, 1}}, {S::State_MainMenu}, 2},
+      // The shell that started the song cleared the flag.
+      {"the current song at once, then a quit to the main menu", {{0, 1}, {0, 0, true}}, {S::State_MainMenu}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartShell();
     Registered();
-    m_after = {c.after};
+    m_after = c.after;
     PlaySong(S::kItemPlay, CDifficultyScene::kHard, 1);
     // The game stand-in ends at once and a new shell opens.
     for (int i = 0; i < 20 && m_games.size() < c.games; ++i) Frame();
     ASSERT_EQ(m_games.size(), c.games);
     for (const GameStart& g : m_games) EXPECT_EQ(g.songId, 2u);
     for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(m_games.size(), c.games);
     ASSERT_NE(Shell(), nullptr);
     EXPECT_EQ(Stack(), c.stack);
     EXPECT_EQ(CPlayerStats::GetInstance()->m_playCurrentSong, 0);
@@ -455,6 +492,38 @@ TEST_F(ShellTest, AfterASongTheShellOpensWhereTheGameSceneLeftIt) {
       ASSERT_TRUE(RunTo(S::State_MainMenu));
       EXPECT_EQ(Stack().size(), 1u);
     }
+    m_games.clear();
+    m_app.reset();
+    ClearDataFolder();
+  }
+}
+
+// A song the game scene left to be played at once (the one its song
+// unlocked) goes to the download first when its parts are not on the
+// device, whatever the song played before had.
+TEST_F(ShellTest, ASongStartedAtOnceIsCheckedForItsParts) {
+  const struct {
+    const char* name;
+    int row;  // of the song played first
+    u32 next;
+    u8 ready;  // every part the next song needs is on the device
+  } cases[] = {
+      {"the next song's parts are missing", 0, 2, 0},
+      {"the next song's parts are there", 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Parts 0, 1 and 2 (the first instrument's) of song 1.
+    for (char part : {'g', 'h', 'i'}) WriteFile(std::string("1") + part + ".sng", "x");
+    StartShell();
+    Registered();
+    m_after = {{0, 1, false, c.next}};
+    PlaySong(S::kItemPlay, CDifficultyScene::kEasy, c.row);
+    for (int i = 0; i < 20 && m_games.size() < 2; ++i) Frame();
+    ASSERT_EQ(m_games.size(), 2u);
+    EXPECT_EQ(m_games[0].songReady, 1 - c.ready);
+    EXPECT_EQ(m_games[1].songId, c.next);
+    EXPECT_EQ(m_games[1].songReady, c.ready);
     m_games.clear();
     m_app.reset();
     ClearDataFolder();
