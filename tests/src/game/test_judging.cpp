@@ -312,6 +312,26 @@ TEST_F(JudgingTest, AMissedSustainIsDisarmedWhileTheLaneHoldsALaterOne) {
   }
 }
 
+TEST_F(JudgingTest, LettingGoPastTheHeldSustainsEndLeavesTheNextSustainPlayable) {
+  // Sustain A (100..339) is held through its end; the key goes up at 360
+  // while sustain B (head 340) lies under the strike line. Nothing scores at
+  // the release, B stays armed, and a late press still hits it.
+  Load(Chart().Note(100, 0, 240).Note(340, 0, 240));
+  Step(100);
+  Hold(0, true);
+  StepTo(360);
+  const u32 before = m_stats->m_score;
+  Hold(0, false);
+  EXPECT_EQ(m_stats->m_score, before);
+  EXPECT_EQ(m_view.Count("msg 9 -1"), 0u);
+  for (i32 t = 340; t < 580; ++t) ASSERT_NE(Byte(0, t) & NoteByte_Armed, 0) << t;
+  Step(365);
+  Tap(0);
+  EXPECT_EQ(m_stats->m_notesHit, 2u);
+  EXPECT_EQ(m_stats->m_badPresses, 0u);
+  EXPECT_NE(Byte(0, 340) & NoteByte_Hit, 0);
+}
+
 TEST_F(JudgingTest, CheatsChangeJudging) {
   // No misses: unhit notes pass without penalty, and held sustains score
   // nothing through the window.
