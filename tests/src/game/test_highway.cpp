@@ -267,6 +267,30 @@ std::vector<Probe> Tail(Frame& f, u32 lane, u32 outer, u32 inner, bool held) {
           IsNot(x + 16, y, outer), IsNot(x + 16, y, inner)};
 }
 
+// The beat line of row r at x 100: 3, 2 or 1 lines by depth, each in its
+// colour, or (not drawn) none of them.
+std::vector<Probe> BeatLine(Frame& f, i32 r, bool drawn) {
+  const i32 c = r * 4 / 240;
+  const std::vector<u32> colours = c == 3   ? std::vector<u32>{0x4E4E4E, 0x757374, 0x323232}
+                                   : c == 2 ? std::vector<u32>{0x757374, 0x4E4E4E}
+                                            : std::vector<u32>{0x4E4E4E};
+  const i32 lines = static_cast<i32>(colours.size());
+  std::vector<Probe> probes;
+  for (i32 i = 0; i < lines; ++i) {
+    const i32 y = f.RowY(r) - lines / 2 + i;
+    probes.push_back(drawn ? Is(100, y, colours[static_cast<size_t>(i)]) : Is(100, y, 0));
+  }
+  return probes;
+}
+
+// A chart at 480 source ticks a beat: lane 1's sustain over ticks 48..527,
+// lane 0's over 150..189.
+ChartPlan OverlappingSustains() {
+  ChartPlan plan;
+  plan.division = 480;
+  return plan.Note(480, 1, 4800).Note(1500, 0, 400);
+}
+
 void ClearLaneBits(Frame& f, u32 lane, u8 bits) {
   for (i32 t = 0; t < f.game.m_chart.m_gridTicks; ++t) f.game.m_chart.Cell(lane, t) &= static_cast<u8>(~bits);
 }
@@ -349,6 +373,20 @@ const FrameCase kFrameCases[] = {
      [](Frame& f) {
        SetLaneBits(f, 1, NoteByte_StarNote);
        return Tail(f, 1, 0x08377D, 0x0C85FF, false);
+     }},
+    {"chord filter: lane 1's tail gives way where lane 0 has a sustain, on both sides of it", Lanes(0),
+     OverlappingSustains(),
+     [](Frame& f) {
+       f.game.m_tick = 100;
+       const auto y = [&](i32 tick) { return f.RowY(f.StrikeRow() + 100 - tick); };
+       return std::vector<Probe>{Is(120, y(250), 0xF00605), Is(120, y(170), 0), Is(120, y(120), 0xF00605)};
+     }},
+    // Beat lines, only on rows whose tick lies in the grid.
+    {"beat lines at song start: none on the row of tick -1", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       std::vector<Probe> probes = BeatLine(f, f.StrikeRow() + 1, false);
+       for (const Probe& p : BeatLine(f, f.StrikeRow() + 1 - 48, true)) probes.push_back(p);
+       return probes;
      }},
     // Flames at the strike line.
     {"no flames", Lanes(0), ChartPlan(),
