@@ -208,17 +208,16 @@ void CStrumvaleGame::DrawPlayfield() {
   }
   // 5. Sustain tails.
   DrawSustainTails();
-  // 6. Indicators and lane buttons, lane 3 first. Lane 3's button is the
-  // four-lane bar's: in three-lane play it would lie across the strike line
-  // under the three buttons, a bar for a lane that is not played, so only
-  // the lanes in play are drawn.
+  // 6. Indicators and lane buttons, lane 3 first, in every game: three-lane
+  // play never advances lane 3's button, so it shows the last frame of the
+  // animation the song start set, which the content makes a strike line.
   Place(m_pDangerA, m_hudPos[0].x, m_hudPos[0].y);
   Place(m_pDangerB, m_hudPos[1].x, m_hudPos[1].y);
   Draw(m_pDangerA);
   Draw(m_pDangerB);
   for (i32 lane = kLaneCount - 1; lane >= 0; --lane) {
     Place(m_pLaneButtons[lane], m_pLaneBurstPoints[lane].x, m_pLaneBurstPoints[lane].y);
-    if (lane < static_cast<i32>(LanesInPlay())) Draw(m_pLaneButtons[lane]);
+    Draw(m_pLaneButtons[lane]);
   }
   // 7. Note heads; 8. flames and bursts.
   DrawNoteHeads();

@@ -412,11 +412,12 @@ const FrameCase kFrameCases[] = {
        const bool lit[3] = {true, true, true};
        return Flames(f, lit);
      }},
-    // Lane buttons: lane 3's only where four lanes are played.
-    {"three lanes: no lane 3 button", Lanes(0), ChartPlan(),
+    // Lane buttons: lane 3's in every game, under the others.
+    {"three lanes: lane 3 button too", Lanes(0), ChartPlan(),
      [](Frame& f) {
        const CLayoutPoint p = f.game.m_pLaneBurstPoints[3];
-       return std::vector<Probe>{IsNot(p.x - 10, p.y - 6, kMarkColor), Is(p.x, p.y, kPlainColor)};
+       return std::vector<Probe>{Is(p.x - 10, p.y - 6, kMarkColor), Is(p.x + 10, p.y - 6, kMarkColor),
+                                 Is(p.x, p.y, kPlainColor)};
      }},
     {"four lanes: lane 3 button across the strike line", Lanes(1), ChartPlan(),
      [](Frame& f) {
