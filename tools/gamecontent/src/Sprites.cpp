@@ -126,9 +126,9 @@ class Arch {
   }
   // Animation index: the frames, each shown for durationCs hundredths.
   void Anim(u32 index, const std::vector<u16>& frames, u16 durationCs) {
-    if (a.animations.size() <= index) a.animations.resize(index + 1);
-    a.animations[index].frames.clear();
-    for (u16 f : frames) a.animations[index].frames.push_back({f, durationCs});
+    std::vector<std::pair<u16, u16>> timed;
+    for (u16 f : frames) timed.push_back({f, durationCs});
+    Anim(index, timed);
   }
   // Animation index: each frame with its own duration in hundredths.
   void Anim(u32 index, const std::vector<std::pair<u16, u16>>& frames) {
