@@ -4,6 +4,8 @@
 // manager builds all five fonts from it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "CGraphics2d_Lite.h"
 #include "CGraphics_Memory.h"
 #include "CMedia.h"
+#include "CRenderSurface.h"
 #include "CResource.h"
 #include "CResBank.h"
 #include "CResourceAggregate.h"
@@ -292,6 +295,96 @@ TEST_F(GameContentTest, TheSpriteEngineLoadsEveryPairAndAnimationTheGameUses) {
   bar.GetBounds(&fill);
   EXPECT_EQ(fill.x + fill.w, 0);
   EXPECT_GE(fill.w, 320);
+}
+
+// Lane 3's button stands at the strike line in every game: animation 7, set
+// at each song start to run from its last frame backwards. Three-lane play
+// never advances it, so its last frame is what the player sees there; in
+// four-lane play it runs back to its first frame and every press plays it
+// forwards again. Both ends show the same thin strike line under the three
+// lane buttons, and the frames between flash the four-lane bar.
+TEST_F(GameContentTest, LaneThreesButtonRestsOnAStrikeLineAndFlashesTheBarOnAPress) {
+  StartRenderer();
+  SG_Home* home = SG_Home::GetInstance();
+  ASSERT_NE(home, nullptr);
+  home->Init();
+  for (i32 c = 0; c < 3; ++c) home->QueueLoad(1, c);
+  bool ok = true;
+  for (int slices = 0; home->ProcessQueue(25, &ok); ++slices) ASSERT_LT(slices, 1000);
+  ASSERT_TRUE(ok);
+  // Lanes 0..2 show characters 2, 1, 0 and lane 3 character 2, at the lanes'
+  // points of a 240 x 320 screen (lane 3 at lane 1's).
+  constexpr i32 kStrikeY = 280;
+  const i32 laneX[3] = {61, 120, 179};
+  SG_Presenter buttons[3] = {SG_Presenter(1, 2), SG_Presenter(1, 1), SG_Presenter(1, 0)};
+  for (u32 lane = 0; lane < 3; ++lane) {
+    buttons[lane].SetAnimation(0, false, 0);
+    buttons[lane].SetPosition(static_cast<i16>(laneX[lane]), kStrikeY);
+  }
+  SG_Presenter fourth(1, 2);
+  fourth.SetAnimation(7, false, 0);
+  fourth.Restart(-1);
+  fourth.SetPosition(120, kStrikeY);
+
+  // The band of rows 264..295 as the highway draws it: lanes 3 down to 0.
+  constexpr i32 kTop = 264;
+  constexpr i32 kRows = 32;
+  const auto band = [&] {
+    m_graphics->SetClearColor(0u);
+    m_graphics->Clear(GraphicsClear_Color);
+    m_g2d->BeginRendering();
+    fourth.DrawAtPosition();
+    for (i32 lane = 2; lane >= 0; --lane) buttons[lane].DrawAtPosition();
+    m_g2d->EndRendering();
+    std::vector<u16> pixels;
+    CRenderSurface* target = m_graphics->GetTargetSurface();
+    void* bits = nullptr;
+    i32 pitch = 0;
+    if (!target->Lock(&bits, &pitch, 0, nullptr)) return pixels;
+    for (i32 y = kTop; y < kTop + kRows; ++y) {
+      for (i32 x = 0; x < 240; ++x) {
+        u16 v = 0;
+        std::memcpy(&v, static_cast<u8*>(bits) + static_cast<i64>(y) * pitch + x * 2, 2);
+        pixels.push_back(v);
+      }
+    }
+    target->Unlock();
+    return pixels;
+  };
+  // The rows of a column that show anything.
+  const auto lit = [](const std::vector<u16>& pixels, i32 x) {
+    std::vector<i32> rows;
+    for (i32 y = 0; y < kRows; ++y) {
+      if (pixels[static_cast<size_t>(y * 240 + x)] != 0) rows.push_back(kTop + y);
+    }
+    return rows;
+  };
+
+  // Three-lane play: between the buttons one or two rows on the strike line,
+  // nothing beside the outer buttons.
+  const std::vector<u16> rest = band();
+  ASSERT_EQ(rest.size(), static_cast<size_t>(kRows * 240));
+  for (i32 x : {90, 150}) {
+    const std::vector<i32> rows = lit(rest, x);
+    EXPECT_GE(rows.size(), 1u) << x;
+    EXPECT_LE(rows.size(), 2u) << x;
+    for (i32 y : rows) EXPECT_LE(std::abs(y - kStrikeY), 1) << x;
+  }
+  EXPECT_TRUE(lit(rest, 40).empty());
+  EXPECT_TRUE(lit(rest, 200).empty());
+  // Four-lane play: at song start it runs back to its first frame, which
+  // looks the same.
+  fourth.Update(1000);
+  EXPECT_EQ(fourth.GetCurrentFrame(), 0);
+  EXPECT_EQ(band(), rest);
+  // A press flashes the bar across the highway, then it rests again.
+  fourth.PlayAnimationLoop(7, false);
+  fourth.Update(50);
+  const std::vector<u16> pressed = band();
+  EXPECT_GE(lit(pressed, 90).size(), 6u);
+  EXPECT_GE(lit(pressed, 150).size(), 6u);
+  fourth.Update(1000);
+  EXPECT_EQ(band(), rest);
 }
 
 // The layout movies hold the anchors their screens read; all of them show

@@ -19,9 +19,10 @@
 // tempo, a tempo below 1000 microseconds per beat (a beat under a
 // millisecond cannot be timed) or a beat index naming no tempo; a note track
 // that ends before its terminator or inside a record; and a chart whose base
-// score does not fit in 31 bits. Notes whose head lies beyond the grid are
-// dropped, bodies and phrase ranges are cut at the grid's end, and phrase
-// records beyond the table's 16 entries are dropped.
+// score does not fit in 31 bits. Notes whose head lies at or after the
+// chart's end (GetEndTick) are dropped with their score, bodies and phrase
+// ranges are cut at the grid's end, and phrase records beyond the table's 16
+// entries are dropped.
 #include "NoteGrid.h"
 #include "SvTypes.h"
 

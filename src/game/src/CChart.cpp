@@ -122,8 +122,10 @@ bool CChart::ReadNotes(const u8* notes, u32 size) {
 }
 
 void CChart::AddNote(u32 lane, u32 time, u32 length, u64& baseScore) {
+  // The clock stops at the chart's end: a head there or later could never
+  // be judged, so it is not drawn and adds nothing to the base score.
   const i64 tick = ToGridTicks(time);
-  if (tick >= m_gridTicks) return;
+  if (tick >= GetEndTick()) return;
   const bool sustain = length >= kSustainLength;
   const i64 n = ToGridTicks(length);
   u8* cells = m_pNoteGrid[lane];

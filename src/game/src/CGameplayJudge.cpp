@@ -351,7 +351,13 @@ bool CGameplay::IsSustainHeld(u32 lane, i32 tick) const {
 void CGameplay::ReleaseSustain(u32 lane, i32 t, bool score) {
   const LaneSustain held = m_pLaneSustains[lane];
   const bool set = held.head != -1;
-  const i32 p = set && held.head > t ? held.head : t;
+  // A key let go before the held sustain's head releases that sustain. The
+  // late window's call (no score) is about the missed note at t itself: the
+  // record may hold a later sustain (a hit sets every lane's record in
+  // single-keypress mode; a blocked chord press leaves the older note
+  // behind), and that one is neither disarmed nor forgotten.
+  const bool laterHeld = set && held.head > t;
+  const i32 p = score && laterHeld ? held.head : t;
   // Letting go of a key only concerns the sustain the lane holds: with none
   // held, or past its end, the bytes under the strike line belong to a note
   // not yet played and stay as they are.
@@ -382,5 +388,5 @@ void CGameplay::ReleaseSustain(u32 lane, i32 t, bool score) {
   }
   m_stats.m_score += SustainPoints(m_stats.m_sustainScoreCarry, counted) / kSustainTicksPerScore;
   m_stats.m_sustainScoreCarry = 0;
-  ClearSustain(lane);
+  if (score || !laterHeld) ClearSustain(lane);
 }

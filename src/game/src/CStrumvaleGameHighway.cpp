@@ -208,17 +208,16 @@ void CStrumvaleGame::DrawPlayfield() {
   }
   // 5. Sustain tails.
   DrawSustainTails();
-  // 6. Indicators and lane buttons, lane 3 first. Lane 3's button is the
-  // four-lane bar's: in three-lane play it would lie across the strike line
-  // under the three buttons, a bar for a lane that is not played, so only
-  // the lanes in play are drawn.
+  // 6. Indicators and lane buttons, lane 3 first, in every game: three-lane
+  // play never advances lane 3's button, so it shows the last frame of the
+  // animation the song start set, which the content makes a strike line.
   Place(m_pDangerA, m_hudPos[0].x, m_hudPos[0].y);
   Place(m_pDangerB, m_hudPos[1].x, m_hudPos[1].y);
   Draw(m_pDangerA);
   Draw(m_pDangerB);
   for (i32 lane = kLaneCount - 1; lane >= 0; --lane) {
     Place(m_pLaneButtons[lane], m_pLaneBurstPoints[lane].x, m_pLaneBurstPoints[lane].y);
-    if (lane < static_cast<i32>(LanesInPlay())) Draw(m_pLaneButtons[lane]);
+    Draw(m_pLaneButtons[lane]);
   }
   // 7. Note heads; 8. flames and bursts.
   DrawNoteHeads();
@@ -248,6 +247,7 @@ void CStrumvaleGame::DrawBeatLines() {
   i32 first = (m_tick - m_strikeOffset) % kBeatRows;
   if (first < 0) first += kBeatRows;
   for (i32 r = first; r < kRows; r += kBeatRows) {
+    if (!m_chart.InGrid(RowTick(r))) continue;
     const i32 c = r * 4 / kRows;
     const i32 lines = m_pPlayerStats->m_instrument == kSecondInstrument ? 1 : c == 3 ? 3 : c == 2 ? 2 : 1;
     const u32* colors = lines == 3 ? kBeat3 : lines == 2 ? kBeat2 : kBeat1;
@@ -273,16 +273,20 @@ void CStrumvaleGame::DrawSustainTails() {
     return lane == 0 ? cx - d : lane == 2 ? cx + d : cx;
   };
   for (u32 lane = 0; lane < 3; ++lane) {
+    // With the chord filter a tail of lane 1 or 2 gives way, row by row,
+    // where a lower lane has a sustain byte: it is cut there and goes on
+    // below as a tail of its own.
+    const auto blocked = [&](i32 tick) {
+      if (!s.m_chordFilter) return false;
+      for (u32 lower = 0; lower < lane; ++lower) {
+        if (m_chart.At(lower, tick) & NoteByte_Sustain) return true;
+      }
+      return false;
+    };
     i32 r = 0;
     while (r < kRows) {
       const u8 b = m_chart.At(lane, RowTick(r));
-      const bool blocked = s.m_chordFilter && lane > 0 && [&] {
-        for (u32 lower = 0; lower < lane; ++lower) {
-          if (m_chart.At(lower, RowTick(r)) & NoteByte_Sustain) return true;
-        }
-        return false;
-      }();
-      if (!(b & NoteByte_Sustain) || !(b & NoteByte_KindMask) || IsNoteHead(b) || blocked) {
+      if (!(b & NoteByte_Sustain) || !(b & NoteByte_KindMask) || IsNoteHead(b) || blocked(RowTick(r))) {
         ++r;
         continue;
       }
@@ -293,7 +297,7 @@ void CStrumvaleGame::DrawSustainTails() {
       while (r + 1 < kRows) {
         const i32 tick = RowTick(r + 1);
         const u8 next = m_chart.At(lane, tick);
-        if (!(next & NoteByte_Sustain) || tick < m_tick) break;
+        if (!(next & NoteByte_Sustain) || tick < m_tick || blocked(tick)) break;
         ++r;
         armed = armed || (next & NoteByte_Armed) != 0;
         star = star || (next & NoteByte_StarNote) != 0;

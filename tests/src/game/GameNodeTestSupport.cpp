@@ -49,6 +49,8 @@ spritedb::Database Database() {
   for (u8 tag : kLayoutTags) db.rectSprites.push_back({0xFFFF00FF, 2, 2, static_cast<i8>(tag)});
   db.rectSprites.push_back({0xFF000000u | kFlameColor, 2, 10, 0});
   db.rectSprites.push_back({0xFF000000u | kMarkColor, 24, 2, 0});
+  for (u16 size : {6, 4, 2}) db.rectSprites.push_back({0xFF00FF00, size, size, 0});
+  db.rectSprites.push_back({0xFF000000u | kStarNoteColor, 8, 8, 0});
   db.archetypeCount = kArchetypeCount;
   return db;
 }
@@ -62,8 +64,9 @@ u16 TagSprite(u8 tag) {
 
 // Every animation runs three frames of 100 ms over the layer of the plain
 // sprite; the display's meters and panels, the lanes' flames, lane 3's
-// button, the ready star-power button and (optionally) the anchors have
-// layers of their own.
+// button, the ready star-power button, the note heads' sizes (animation 0
+// of the notes' archetype, one frame a size, nearest first), the star notes
+// and (optionally) the anchors have layers of their own.
 spritedb::Archetype Archetype(u32 id, const Options& o) {
   spritedb::Archetype a;
   a.layers.push_back({{{Sprite_Plain, -4, -4}}});             // 0
@@ -73,6 +76,10 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
   a.layers.push_back({{{TagSprite(9), 10, -30}}});            // 4
   a.layers.push_back({{{Sprite_Flame, -1, -20}}});            // 5
   a.layers.push_back({{{Sprite_Mark, -12, -6}}});             // 6
+  a.layers.push_back({{{Sprite_Note6, -3, -3}}});             // 7
+  a.layers.push_back({{{Sprite_Note4, -2, -2}}});             // 8
+  a.layers.push_back({{{Sprite_Note2, -1, -1}}});             // 9
+  a.layers.push_back({{{Sprite_StarNote, -4, -4}}});          // 10
   a.frames.push_back({{{0, 0, 0}}});                           // 0: plain
   a.frames.push_back({{{1, 0, 0}}});                           // 1: wide
   a.frames.push_back({{{2, 0, 0}, {1, 0, 0}}});                // 2: score panel
@@ -80,6 +87,7 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
   a.frames.push_back({{{4, 0, 0}, {0, 0, 0}}});                // 4: layout anchor
   a.frames.push_back({{{5, 0, 0}}});                           // 5: flame
   a.frames.push_back({{{6, 0, 0}}});                           // 6: mark
+  for (u16 layer = 7; layer <= 10; ++layer) a.frames.push_back({{{layer, 0, 0}}});  // 7..9: sizes, 10: star note
   for (u32 n = 0; n < kAnimationCount; ++n) {
     u16 frame = 0;
     if (id == CHud::kArchetype && (n == 0 || n == 7 || n == 8)) frame = 1;
@@ -89,8 +97,10 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
     if (id == 1 && (n == 2 || n == 8)) frame = 5;  // the lanes' flames
     if (id == 1 && n == 7) frame = 6;              // lane 3's button
     if (id == CHud::kArchetype && n == 13) frame = 6;  // the star-power button, ready
+    if (id == 0 && n >= 1 && n <= 4) frame = 10;     // the star notes
     spritedb::Animation anim;
     anim.frames = {{frame, 10}, {frame, 10}, {frame, 10}};
+    if (id == 0 && n == 0) anim.frames = {{0, 10}, {7, 10}, {8, 10}, {9, 10}};  // the note sizes
     a.animations.push_back(anim);
   }
   a.characters.resize(CHud::kCharacterCount);

@@ -32,10 +32,15 @@ enum : u16 {
   Sprite_Flame = 20,  // 2 x 10 orange, drawn at (-1, -20): the lanes' hit flames
   Sprite_Mark = 21,   // 24 x 2 cyan, drawn at (-12, -6): lane 3's button and the
                       // star-power button when star power is ready
+  Sprite_Note6 = 22,  // 6 x 6, 4 x 4 and 2 x 2 green, centred: the note heads'
+  Sprite_Note4 = 23,  // sizes 1..3 (size 0 is the plain sprite)
+  Sprite_Note2 = 24,
+  Sprite_StarNote = 25,  // 8 x 8 yellow, centred: the star notes
 };
 constexpr u32 kPlainColor = 0x00FF00;
 constexpr u32 kFlameColor = 0xFF8000;
 constexpr u32 kMarkColor = 0x00FFFF;
+constexpr u32 kStarNoteColor = 0xFFFF00;
 
 // What the archive holds beyond the defaults.
 struct Options {

@@ -283,15 +283,23 @@ TEST(Chart, DamagedTracksAreRefused) {
 }
 
 TEST(Chart, WhatTheGridCannotHoldIsDropped) {
+  // 8 beats of grid (ticks 0..383); the chart ends at tick 144, where the
+  // clock stops: a head there or later could never be judged, so it is
+  // neither drawn nor counted, in the grid or beyond it.
   ChartPlan plan;
-  plan.beats = 2;  // 8 beats of grid: ticks 0..383
-  plan.Note(383, 0, 480).Note(384, 1).Note(0xFFFFFE, 2);
+  plan.beats = 2;
+  plan.Note(137, 0, 480).Note(144, 1).Note(200, 2, 240).Note(383, 3).Note(384, 1).Note(0xFFFFFE, 2);
   for (u32 i = 0; i < 20; ++i) plan.Phrase(i * 10, 5);
   plan.Note(390, 7);  // lane 7 is always a phrase, even beyond the table
   CChart chart;
   ASSERT_TRUE(Parse(chart, plan));
-  EXPECT_EQ(chart.At(0, 383), NoteByte_Head | NoteByte_Sustain);  // its body is cut at the grid's end
-  EXPECT_EQ(chart.m_baseScore, 50u + 250u);                        // the notes beyond the grid count nothing
+  EXPECT_EQ(chart.At(0, 137), NoteByte_Head | NoteByte_Sustain);
+  EXPECT_EQ(chart.At(0, 383), NoteByte_Body | NoteByte_Sustain);  // its body is cut at the grid's end
+  EXPECT_EQ(chart.At(1, 144), 0);
+  EXPECT_EQ(chart.At(2, 200), 0);
+  EXPECT_EQ(chart.At(2, 201), 0);
+  EXPECT_EQ(chart.At(3, 383), 0);
+  EXPECT_EQ(chart.m_baseScore, 50u + 250u);  // the dropped notes count nothing
   EXPECT_EQ(chart.m_rowCount, 1u);
   EXPECT_EQ(chart.m_phraseCount, 16);
   EXPECT_EQ(chart.m_pPhrases[15].start, 150);
@@ -303,7 +311,7 @@ TEST(Chart, BaseScoreBeyond31BitsIsRefused) {
   plan.beats = 1;
   // Each sustain of 65535 ticks at division 1 is worth 1,638,375 + 50; its
   // body is cut at the grid's end.
-  for (u32 i = 0; i < 1400; ++i) plan.Note(6, i % 4, 65535);
+  for (u32 i = 0; i < 1400; ++i) plan.Note(1, i % 4, 65535);
   CChart chart;
   EXPECT_FALSE(Parse(chart, plan));
   plan.records.resize(1300);

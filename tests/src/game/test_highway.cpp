@@ -204,6 +204,7 @@ namespace {
 using gamenodetest::kFlameColor;
 using gamenodetest::kMarkColor;
 using gamenodetest::kPlainColor;
+using gamenodetest::kStarNoteColor;
 
 // The top-left pixel of a glyph of the test fonts (their picture's first
 // pixel): where it shows, a character was drawn with its top-left there.
@@ -265,6 +266,80 @@ std::vector<Probe> Tail(Frame& f, u32 lane, u32 outer, u32 inner, bool held) {
           held ? Is(x + 11, y, outer) : IsNot(x + 11, y, outer),
           held ? Is(x - 11, y, outer) : IsNot(x - 11, y, outer),
           IsNot(x + 16, y, outer), IsNot(x + 16, y, inner)};
+}
+
+// The beat line of row r at x 100: 3, 2 or 1 lines by depth, each in its
+// colour, or (not drawn) none of them.
+std::vector<Probe> BeatLine(Frame& f, i32 r, bool drawn) {
+  const i32 c = r * 4 / 240;
+  const std::vector<u32> colours = c == 3   ? std::vector<u32>{0x4E4E4E, 0x757374, 0x323232}
+                                   : c == 2 ? std::vector<u32>{0x757374, 0x4E4E4E}
+                                            : std::vector<u32>{0x4E4E4E};
+  const i32 lines = static_cast<i32>(colours.size());
+  std::vector<Probe> probes;
+  for (i32 i = 0; i < lines; ++i) {
+    const i32 y = f.RowY(r) - lines / 2 + i;
+    probes.push_back(drawn ? Is(100, y, colours[static_cast<size_t>(i)]) : Is(100, y, 0));
+  }
+  return probes;
+}
+
+// Where the head of a lane on a tick stands in the frame, at the clock's
+// tick.
+struct HeadSpot {
+  i32 x, y, row;
+};
+HeadSpot Head(Frame& f, u32 lane, i32 tick) {
+  const i32 r = f.StrikeRow() + f.game.m_tick - tick;
+  const i32 d = (f.game.m_pRowX[r] >> 16) + f.game.m_farWidth / 2;
+  return {lane == 0 ? 120 - d : lane == 2 ? 120 + d : 120, f.RowY(r), r};
+}
+
+// Heads at these ticks stand in the far, middle-far, middle-near and near
+// quarter of the rows at song start (size classes 0..3), clear of the beat
+// lines.
+constexpr i32 kDepthTicks[4] = {180, 130, 60, 10};
+
+ChartPlan OnLane(u32 lane, const i32 (&ticks)[4]) {
+  ChartPlan plan;
+  for (i32 tick : ticks) plan.Note(static_cast<u32>(tick), lane);
+  return plan;
+}
+
+// The lane-3 bar of each depth at x 100: 4, 5, 6 or 7 lines from far to
+// near, each in its colour, and nothing just above or below.
+std::vector<Probe> Bars(Frame& f, bool starPower) {
+  static const std::vector<u32> kNormal[4] = {
+      {0x6A35B3, 0x7F49C9, 0xD3D3D3, 0x4D4F4F},
+      {0x6A35B3, 0x7F49C9, 0x572D91, 0xD3D3D3, 0x4D4F4F},
+      {0xD3D3D3, 0x6A35B3, 0x7F49C9, 0x572D91, 0xD3D3D3, 0x4D4F4F},
+      {0xD3D3D3, 0x492879, 0x6A35B3, 0x7F49C9, 0x572D91, 0xD3D3D3, 0x4D4F4F}};
+  static const std::vector<u32> kStar[4] = {
+      {0x30AAC4, 0x7F49C9, 0xA6D6D5, 0x315261},
+      {0x30AAC4, 0x7F49C9, 0x2E87A8, 0xA6D6D5, 0x315261},
+      {0xA6D6D5, 0x30AAC4, 0x6ECCE4, 0x2E87A8, 0xA6D6D5, 0x315261},
+      {0xA6D6D5, 0x257191, 0x30AAC4, 0x6ECCE4, 0x2E87A8, 0xA6D6D5, 0x315261}};
+  f.stats.m_starPowerActive = starPower ? 1 : 0;
+  std::vector<Probe> probes;
+  for (u32 c = 0; c < 4; ++c) {
+    const HeadSpot h = Head(f, 3, kDepthTicks[c]);
+    EXPECT_EQ(h.row * 4 / 240, static_cast<i32>(c));
+    const std::vector<u32>& colours = starPower ? kStar[c] : kNormal[c];
+    const i32 lines = static_cast<i32>(colours.size());
+    const i32 top = h.y - lines / 2;
+    probes.push_back(Is(100, top - 1, 0));
+    for (i32 i = 0; i < lines; ++i) probes.push_back(Is(100, top + i, colours[static_cast<size_t>(i)]));
+    probes.push_back(Is(100, top + lines, 0));
+  }
+  return probes;
+}
+
+// A chart at 480 source ticks a beat: lane 1's sustain over ticks 48..527,
+// lane 0's over 150..189.
+ChartPlan OverlappingSustains() {
+  ChartPlan plan;
+  plan.division = 480;
+  return plan.Note(480, 1, 4800).Note(1500, 0, 400);
 }
 
 void ClearLaneBits(Frame& f, u32 lane, u8 bits) {
@@ -350,6 +425,56 @@ const FrameCase kFrameCases[] = {
        SetLaneBits(f, 1, NoteByte_StarNote);
        return Tail(f, 1, 0x08377D, 0x0C85FF, false);
      }},
+    {"chord filter: lane 1's tail gives way where lane 0 has a sustain, on both sides of it", Lanes(0),
+     OverlappingSustains(),
+     [](Frame& f) {
+       f.game.m_tick = 100;
+       const auto y = [&](i32 tick) { return f.RowY(f.StrikeRow() + 100 - tick); };
+       return std::vector<Probe>{Is(120, y(250), 0xF00605), Is(120, y(170), 0), Is(120, y(120), 0xF00605)};
+     }},
+    // Beat lines, only on rows whose tick lies in the grid.
+    {"beat lines at song start: none on the row of tick -1", Lanes(0), ChartPlan(),
+     [](Frame& f) {
+       std::vector<Probe> probes = BeatLine(f, f.StrikeRow() + 1, false);
+       for (const Probe& p : BeatLine(f, f.StrikeRow() + 1 - 48, true)) probes.push_back(p);
+       return probes;
+     }},
+    // Note heads.
+    {"chord filter (on by default): only the lowest head of a row", Lanes(0),
+     ChartPlan().Note(80, 0).Note(80, 1).Note(80, 2),
+     [](Frame& f) {
+       const HeadSpot h0 = Head(f, 0, 80), h1 = Head(f, 1, 80), h2 = Head(f, 2, 80);
+       return std::vector<Probe>{Is(h0.x, h0.y, kPlainColor), Is(h1.x, h1.y, 0), Is(h2.x, h2.y, 0)};
+     }},
+    {"chord filter off: every head of a row", Lanes(0), ChartPlan().Note(80, 0).Note(80, 1).Note(80, 2),
+     [](Frame& f) {
+       f.stats.m_chordFilter = 0;
+       const HeadSpot h0 = Head(f, 0, 80), h1 = Head(f, 1, 80), h2 = Head(f, 2, 80);
+       return std::vector<Probe>{Is(h0.x, h0.y, kPlainColor), Is(h1.x, h1.y, kPlainColor),
+                                 Is(h2.x, h2.y, kPlainColor)};
+     }},
+    {"four lanes: a bar hides the lane heads on its row", Lanes(1), ChartPlan().Note(80, 3).Note(80, 1),
+     [](Frame& f) {
+       const HeadSpot h = Head(f, 1, 80);  // the middle of the bar's six lines
+       return std::vector<Probe>{Is(h.x, h.y, 0x572D91)};
+     }},
+    {"star notes with their own sprite", Lanes(0), ChartPlan().Phrase(70, 20).Note(80, 0).Note(130, 2),
+     [](Frame& f) {
+       const HeadSpot star = Head(f, 0, 80), plain = Head(f, 2, 130);
+       return std::vector<Probe>{Is(star.x, star.y, kStarNoteColor), Is(plain.x, plain.y, kPlainColor)};
+     }},
+    {"head sizes by depth: 2, 4, 6, 8 pixels from far to near", Lanes(0), OnLane(0, kDepthTicks),
+     [](Frame& f) {
+       std::vector<Probe> probes;
+       for (u32 c = 0; c < 4; ++c) {
+         const HeadSpot h = Head(f, 0, kDepthTicks[c]);
+         EXPECT_EQ(h.row * 4 / 240, static_cast<i32>(c));
+         probes.push_back(Run(h.x, h.y, kPlainColor, 2 + 2 * static_cast<i32>(c), 1));
+       }
+       return probes;
+     }},
+    {"lane-3 bars by depth", Lanes(1), OnLane(3, kDepthTicks), [](Frame& f) { return Bars(f, false); }},
+    {"lane-3 bars by depth in star power", Lanes(1), OnLane(3, kDepthTicks), [](Frame& f) { return Bars(f, true); }},
     // Flames at the strike line.
     {"no flames", Lanes(0), ChartPlan(),
      [](Frame& f) {
@@ -374,11 +499,12 @@ const FrameCase kFrameCases[] = {
        const bool lit[3] = {true, true, true};
        return Flames(f, lit);
      }},
-    // Lane buttons: lane 3's only where four lanes are played.
-    {"three lanes: no lane 3 button", Lanes(0), ChartPlan(),
+    // Lane buttons: lane 3's in every game, under the others.
+    {"three lanes: lane 3 button too", Lanes(0), ChartPlan(),
      [](Frame& f) {
        const CLayoutPoint p = f.game.m_pLaneBurstPoints[3];
-       return std::vector<Probe>{IsNot(p.x - 10, p.y - 6, kMarkColor), Is(p.x, p.y, kPlainColor)};
+       return std::vector<Probe>{Is(p.x - 10, p.y - 6, kMarkColor), Is(p.x + 10, p.y - 6, kMarkColor),
+                                 Is(p.x, p.y, kPlainColor)};
      }},
     {"four lanes: lane 3 button across the strike line", Lanes(1), ChartPlan(),
      [](Frame& f) {

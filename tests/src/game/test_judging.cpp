@@ -266,6 +266,72 @@ TEST_F(JudgingTest, NotesLeavingTheWindowUnhitAreMisses) {
   EXPECT_EQ(m_stats->m_rowsMissed, 3u);
 }
 
+TEST_F(JudgingTest, AMissedSustainIsDisarmedWhileTheLaneHoldsALaterOne) {
+  // At 480 source ticks a beat a sustain of 240 is 24 grid ticks, one of 480
+  // 48. Sustain A (24 ticks from 100) is missed at tick 137; by then the
+  // player holds sustain B (48 ticks from 130), whose head the lane's record
+  // holds. A scores nothing; B scores its 48 ticks (25 points) while held,
+  // or nothing more once let go early.
+  struct Case {
+    const char* what;
+    u8 singleKeypress;
+    std::vector<ChartPlan::Record> notes;  // grid ticks x 10
+    u32 pressed;                           // the lane pressed at 130
+    u32 missed;
+    i32 releaseTick;                       // 0: held to the end
+    u32 score;
+  };
+  const Case cases[] = {
+      {"single keypress: B on lane 0 sets every lane's record", 1, {{1000, 1, 240}, {1300, 0, 480}}, 0, 1, 0,
+       50 + 25},
+      {"a blocked chord: B on A's own lane", 0, {{1000, 0, 0}, {1000, 1, 240}, {1300, 1, 480}}, 1, 2, 0, 50 + 25},
+      {"a blocked chord, B let go early", 0, {{1000, 0, 0}, {1000, 1, 240}, {1300, 1, 480}}, 1, 2, 150, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChartPlan plan = Chart();
+    plan.division = 480;
+    for (const ChartPlan::Record& n : c.notes) plan.Note(n.time, n.lane, n.length);
+    Load(plan);
+    m_stats->m_singleKeypress = c.singleKeypress;
+    Step(130);
+    Hold(c.pressed, true);
+    ASSERT_EQ(m_stats->m_notesHit, 1u);
+    Step(137);
+    EXPECT_EQ(m_stats->m_notesMissed, c.missed);
+    for (i32 t = 100; t < 124; ++t) ASSERT_EQ(Byte(1, t) & NoteByte_Armed, 0) << t;
+    // B is still held and armed.
+    EXPECT_TRUE(m_game->IsSustainHeld(c.pressed, 140));
+    for (i32 t = 130; t < 178; ++t) ASSERT_NE(Byte(c.pressed, t) & NoteByte_Armed, 0) << t;
+    if (c.releaseTick != 0) {
+      Step(c.releaseTick);
+      Hold(c.pressed, false);
+    }
+    Step(400);
+    EXPECT_EQ(m_stats->m_score, c.score);
+  }
+}
+
+TEST_F(JudgingTest, LettingGoPastTheHeldSustainsEndLeavesTheNextSustainPlayable) {
+  // Sustain A (100..339) is held through its end; the key goes up at 360
+  // while sustain B (head 340) lies under the strike line. Nothing scores at
+  // the release, B stays armed, and a late press still hits it.
+  Load(Chart().Note(100, 0, 240).Note(340, 0, 240));
+  Step(100);
+  Hold(0, true);
+  StepTo(360);
+  const u32 before = m_stats->m_score;
+  Hold(0, false);
+  EXPECT_EQ(m_stats->m_score, before);
+  EXPECT_EQ(m_view.Count("msg 9 -1"), 0u);
+  for (i32 t = 340; t < 580; ++t) ASSERT_NE(Byte(0, t) & NoteByte_Armed, 0) << t;
+  Step(365);
+  Tap(0);
+  EXPECT_EQ(m_stats->m_notesHit, 2u);
+  EXPECT_EQ(m_stats->m_badPresses, 0u);
+  EXPECT_NE(Byte(0, 340) & NoteByte_Hit, 0);
+}
+
 TEST_F(JudgingTest, CheatsChangeJudging) {
   // No misses: unhit notes pass without penalty, and held sustains score
   // nothing through the window.

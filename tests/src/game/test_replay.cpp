@@ -31,8 +31,8 @@ class ReplayTest : public GameplayTest {
  protected:
   // Runs the song with the events until it ends or 12 s have passed; the
   // song end state.
-  u32 Replay(const std::vector<Event>& events) {
-    Load(Song());
+  u32 Replay(const std::vector<Event>& events, const ChartPlan& song = Song()) {
+    Load(song);
     m_view.m_rockMeter.Reset();
     struct Held {
       u32 lane;
@@ -68,7 +68,7 @@ class ReplayTest : public GameplayTest {
   i32 m_endMs = 0;
 };
 
-TEST_F(ReplayTest, APerfectRunWithStarPower) {
+std::vector<Event> PerfectRun() {
   std::vector<Event> events;
   for (u32 i = 0; i < 12; ++i) events.push_back({static_cast<i32>(500 + 250 * i), 'p', i % 3, 0});
   events.push_back({3500, 'p', 0, 0});
@@ -77,8 +77,11 @@ TEST_F(ReplayTest, APerfectRunWithStarPower) {
   events.push_back({4500, 'p', 2, 2500});  // the sustain, held past its end
   events.push_back({7500, 'p', 0, 0});
   events.push_back({7750, 'p', 1, 0});
+  return events;
+}
 
-  ASSERT_EQ(Replay(events), SongEnd_Completed);
+TEST_F(ReplayTest, APerfectRunWithStarPower) {
+  ASSERT_EQ(Replay(PerfectRun()), SongEnd_Completed);
   EXPECT_EQ(m_endMs, 8550);  // the first update in which a tick would pass 816
   EXPECT_EQ(m_game->m_tick, 816);
   const CPlayerStats& s = *m_stats;
@@ -102,6 +105,16 @@ TEST_F(ReplayTest, APerfectRunWithStarPower) {
   EXPECT_EQ(m_game->m_instrumentGain, 100);
   // Part 0 played with every row hit: bits 0 and 26 among the new ones.
   EXPECT_EQ(s.m_newAchievements & (1u << 0 | 1u << 26), 1u << 0 | 1u << 26);
+}
+
+TEST_F(ReplayTest, NotesFromTheChartsEndOnAreNoPartOfTheSong) {
+  // The song ends at tick 816: notes there and after it could never be
+  // played, so the perfect run keeps its base score, its rows and its stars.
+  ASSERT_EQ(Replay(PerfectRun(), Song().Note(816, 0).Note(900, 1, 240)), SongEnd_Completed);
+  EXPECT_EQ(m_stats->m_baseScore, 18u * 50 + 125);
+  EXPECT_EQ(m_stats->m_rowCount, 17u);
+  EXPECT_EQ(m_stats->m_rowsHit, 17u);
+  EXPECT_EQ(m_stats->m_stars, 4u);
 }
 
 TEST_F(ReplayTest, ARunWithoutPressesFailsAtTheThirteenthMiss) {

@@ -5,7 +5,8 @@
 //
 //   0  note heads (characters 0..3: yellow, red, green, star power), sizes
 //      as frames of animation 0, star notes as animations 1..4
-//   1  lane buttons, hit flames, star particles, the four-lane bar
+//   1  lane buttons, hit flames, star particles, the four-lane bar's button
+//      (a strike line at rest) and flame
 //   2  heads-up display (characters 0..10 show the multiplier x1..x8)
 //   3  interface pieces (pointer, arrows, badge, star, highlight bar, title
 //      bar, instrument icons)
@@ -25,6 +26,7 @@ namespace gamecontent {
 namespace {
 
 constexpr u32 kHitArea = 0xFFFFFFFF;  // a rectangle sprite of this colour is never drawn
+constexpr u32 kStrikeLine = 0xFF9098A0;
 
 struct Shape {
   i16 x;
@@ -124,9 +126,15 @@ class Arch {
   }
   // Animation index: the frames, each shown for durationCs hundredths.
   void Anim(u32 index, const std::vector<u16>& frames, u16 durationCs) {
+    std::vector<std::pair<u16, u16>> timed;
+    for (u16 f : frames) timed.push_back({f, durationCs});
+    Anim(index, timed);
+  }
+  // Animation index: each frame with its own duration in hundredths.
+  void Anim(u32 index, const std::vector<std::pair<u16, u16>>& frames) {
     if (a.animations.size() <= index) a.animations.resize(index + 1);
     a.animations[index].frames.clear();
-    for (u16 f : frames) a.animations[index].frames.push_back({f, durationCs});
+    for (const auto& [f, durationCs] : frames) a.animations[index].frames.push_back({f, durationCs});
   }
   void Still(u32 index, const std::vector<Shape>& shapes) { Anim(index, {Frame(shapes)}, 10); }
   // Animations nothing plays get one frame of the given shapes.
@@ -197,13 +205,19 @@ Arch Lanes(SpriteSet& s, const Images& img) {
   a.Anim(4, {a.Frame({star(img.star12, 12)}), a.Frame({star(img.star8, 8)})}, 10);
   a.Anim(5, {a.Frame({s.C(0, 0, 4, 4, 0xFFB0F0FF)}), a.Frame({star(img.star8, 8)})}, 6);
   a.Anim(6, {a.Frame({star(img.star12, 12)}), a.Frame({s.C(0, 0, 5, 5, 0xFFFFE080)})}, 12);
-  // The four-lane bar's button (played backwards from its last frame) and
-  // its flame.
-  std::vector<u16> bar;
+  // The four-lane bar's button. It stands at the strike line in every game,
+  // set at song start to run from its last frame backwards; three-lane play
+  // never advances it, four-lane play runs it back to its first frame and
+  // plays it forwards on each press. So both ends show the same rest look,
+  // a thin strike line under the three lane buttons, and the frames between
+  // flash the bar.
+  const u16 strikeLine = a.Frame({s.C(0, 0, 120, 2, kStrikeLine)});
+  std::vector<std::pair<u16, u16>> press = {{strikeLine, 1}};
   for (u32 shade : {0xFFD3D3D3u, 0xFF7F49C9u, 0xFF6A35B3u}) {
-    bar.push_back(a.Frame({s.C(0, 0, 124, 8, 0xFF572D91), s.C(0, 0, 120, 4, shade)}));
+    press.push_back({a.Frame({s.C(0, 0, 124, 8, 0xFF572D91), s.C(0, 0, 120, 4, shade)}), 5});
   }
-  a.Anim(7, bar, 5);
+  press.push_back({strikeLine, 1});
+  a.Anim(7, press);
   std::vector<u16> barFlame;
   for (i32 i = 0; i < 4; ++i) {
     barFlame.push_back(a.Frame({s.C(0, -4 - 2 * i, 120, 8 + 4 * i, 0xFF7F49C9), s.C(0, -4 - 2 * i, 110, 4 + 2 * i, 0xFFD3D3D3)}));
