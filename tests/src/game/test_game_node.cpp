@@ -210,6 +210,34 @@ TEST_F(GameNodeTest, APausedSongResumesThroughTheResumeCountdown) {
   EXPECT_EQ(m_player->m_params.back().value, static_cast<u32>(songMs));
 }
 
+// A song paused in its slide-in comes back to the slide-in: the tracks stay
+// unstarted through the resume (an earlier suspend asked for them again)
+// and start from their beginning with the first update of play, the song
+// time with them.
+TEST_F(GameNodeTest, APauseInTheSlideInResumesIntoItAndTheTracksStartWithPlay) {
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  Step(2001);
+  Step(100);
+  ASSERT_EQ(m_stats->m_phase, SongPhase_SlideIn);
+  m_game->Deactivate();
+  m_stats->m_tracksPaused = 1;
+  m_game->Activate();
+  ASSERT_EQ(m_stats->m_phase, SongPhase_Resuming);
+  Step(1501);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_SlideIn);
+  EXPECT_EQ(m_stats->m_tracksPaused, 0);
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  EXPECT_EQ(m_player->CountPlayed(m_game->m_mainTrack), 0u);
+  EXPECT_EQ(m_player->CountPlayed(m_game->m_instrumentTrack), 0u);
+  Step(20);
+  EXPECT_EQ(m_player->CountPlayed(m_game->m_mainTrack), 1u);
+  EXPECT_EQ(m_player->CountPlayed(m_game->m_instrumentTrack), 1u);
+  for (const auto& p : m_player->m_params) EXPECT_NE(p.id, 4u);  // no position given: from the beginning
+  EXPECT_EQ(m_game->m_songMs, 20);
+}
+
 TEST_F(GameNodeTest, APauseInTheCountInContinuesWithoutAResume) {
   Start(SmallChart());
   LoadAll();
