@@ -3,6 +3,8 @@
 // a song as completed or failed, and the events the node acts on.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "CApp.h"
 #include "CGameConfig.h"
 #include "CHud.h"
@@ -328,6 +330,70 @@ INSTANTIATE_TEST_SUITE_P(
                          SongPhase_Resuming, SongPhase_Playing},
         // (The phase to return to stays the one the song start set.)
         LayoutChangeCase{"sliding in", 0, 0, SongPhase_SlideIn, SongPhase_SlideIn, SongPhase_CountIn}));
+
+// ---- sound over the platform's media player ----------------------------------
+
+using gamenodetest::GameNodePlayerTest;
+
+// Sixteen beats at 120 a minute without notes: 8.5 s of song over 8 s of
+// tracks.
+ChartPlan QuietChart() {
+  ChartPlan c;
+  c.beats = 16;
+  return c;
+}
+
+// How a pause ends for the tracks. The game scene pauses every sound when
+// it opens its menu; the continue resumes them, and tracks that sound
+// switched off and on in the settings took away start again at the song
+// time. Either way the song goes on with its tracks.
+struct PauseCase {
+  const char* what;
+  bool soundOffAndOn;  // in the pause
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.what; }
+
+class PauseSoundTest : public GameNodePlayerTest, public testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseSoundTest, TheSongGoesOnWithItsTracksAfterTheContinue) {
+  const PauseCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartPlayingTracks(QuietChart()));
+  for (int i = 0; i < 20; ++i) Frame(50);
+  const i32 pausedMs = m_game->m_songMs;
+  ASSERT_GT(PositionMs(m_game->m_instrumentSound), 0);
+
+  m_platform->PauseSound(0);
+  m_platform->PauseVibration(0);
+  m_game->Deactivate();
+  Sleep(500);  // the menu is up: the node is not updated
+  m_platform->Tick(500);
+  if (c.soundOffAndOn) {
+    m_platform->SetSoundEnabled(false);
+    m_platform->SetSoundEnabled(true);
+  }
+  m_game->Activate();
+  ASSERT_TRUE(FrameUntil(SongPhase_Playing));
+  EXPECT_EQ(m_game->m_songMs, pausedMs) << c.what;  // nothing was missed
+  for (int i = 0; i < 20; ++i) Frame(50);
+
+  // A second later both tracks play, the song time held to the instrument
+  // track where the pause left it and moving on with it.
+  const i32 main = PositionMs(m_game->m_mainSound);
+  const i32 instrument = PositionMs(m_game->m_instrumentSound);
+  EXPECT_FALSE(m_platform->IsSoundPaused(m_game->m_mainSound)) << c.what;
+  EXPECT_FALSE(m_platform->IsSoundPaused(m_game->m_instrumentSound)) << c.what;
+  EXPECT_GT(main, pausedMs + 500) << c.what;
+  EXPECT_GT(instrument, pausedMs + 500) << c.what;
+  EXPECT_GT(m_game->m_songMs, pausedMs + 500) << c.what;
+  EXPECT_LE(m_game->m_songMs, instrument) << c.what;
+  EXPECT_GT(m_game->m_songMs, instrument - 50) << c.what;
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PauseSoundTest,
+                         testing::Values(PauseCase{"paused and resumed", false},
+                                         PauseCase{"sound off and on in the pause", true}));
 
 TEST_F(GameNodeTest, ACompletedSongPlaysTheOutroAndStaysFinished) {
   Start(SmallChart());
