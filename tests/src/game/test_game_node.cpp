@@ -395,6 +395,44 @@ INSTANTIATE_TEST_SUITE_P(Pauses, PauseSoundTest,
                          testing::Values(PauseCase{"paused and resumed", false},
                                          PauseCase{"sound off and on in the pause", true}));
 
+// A restart stops the tracks that played; the new count-in is silent and
+// play starts them from their beginning.
+TEST_F(GameNodePlayerTest, RestartStopsTheTracksThatPlayed) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayingTracks(QuietChart()));
+  for (int i = 0; i < 20; ++i) Frame(50);
+  const u32 oldMain = m_game->m_mainSound;
+  const u32 oldInstrument = m_game->m_instrumentSound;
+  ASSERT_GT(PositionMs(oldInstrument), 0);
+  m_game->RestartSong();
+  EXPECT_FALSE(m_platform->IsSoundPlaying(oldMain));
+  EXPECT_FALSE(m_platform->IsSoundPlaying(oldInstrument));
+  Frame(1000);
+  EXPECT_FALSE(m_platform->IsSoundPlaying(oldMain));
+  ASSERT_TRUE(FrameUntil(SongPhase_Playing));
+  Frame(50);
+  EXPECT_NE(m_game->m_instrumentSound, oldInstrument);
+  EXPECT_GE(PositionMs(m_game->m_instrumentSound), 0);
+  EXPECT_LT(PositionMs(m_game->m_instrumentSound), 200);
+}
+
+// The end of the song silences everything: the tracks, the effects and a
+// vibration still running.
+TEST_F(GameNodePlayerTest, TheSongsEndStopsEverySoundAndVibration) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayingTracks(QuietChart()));
+  Frame(50);
+  m_platform->SetVibrationEnabled(true);
+  const u32 vibration = m_platform->Vibrate(5000, 0);
+  ASSERT_NE(vibration, 0u);
+  for (int i = 0; i < 13; ++i) Hud()->UpdateRockMeter(false);
+  Frame(50);
+  ASSERT_EQ(m_stats->m_phase, SongPhase_Failed);
+  ASSERT_TRUE(m_platform->IsSoundPlaying(m_game->m_mainSound));
+  ASSERT_TRUE(m_platform->IsVibrating(vibration));
+  EXPECT_TRUE(m_game->IsSongOver());
+  EXPECT_FALSE(m_platform->IsSoundPlaying(0));
+  EXPECT_FALSE(m_platform->IsVibrating(0));
+}
+
 TEST_F(GameNodeTest, ACompletedSongPlaysTheOutroAndStaysFinished) {
   Start(SmallChart());
   StartPlaying();
