@@ -228,6 +228,23 @@ TEST_F(RatingTest, TheSongsRecordGainsThePartAndDifficulty) {
   EXPECT_EQ(m_stats->m_newAchievements & 1u, 1u);
 }
 
+// With 127 songs recorded every further song shares the last entry: a song
+// that takes it over starts from an empty record, not from the bits (and
+// the achievements) of the song before it.
+TEST_F(RatingTest, ASongTakingOverTheLastRecordStartsFromAnEmptyOne) {
+  for (u32 i = 0; i < CPlayerStats::kSongRecordCount - 1; ++i) m_stats->SetRecord(20000 + i, Bits(0, 1, 0));
+  const u32 last = CPlayerStats::kSongRecordCount - 1;
+  m_stats->SetRecord(111, Bits(0, 7, 7) | Bits(1, 7, 7) | Bits(2, 7, 7));
+  ASSERT_EQ(m_stats->GetKeyAt(last), 111u);
+  m_stats->m_instrument = 0;
+  m_stats->m_difficulty = 0;
+  m_stats->m_stars = 1;
+  m_game->EvaluateAchievements();
+  EXPECT_EQ(m_stats->GetKeyAt(last), 101u);
+  EXPECT_EQ(m_stats->GetValueAt(last), Bits(0, 1, 0));
+  EXPECT_EQ(m_stats->m_newAchievements, 1u << 0);
+}
+
 TEST_F(RatingTest, TheEndOfTheSongIsCompletedOrFailed) {
   struct Case {
     const char* what;
