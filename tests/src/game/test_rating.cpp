@@ -20,10 +20,10 @@ class RatingTest : public songtest::SongFolderTest {
   void SetUp() override {
     SongFolderTest::SetUp();
     m_list = Catalogue(5);
-    // Groups 0, 1 and 2 of five songs each; song 10001 is in group 2 but
-    // its id is beyond those the group achievements count.
+    // Group 0 of six songs, groups 1 and 2 of five each; song 10001 is in
+    // group 2 but its id is beyond those the group achievements count.
     LoadSongs(m_list, {Song(101, "a", "Opening"), Song(111, "b"), Song(121, "c"), Song(131, "d"), Song(141, "e"),
-                       Song(202, "f", "Second"), Song(212, "g"), Song(222, "h"), Song(232, "i"), Song(242, "j"),
+                       Song(151, "q"), Song(202, "f", "Second"), Song(212, "g"), Song(222, "h"), Song(232, "i"), Song(242, "j"),
                        Song(303, "k", "Third"), Song(313, "l"), Song(323, "m"), Song(333, "n"), Song(343, "o"),
                        Song(10001, "p")});
     ASSERT_EQ(m_list->FindSong(242)->GetGroupIndex(), 1);
@@ -107,11 +107,18 @@ TEST_F(RatingTest, AchievementsOfASong) {
       {"a song beyond id 9999 counts in no group", [](CPlayerStats& s) { s.SetRecord(10001, Bits(0, 1, 0)); }, 1u << 0},
       {"a record without a completion counts in no group",
        [](CPlayerStats& s) { s.SetRecord(111, Bits(0, 0, 0) | 1u << 18); }, 1u << 0},
-      {"group 0 complete",
+      {"five songs of group 0",
        [](CPlayerStats& s) {
          for (u32 id : {111u, 121u, 131u, 141u}) s.SetRecord(id, Bits(0, 1, 0));
        },
        1u << 0 | 1u << 5 | 1u << 15},
+      {"six songs of group 0: not exactly five",
+       [](CPlayerStats& s) {
+         for (u32 id : {111u, 121u, 131u, 141u, 151u}) s.SetRecord(id, Bits(0, 1, 0));
+       },
+       1u << 0 | 1u << 5},
+      {"streak of 49", [](CPlayerStats& s) { s.m_maxStreak = 49; }, 1u << 0},
+      {"streak of 50", [](CPlayerStats& s) { s.m_maxStreak = 50; }, 1u << 0 | 1u << 8},
       {"streak of 100", [](CPlayerStats& s) { s.m_maxStreak = 100; }, 1u << 0 | 1u << 8 | 1u << 9},
       {"streak of 200", [](CPlayerStats& s) { s.m_maxStreak = 200; }, 1u << 0 | 1u << 8 | 1u << 9 | 1u << 10},
       {"star power three times", [](CPlayerStats& s) { s.m_starPowerUses = 3; }, 1u << 0 | 1u << 11},
