@@ -523,6 +523,24 @@ TEST_F(GameNodeTest, RestartingWhileStarPowerIsReadyShowsTheEmptyMeter) {
   EXPECT_EQ(m_stats->m_starPowerReady, 1);
 }
 
+// The streak panel lit by a streak of 25 turns back with a restart, as the
+// streak does, and the next 25 lights it again.
+TEST_F(GameNodeTest, RestartTurnsALitStreakPanelBack) {
+  Start(SmallChart());
+  StartPlaying();
+  SG_Presenter* panel = Hud()->m_pStreakPanel;
+  m_stats->m_streak = 25;
+  Hud()->UpdateRockMeter(true);
+  ASSERT_GT(panel->GetDirection(), 0);
+  m_game->RestartSong();
+  EXPECT_EQ(m_stats->m_streak, 0u);
+  EXPECT_LT(panel->GetDirection(), 0);
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  m_stats->m_streak = 25;
+  Hud()->UpdateRockMeter(true);
+  EXPECT_GT(panel->GetDirection(), 0);
+}
+
 TEST_F(GameNodeTest, KeysAndPointersReachTheLanesAndNothingIsConsumed) {
   Options o;
   o.touchscreen = true;
