@@ -541,6 +541,87 @@ TEST_F(GameNodeTest, RestartTurnsALitStreakPanelBack) {
   EXPECT_GT(panel->GetDirection(), 0);
 }
 
+// A restart in the middle of star power and a held sustain starts the song
+// again without either, with lane 3's button at rest: its press animation
+// standing on its last frame, to be played backwards.
+TEST_F(GameNodeTest, RestartEndsStarPowerAndTheHeldSustainsAndRestsTheButtons) {
+  Options o;
+  o.instrument = 1;
+  Start(ChartPlan().Note(48, 1, 480), o);
+  StartPlaying();
+  SG_Presenter* fourth = m_game->m_pLaneButtons[3];
+  ASSERT_LT(fourth->GetDirection(), 0);
+  ASSERT_EQ(fourth->GetAnimationID(), 7);
+  m_game->m_starPowerMeter = 80;
+  Send(EventId_StarPower);
+  ASSERT_EQ(m_stats->m_starPowerActive, 1);
+  m_game->StartSustain(1, 48, 480);
+  Send(EventId_Key7Down);
+  Step(20);
+  Step(20);
+  ASSERT_GT(fourth->GetDirection(), 0);
+  ASSERT_EQ(m_game->m_laneState[3], LaneState_Held);
+
+  m_game->RestartSong();
+  EXPECT_EQ(m_stats->m_starPowerActive, 0);
+  EXPECT_EQ(m_game->m_starPowerTicks, 0);
+  EXPECT_EQ(m_stats->m_starPowerUses, 0u);
+  for (u32 lane = 0; lane < kLaneCount; ++lane) {
+    EXPECT_EQ(m_game->m_pLaneSustains[lane].head, -1) << lane;
+    EXPECT_EQ(m_game->m_laneState[lane], LaneState_Up) << lane;
+    EXPECT_EQ(m_game->m_laneFx[lane], 0u) << lane;
+  }
+  EXPECT_EQ(fourth->GetAnimationID(), 7);
+  EXPECT_LT(fourth->GetDirection(), 0);
+  EXPECT_EQ(fourth->GetCurrentFrame(), fourth->GetFrameCount() - 1);
+}
+
+// The song's sound effects are the archive's sounds by id; the miss sound
+// is the instrument's own.
+class SongSoundsTest : public GameNodeTest, public testing::WithParamInterface<u32> {};
+
+TEST_P(SongSoundsTest, TheMissSoundGoesByInstrument) {
+  const u32 instrument = GetParam();
+  const u32 missIds[3] = {0x090002B0, 0x090002D5, 0x090002BD};
+  Options o;
+  o.instrument = instrument;
+  Start(SmallChart(), o);
+  LoadAll();
+  CResourceManager* manager = CApp::GetResourceManager();
+  CResource* resource = nullptr;
+  for (u32 i = 0; i < 3; ++i) {
+    const bool found = manager->FindResource(missIds[i], &resource);
+    EXPECT_EQ(found, i == instrument) << i;
+    if (found) {
+      EXPECT_EQ(resource->GetObject(), m_stats->m_sndMiss);
+    }
+  }
+  ASSERT_TRUE(manager->FindResource(0x09000289, &resource));
+  EXPECT_EQ(resource->GetObject(), m_stats->m_sndPhraseDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, SongSoundsTest, testing::Values(0u, 1u, 2u));
+
+// The stage word chooses the venue (set B) and the character of set C, in
+// the order of the stages modulo 3.
+TEST_F(GameNodeTest, TheStageWordChoosesTheVenue) {
+  const struct {
+    u32 stage;
+    i32 venue;
+    i32 setC;
+  } cases[] = {{0, 17, 2}, {1, 15, 0}, {2, 16, 1}, {3, 17, 2}, {4, 15, 0}, {5, 16, 1}, {6, 17, 2}, {8, 16, 1}};
+  for (const auto& c : cases) {
+    m_stats->m_stageIndex = c.stage;
+    CStrumvaleGame::SpriteSet sets[4];
+    CStrumvaleGame::ChooseSpriteSets(*m_stats, sets);
+    EXPECT_EQ(sets[1].archetype, c.venue) << c.stage;
+    EXPECT_EQ(sets[1].character, 0) << c.stage;
+    EXPECT_EQ(sets[2].archetype, 7) << c.stage;
+    EXPECT_EQ(sets[2].character, c.setC) << c.stage;
+  }
+  m_stats->m_stageIndex = 0;
+}
+
 TEST_F(GameNodeTest, KeysAndPointersReachTheLanesAndNothingIsConsumed) {
   Options o;
   o.touchscreen = true;
