@@ -63,8 +63,8 @@ u16 TagSprite(u8 tag) {
 
 // Every animation runs three frames of 100 ms over the layer of the plain
 // sprite; the display's meters and panels, the lanes' flames, lane 3's
-// button, the ready star-power button and (optionally) the anchors have
-// layers of their own.
+// button, the ready star-power button, the danger indicators' warning and
+// (optionally) the anchors have layers of their own.
 spritedb::Archetype Archetype(u32 id, const Options& o) {
   spritedb::Archetype a;
   a.layers.push_back({{{Sprite_Plain, -4, -4}}});             // 0
@@ -90,6 +90,7 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
     if (id == 1 && (n == 2 || n == 8)) frame = 5;  // the lanes' flames
     if (id == 1 && n == 7) frame = 6;              // lane 3's button
     if (id == CHud::kArchetype && n == 13) frame = 6;  // the star-power button, ready
+    if (id == 4 && (n == 5 || n == 6)) frame = 6;      // the danger indicators' warning
     spritedb::Animation anim;
     anim.frames = {{frame, 10}, {frame, 10}, {frame, 10}};
     a.animations.push_back(anim);
