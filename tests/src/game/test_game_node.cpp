@@ -609,7 +609,8 @@ TEST_F(GameNodeTest, TheStageWordChoosesTheVenue) {
     u32 stage;
     i32 venue;
     i32 setC;
-  } cases[] = {{0, 17, 2}, {1, 15, 0}, {2, 16, 1}, {3, 17, 2}, {4, 15, 0}, {5, 16, 1}, {6, 17, 2}, {8, 16, 1}};
+  } cases[] = {{0, 17, 2}, {1, 15, 0}, {2, 16, 1}, {3, 17, 2}, {4, 15, 0},
+               {5, 16, 1}, {6, 17, 2}, {7, 15, 0}, {8, 16, 1}};
   for (const auto& c : cases) {
     m_stats->m_stageIndex = c.stage;
     CStrumvaleGame::SpriteSet sets[4];

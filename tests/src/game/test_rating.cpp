@@ -23,7 +23,8 @@ class RatingTest : public songtest::SongFolderTest {
     // Group 0 of six songs, groups 1 and 2 of five each; song 10001 is in
     // group 2 but its id is beyond those the group achievements count.
     LoadSongs(m_list, {Song(101, "a", "Opening"), Song(111, "b"), Song(121, "c"), Song(131, "d"), Song(141, "e"),
-                       Song(151, "q"), Song(202, "f", "Second"), Song(212, "g"), Song(222, "h"), Song(232, "i"), Song(242, "j"),
+                       Song(151, "q"),
+                       Song(202, "f", "Second"), Song(212, "g"), Song(222, "h"), Song(232, "i"), Song(242, "j"),
                        Song(303, "k", "Third"), Song(313, "l"), Song(323, "m"), Song(333, "n"), Song(343, "o"),
                        Song(10001, "p")});
     ASSERT_EQ(m_list->FindSong(242)->GetGroupIndex(), 1);
