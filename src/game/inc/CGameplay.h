@@ -115,7 +115,8 @@ class CGameplay {
   // stops them while sound is switched off.
   void KeepTracksPlaying();
   // Starts the tracks again at the song time after a pause in which they
-  // were stopped.
+  // were stopped: the application was suspended, or the player no longer
+  // knows them (sound switched off and on again).
   void StartTracksAtSongTime();
 
   // ---- lane input and judging

@@ -55,7 +55,7 @@ class CHud : private CRockMeter {
   void Reset();
   // The meters back to a song's start: the rock meter at 50 in its middle
   // zone, the star-power meter empty (in its empty animation, not "ready"),
-  // no popup.
+  // the streak panel turned back, no popup.
   void ResetMeters();
 
   // A hit (true) or a miss or bad press (false): moves the rock meter, with

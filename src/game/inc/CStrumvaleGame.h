@@ -11,7 +11,9 @@
 //   4 playing     the play block; a completed chart goes to 10, a failed
 //                 song to 6
 //   5 resuming    1500 ms after a pause, then the remembered phase with the
-//                 sounds resumed and the tracks restarted at the song time
+//                 sounds resumed and, when that phase is play, the tracks
+//                 restarted at the song time (the slide-in has not started
+//                 them yet)
 //   6 failed, 7 finished: IsSongOver; the play block goes on if updated
 //   10 outro      4000 ms with the end-of-song effect, then 7
 // Countdowns end when they fall below 0.

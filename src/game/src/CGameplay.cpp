@@ -189,8 +189,16 @@ void CGameplay::KeepTracksPlaying() {
 }
 
 void CGameplay::StartTracksAtSongTime() {
-  if (m_stats.m_mainTrackStarted && !m_stats.m_tracksPaused) return;
   ICMediaPlayer* player = ICMediaPlayer::Find();
+  // Sound switched off during the pause stopped every sound, the tracks
+  // too, while the song stood still: a track the player no longer knows
+  // starts again like a paused one.
+  const auto known = [player](u32 handle) {
+    return handle != 0 && (player->IsSoundPlaying(handle) || player->IsSoundPaused(handle));
+  };
+  const bool lost = player != nullptr && m_stats.m_mainTrackStarted &&
+                    (!known(m_mainSound) || (m_instrumentTrack != nullptr && !known(m_instrumentSound)));
+  if (m_stats.m_mainTrackStarted && !m_stats.m_tracksPaused && !lost) return;
   if (player != nullptr && player->IsSoundEnabled()) {
     // Sounds of an earlier start must not go on beside the new ones.
     if (m_mainSound != 0) player->StopSound(m_mainSound);

@@ -109,7 +109,9 @@ void CGameplay::EvaluateAchievements() {
     const u32 index = s.FindKeyIndex(songId);
     if (s.m_pSongRecords != nullptr) record = &s.m_pSongRecords[index];
   }
-  record->key = songId;
+  // The last entry is shared once the table is full: a song that takes it
+  // over starts from an empty record, not from the bits of the song before.
+  if (record->key != songId) *record = CKeyValue{songId, 0};
   const bool fiveStars = s.m_stars == 5;
   SetRecordBits(*record, s.m_instrument, s.m_difficulty, fiveStars);
   const u32 value = record->value;

@@ -90,6 +90,8 @@ void CHud::ResetMeters() {
     m_pStarMeter->PlayAnimation(Anim_StarMeter);
   }
   if (m_pRockMeter != nullptr) m_pRockMeter->SetFrame(1);
+  // The streak is 0 again: a lit streak panel turns back as a miss turns it.
+  TurnStreakPanel(false);
   m_meterZone = 1;
   m_prevMeterZone = 0;
   m_needleOffset = 0;

@@ -193,7 +193,14 @@ bool CStrumvaleGame::Update(u32 elapsedMs) {
           player->ResumeSound(0);
           player->ResumeVibration(0);
         }
-        StartTracksAtSongTime();
+        // The tracks start with play: a song paused in its slide-in has not
+        // started them yet, and the play step starts them from their
+        // beginning once the display is in place.
+        if (s.m_savedPhase == SongPhase_Playing) {
+          StartTracksAtSongTime();
+        } else {
+          s.m_tracksPaused = 0;
+        }
         SetPhase(s.m_savedPhase);
       }
       break;

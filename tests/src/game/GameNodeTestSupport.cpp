@@ -12,6 +12,7 @@
 #include "DataTestSupport.h"
 #include "FontTestSupport.h"
 #include "GraphicsResourceKinds.h"
+#include "HostScript.h"
 #include "ImageFixtures.h"
 #include "RSBFormat.h"
 #include "RenderSurfaceDesc.h"
@@ -65,8 +66,9 @@ u16 TagSprite(u8 tag) {
 // Every animation runs three frames of 100 ms over the layer of the plain
 // sprite; the display's meters and panels, the lanes' flames, lane 3's
 // button, the ready star-power button, the note heads' sizes (animation 0
-// of the notes' archetype, one frame a size, nearest first), the star notes
-// and (optionally) the anchors have layers of their own.
+// of the notes' archetype, one frame a size, nearest first), the star notes,
+// the danger indicators' warning and (optionally) the anchors have layers of
+// their own.
 spritedb::Archetype Archetype(u32 id, const Options& o) {
   spritedb::Archetype a;
   a.layers.push_back({{{Sprite_Plain, -4, -4}}});             // 0
@@ -98,6 +100,7 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
     if (id == 1 && n == 7) frame = 6;              // lane 3's button
     if (id == CHud::kArchetype && n == 13) frame = 6;  // the star-power button, ready
     if (id == 0 && n >= 1 && n <= 4) frame = 10;     // the star notes
+    if (id == 4 && (n == 5 || n == 6)) frame = 6;      // the danger indicators' warning
     spritedb::Animation anim;
     anim.frames = {{frame, 10}, {frame, 10}, {frame, 10}};
     if (id == 0 && n == 0) anim.frames = {{0, 10}, {7, 10}, {8, 10}, {9, 10}};  // the note sizes
@@ -134,7 +137,7 @@ void GameNodeTest::SetUp() {
   m_clock.Install();
   m_config = std::make_unique<CGameConfig>();
   m_core = std::make_unique<gameplaytest::CSoundCore>();
-  m_player = new gameplaytest::CFakeMediaPlayer();
+  if (!m_platformPlayer) m_player = new gameplaytest::CFakeMediaPlayer();
   m_stats = CPlayerStats::GetInstance();
   ASSERT_NE(m_stats, nullptr);
 }
@@ -275,6 +278,78 @@ bool GameNodeTest::PaintFrame() { return m_game->Paint(); }
 
 u32 GameNodeTest::Pixel(i32 x, i32 y) {
   return fonttest::GetPixel(m_graphics->GetTargetSurface(), static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF;
+}
+
+std::vector<CLayoutPoint> GameNodeTest::GlyphOrigins() {
+  std::vector<CLayoutPoint> origins;
+  for (i32 y = 0; y < static_cast<i32>(m_options.height); ++y) {
+    for (i32 x = 0; x < static_cast<i32>(m_options.width); ++x) {
+      if (Pixel(x, y) == kGlyphOriginColor) origins.push_back({x, y});
+    }
+  }
+  return origins;
+}
+
+void GameNodeTest::ClearScreen() {
+  m_graphics->SetClearColor(0xFF000000u);
+  m_graphics->Clear(GraphicsClear_All);
+}
+
+// ---------------------------------------------------------------------------
+
+void GameNodePlayerTest::SetUp() {
+  GameNodeTest::SetUp();
+  if (HasFatalFailure()) return;
+  HostConfig config;
+  config.backend = HostBackend::Headless;
+  config.runtimeDir = m_dir.string();
+  ASSERT_TRUE(HostInit(config));
+  m_clock.Install();  // the host put its own clock in; the test's stays
+  m_core->SetSmartphoneAudio(true);  // the game's phones: sound and vibration at once
+  m_platform = dynamic_cast<CMediaPlayer*>(ICMediaPlayer::GetInstance());
+  ASSERT_NE(m_platform, nullptr);
+  m_platform->SetSoundEnabled(true);
+  m_platform->SetVolume(10);
+  m_main = gameplaytest::WaveTrack(8000, 1000);
+  m_instrument = gameplaytest::WaveTrack(8000, 500);
+}
+
+void GameNodePlayerTest::TearDown() {
+  m_game.reset();
+  delete m_platform;  // closes the device before the tracks and the host go
+  m_platform = nullptr;
+  m_main.reset();
+  m_instrument.reset();
+  HostShutdown();
+  GameNodeTest::TearDown();
+}
+
+void GameNodePlayerTest::StartPlayingTracks(const ChartPlan& chart) {
+  Start(chart);
+  LoadAll();
+  ASSERT_EQ(m_stats->m_phase, SongPhase_Ready);
+  m_game->m_mainTrack = m_main.get();
+  m_game->m_instrumentTrack = m_instrument.get();
+  m_platform->Tick(50);  // the output opens
+  m_game->StartSong();
+  ASSERT_TRUE(FrameUntil(SongPhase_Playing));
+}
+
+void GameNodePlayerTest::Frame(u32 dtMs) {
+  Sleep(dtMs);
+  Step(dtMs);
+  m_platform->Tick(dtMs);
+}
+
+bool GameNodePlayerTest::FrameUntil(u32 phase, u32 dtMs, u32 limit) {
+  for (u32 i = 0; i < limit && m_stats->m_phase != phase; ++i) Frame(dtMs);
+  return m_stats->m_phase == phase;
+}
+
+i32 GameNodePlayerTest::PositionMs(u32 handle) {
+  u32 ms = 0;
+  if (!m_platform->IsSoundPlaying(handle) || !m_platform->GetSoundParameter(handle, 4, &ms)) return -1;
+  return static_cast<i32>(ms);
 }
 
 }  // namespace gamenodetest

@@ -12,6 +12,7 @@
 #include "CGameConfig.h"
 #include "CGraphics2d_Lite.h"
 #include "CGraphics_Memory.h"
+#include "CMediaPlayer.h"
 #include "CPlayerStats.h"
 #include "CStrumvaleGame.h"
 #include "ChartBuilder.h"
@@ -41,6 +42,11 @@ constexpr u32 kPlainColor = 0x00FF00;
 constexpr u32 kFlameColor = 0xFF8000;
 constexpr u32 kMarkColor = 0x00FFFF;
 constexpr u32 kStarNoteColor = 0xFFFF00;
+constexpr u32 kWideColor = 0x0000FF;
+// The top-left pixel of a glyph of the test fonts (their picture's first
+// pixel, found nowhere else in it): where it shows, a character was drawn
+// with its top-left there.
+constexpr u32 kGlyphOriginColor = 0x145AA0;
 
 // What the archive holds beyond the defaults.
 struct Options {
@@ -80,6 +86,11 @@ class GameNodeTest : public songtest::SongFolderTest {
   // Paints one frame (the node's Paint).
   bool PaintFrame();
   u32 Pixel(i32 x, i32 y);
+  // The top-left corners of the characters drawn on the target, by rows
+  // then columns.
+  std::vector<CLayoutPoint> GlyphOrigins();
+  // The target cleared to black.
+  void ClearScreen();
   CHud* Hud() { return m_game->m_pHud; }
   void Send(u32 id, u32 p2 = 0) { m_game->HandleMessage(id, 0, p2); }
 
@@ -93,6 +104,38 @@ class GameNodeTest : public songtest::SongFolderTest {
   CPlayerStats* m_stats = nullptr;
   std::unique_ptr<CStrumvaleGame> m_game;
   bool m_graphicsKinds = false;
+  // Set by a fixture that uses the platform's media player: no recording
+  // player is made (m_player stays NULL).
+  bool m_platformPlayer = false;
+};
+
+// The node over the platform's media player on the headless host, as the
+// song clock's tests have it: the null wave-out device plays in virtual
+// time and the player mixes the tracks into it, so a track that plays
+// moves on and one that is paused or gone does not. The song's audio is two
+// WAVE tracks of 8 s.
+class GameNodePlayerTest : public GameNodeTest {
+ protected:
+  GameNodePlayerTest() { m_platformPlayer = true; }
+  void SetUp() override;
+  void TearDown() override;
+
+  // Loaded with the WAVE tracks, started, and updated in frames of 50 ms
+  // until the song plays.
+  void StartPlayingTracks(const ChartPlan& chart);
+  // One frame: dtMs of virtual time pass (the device plays what fell due),
+  // then the node's update and the player's, as the application runs them.
+  void Frame(u32 dtMs);
+  // Frames of dtMs until the phase is reached (at most limit); false when
+  // it never was.
+  bool FrameUntil(u32 phase, u32 dtMs = 50, u32 limit = 1000);
+  // The sound's position in milliseconds; -1 when the player does not know
+  // the handle.
+  i32 PositionMs(u32 handle);
+
+  CMediaPlayer* m_platform = nullptr;
+  std::unique_ptr<CMedia> m_main;
+  std::unique_ptr<CMedia> m_instrument;
 };
 
 }  // namespace gamenodetest

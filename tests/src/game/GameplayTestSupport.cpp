@@ -1,6 +1,10 @@
 #include "GameplayTestSupport.h"
 
+#include <algorithm>
+
 #include "CAppProperties.h"
+#include "CArrayInputStream.h"
+#include "CArrayOutputStream.h"
 
 namespace gameplaytest {
 
@@ -17,7 +21,17 @@ u32 CFakeMediaPlayer::PlaySound(CMedia* data, u8 loop, u8 priority) {
   if (!m_soundOn || data == nullptr) return 0;
   const u32 handle = m_nextHandle++;
   m_played.push_back({data, loop, priority, handle});
+  m_live.push_back(handle);
   return handle;
+}
+
+void CFakeMediaPlayer::StopSound(u32 handle) {
+  m_stopped.push_back(handle);
+  std::erase_if(m_live, [handle](u32 live) { return handle == 0 || live == handle; });
+}
+
+bool CFakeMediaPlayer::IsSoundPlaying(u32 handle) {
+  return std::ranges::any_of(m_live, [handle](u32 live) { return handle == 0 || live == handle; });
 }
 
 u32 CFakeMediaPlayer::CountPlayed(const CMedia* media) const {
@@ -101,6 +115,22 @@ void GameplayTest::TearDown() {
   m_core.reset();
   m_config.reset();
   m_app.reset();
+}
+
+std::unique_ptr<CMedia> WaveTrack(u32 ms, i16 level) {
+  const u32 samples = ms * 8;
+  std::vector<u8> bytes(CMedia::kWaveHeaderBytes + samples * 2);
+  CArrayOutputStream out;
+  out.Open(bytes.data(), static_cast<u32>(bytes.size()));
+  out.SetByteSwap(false);
+  CMedia::WriteWaveHeader(&out, 1, 16, 8000, samples * 2);
+  for (u32 i = 0; i < samples; ++i) out.WriteInt16(static_cast<i16>(i % 16 < 8 ? level : -level));
+  out.Close();
+  CArrayInputStream in;
+  in.Open(bytes.data(), static_cast<u32>(bytes.size()));
+  auto media = std::make_unique<CMedia>();
+  EXPECT_TRUE(media->Load(&in, MimeKey_Wave));
+  return media;
 }
 
 void LoadChart(CGameplay& game, const ChartPlan& plan, Bytes* header, Bytes* notes) {

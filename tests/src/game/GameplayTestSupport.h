@@ -64,12 +64,13 @@ class CFakeMediaPlayer : public ICMediaPlayer {
   bool GetListener3dParameter(u32, Fixed*) override { return false; }
   bool GetSoundVector(u32, u32, Fixed*, u32) override { return false; }
   bool GetListenerVector(u32, Fixed*, u32) override { return false; }
-  bool IsSoundPlaying(u32) override { return false; }
+  // Started and not stopped since (any such sound for handle 0).
+  bool IsSoundPlaying(u32 handle) override;
   bool IsSoundPaused(u32) override { return false; }
   bool IsVibrating(u32) override { return false; }
   bool IsVibrationPaused(u32) override { return false; }
   u32 PlaySound(CMedia* data, u8 loop, u8 priority) override;
-  void StopSound(u32 handle) override { m_stopped.push_back(handle); }
+  void StopSound(u32 handle) override;
   void PauseSound(u32) override {}
   void ResumeSound(u32) override {}
   u32 Vibrate(u32 durationMs, u8) override {
@@ -97,14 +98,21 @@ class CFakeMediaPlayer : public ICMediaPlayer {
   std::vector<Param> m_params;
   std::vector<u32> m_stopped;
   std::vector<u32> m_vibrations;
+  std::vector<u32> m_live;      // the handles started and not stopped
 };
 
 // Device services with sound supported (the data tests' own), whose sound
-// support a test can take away.
+// support a test can take away, and whose audio can be a smartphone's
+// (sounds and vibrations at the same time).
 class CSoundCore : public datatest::CTestCore {
  public:
   void SetSoundSupported(bool on) { m_soundSupported = on; }
+  void SetSmartphoneAudio(bool on) { m_smartphoneAudio = on; }
 };
+
+// A WAVE track of the given length (8 kHz mono, a square wave of the
+// level), loaded as the archive's sounds are.
+std::unique_ptr<CMedia> WaveTrack(u32 ms, i16 level);
 
 // Writes the plan's two chart blobs into header and notes (which must
 // outlive the game's use of them), hands them to the game, parses the chart,

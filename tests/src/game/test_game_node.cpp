@@ -3,6 +3,8 @@
 // a song as completed or failed, and the events the node acts on.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "CApp.h"
 #include "CGameConfig.h"
 #include "CHud.h"
@@ -210,6 +212,34 @@ TEST_F(GameNodeTest, APausedSongResumesThroughTheResumeCountdown) {
   EXPECT_EQ(m_player->m_params.back().value, static_cast<u32>(songMs));
 }
 
+// A song paused in its slide-in comes back to the slide-in: the tracks stay
+// unstarted through the resume (an earlier suspend asked for them again)
+// and start from their beginning with the first update of play, the song
+// time with them.
+TEST_F(GameNodeTest, APauseInTheSlideInResumesIntoItAndTheTracksStartWithPlay) {
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  Step(2001);
+  Step(100);
+  ASSERT_EQ(m_stats->m_phase, SongPhase_SlideIn);
+  m_game->Deactivate();
+  m_stats->m_tracksPaused = 1;
+  m_game->Activate();
+  ASSERT_EQ(m_stats->m_phase, SongPhase_Resuming);
+  Step(1501);
+  EXPECT_EQ(m_stats->m_phase, SongPhase_SlideIn);
+  EXPECT_EQ(m_stats->m_tracksPaused, 0);
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  EXPECT_EQ(m_player->CountPlayed(m_game->m_mainTrack), 0u);
+  EXPECT_EQ(m_player->CountPlayed(m_game->m_instrumentTrack), 0u);
+  Step(20);
+  EXPECT_EQ(m_player->CountPlayed(m_game->m_mainTrack), 1u);
+  EXPECT_EQ(m_player->CountPlayed(m_game->m_instrumentTrack), 1u);
+  for (const auto& p : m_player->m_params) EXPECT_NE(p.id, 4u);  // no position given: from the beginning
+  EXPECT_EQ(m_game->m_songMs, 20);
+}
+
 TEST_F(GameNodeTest, APauseInTheCountInContinuesWithoutAResume) {
   Start(SmallChart());
   LoadAll();
@@ -301,6 +331,108 @@ INSTANTIATE_TEST_SUITE_P(
         // (The phase to return to stays the one the song start set.)
         LayoutChangeCase{"sliding in", 0, 0, SongPhase_SlideIn, SongPhase_SlideIn, SongPhase_CountIn}));
 
+// ---- sound over the platform's media player ----------------------------------
+
+using gamenodetest::GameNodePlayerTest;
+
+// Sixteen beats at 120 a minute without notes: 8.5 s of song over 8 s of
+// tracks.
+ChartPlan QuietChart() {
+  ChartPlan c;
+  c.beats = 16;
+  return c;
+}
+
+// How a pause ends for the tracks. The game scene pauses every sound when
+// it opens its menu; the continue resumes them, and tracks that sound
+// switched off and on in the settings took away start again at the song
+// time. Either way the song goes on with its tracks.
+struct PauseCase {
+  const char* what;
+  bool soundOffAndOn;  // in the pause
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.what; }
+
+class PauseSoundTest : public GameNodePlayerTest, public testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseSoundTest, TheSongGoesOnWithItsTracksAfterTheContinue) {
+  const PauseCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartPlayingTracks(QuietChart()));
+  for (int i = 0; i < 20; ++i) Frame(50);
+  const i32 pausedMs = m_game->m_songMs;
+  ASSERT_GT(PositionMs(m_game->m_instrumentSound), 0);
+
+  m_platform->PauseSound(0);
+  m_platform->PauseVibration(0);
+  m_game->Deactivate();
+  Sleep(500);  // the menu is up: the node is not updated
+  m_platform->Tick(500);
+  if (c.soundOffAndOn) {
+    m_platform->SetSoundEnabled(false);
+    m_platform->SetSoundEnabled(true);
+  }
+  m_game->Activate();
+  ASSERT_TRUE(FrameUntil(SongPhase_Playing));
+  EXPECT_EQ(m_game->m_songMs, pausedMs) << c.what;  // nothing was missed
+  for (int i = 0; i < 20; ++i) Frame(50);
+
+  // A second later both tracks play, the song time held to the instrument
+  // track where the pause left it and moving on with it.
+  const i32 main = PositionMs(m_game->m_mainSound);
+  const i32 instrument = PositionMs(m_game->m_instrumentSound);
+  EXPECT_FALSE(m_platform->IsSoundPaused(m_game->m_mainSound)) << c.what;
+  EXPECT_FALSE(m_platform->IsSoundPaused(m_game->m_instrumentSound)) << c.what;
+  EXPECT_GT(main, pausedMs + 500) << c.what;
+  EXPECT_GT(instrument, pausedMs + 500) << c.what;
+  EXPECT_GT(m_game->m_songMs, pausedMs + 500) << c.what;
+  EXPECT_LE(m_game->m_songMs, instrument) << c.what;
+  EXPECT_GT(m_game->m_songMs, instrument - 50) << c.what;
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PauseSoundTest,
+                         testing::Values(PauseCase{"paused and resumed", false},
+                                         PauseCase{"sound off and on in the pause", true}));
+
+// A restart stops the tracks that played; the new count-in is silent and
+// play starts them from their beginning.
+TEST_F(GameNodePlayerTest, RestartStopsTheTracksThatPlayed) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayingTracks(QuietChart()));
+  for (int i = 0; i < 20; ++i) Frame(50);
+  const u32 oldMain = m_game->m_mainSound;
+  const u32 oldInstrument = m_game->m_instrumentSound;
+  ASSERT_GT(PositionMs(oldInstrument), 0);
+  m_game->RestartSong();
+  EXPECT_FALSE(m_platform->IsSoundPlaying(oldMain));
+  EXPECT_FALSE(m_platform->IsSoundPlaying(oldInstrument));
+  Frame(1000);
+  EXPECT_FALSE(m_platform->IsSoundPlaying(oldMain));
+  ASSERT_TRUE(FrameUntil(SongPhase_Playing));
+  Frame(50);
+  EXPECT_NE(m_game->m_instrumentSound, oldInstrument);
+  EXPECT_GE(PositionMs(m_game->m_instrumentSound), 0);
+  EXPECT_LT(PositionMs(m_game->m_instrumentSound), 200);
+}
+
+// The end of the song silences everything: the tracks, the effects and a
+// vibration still running.
+TEST_F(GameNodePlayerTest, TheSongsEndStopsEverySoundAndVibration) {
+  ASSERT_NO_FATAL_FAILURE(StartPlayingTracks(QuietChart()));
+  Frame(50);
+  m_platform->SetVibrationEnabled(true);
+  const u32 vibration = m_platform->Vibrate(5000, 0);
+  ASSERT_NE(vibration, 0u);
+  for (int i = 0; i < 13; ++i) Hud()->UpdateRockMeter(false);
+  Frame(50);
+  ASSERT_EQ(m_stats->m_phase, SongPhase_Failed);
+  ASSERT_TRUE(m_platform->IsSoundPlaying(m_game->m_mainSound));
+  ASSERT_TRUE(m_platform->IsVibrating(vibration));
+  EXPECT_TRUE(m_game->IsSongOver());
+  EXPECT_FALSE(m_platform->IsSoundPlaying(0));
+  EXPECT_FALSE(m_platform->IsVibrating(0));
+}
+
 TEST_F(GameNodeTest, ACompletedSongPlaysTheOutroAndStaysFinished) {
   Start(SmallChart());
   StartPlaying();
@@ -389,6 +521,106 @@ TEST_F(GameNodeTest, RestartingWhileStarPowerIsReadyShowsTheEmptyMeter) {
   m_game->SetStarPowerMeter(50);
   EXPECT_EQ(meter->GetAnimationID(), kMeterReady);
   EXPECT_EQ(m_stats->m_starPowerReady, 1);
+}
+
+// The streak panel lit by a streak of 25 turns back with a restart, as the
+// streak does, and the next 25 lights it again.
+TEST_F(GameNodeTest, RestartTurnsALitStreakPanelBack) {
+  Start(SmallChart());
+  StartPlaying();
+  SG_Presenter* panel = Hud()->m_pStreakPanel;
+  m_stats->m_streak = 25;
+  Hud()->UpdateRockMeter(true);
+  ASSERT_GT(panel->GetDirection(), 0);
+  m_game->RestartSong();
+  EXPECT_EQ(m_stats->m_streak, 0u);
+  EXPECT_LT(panel->GetDirection(), 0);
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  m_stats->m_streak = 25;
+  Hud()->UpdateRockMeter(true);
+  EXPECT_GT(panel->GetDirection(), 0);
+}
+
+// A restart in the middle of star power and a held sustain starts the song
+// again without either, with lane 3's button at rest: its press animation
+// standing on its last frame, to be played backwards.
+TEST_F(GameNodeTest, RestartEndsStarPowerAndTheHeldSustainsAndRestsTheButtons) {
+  Options o;
+  o.instrument = 1;
+  Start(ChartPlan().Note(48, 1, 480), o);
+  StartPlaying();
+  SG_Presenter* fourth = m_game->m_pLaneButtons[3];
+  ASSERT_LT(fourth->GetDirection(), 0);
+  ASSERT_EQ(fourth->GetAnimationID(), 7);
+  m_game->m_starPowerMeter = 80;
+  Send(EventId_StarPower);
+  ASSERT_EQ(m_stats->m_starPowerActive, 1);
+  m_game->StartSustain(1, 48, 480);
+  Send(EventId_Key7Down);
+  Step(20);
+  Step(20);
+  ASSERT_GT(fourth->GetDirection(), 0);
+  ASSERT_EQ(m_game->m_laneState[3], LaneState_Held);
+
+  m_game->RestartSong();
+  EXPECT_EQ(m_stats->m_starPowerActive, 0);
+  EXPECT_EQ(m_game->m_starPowerTicks, 0);
+  EXPECT_EQ(m_stats->m_starPowerUses, 0u);
+  for (u32 lane = 0; lane < kLaneCount; ++lane) {
+    EXPECT_EQ(m_game->m_pLaneSustains[lane].head, -1) << lane;
+    EXPECT_EQ(m_game->m_laneState[lane], LaneState_Up) << lane;
+    EXPECT_EQ(m_game->m_laneFx[lane], 0u) << lane;
+  }
+  EXPECT_EQ(fourth->GetAnimationID(), 7);
+  EXPECT_LT(fourth->GetDirection(), 0);
+  EXPECT_EQ(fourth->GetCurrentFrame(), fourth->GetFrameCount() - 1);
+}
+
+// The song's sound effects are the archive's sounds by id; the miss sound
+// is the instrument's own.
+class SongSoundsTest : public GameNodeTest, public testing::WithParamInterface<u32> {};
+
+TEST_P(SongSoundsTest, TheMissSoundGoesByInstrument) {
+  const u32 instrument = GetParam();
+  const u32 missIds[3] = {0x090002B0, 0x090002D5, 0x090002BD};
+  Options o;
+  o.instrument = instrument;
+  Start(SmallChart(), o);
+  LoadAll();
+  CResourceManager* manager = CApp::GetResourceManager();
+  CResource* resource = nullptr;
+  for (u32 i = 0; i < 3; ++i) {
+    const bool found = manager->FindResource(missIds[i], &resource);
+    EXPECT_EQ(found, i == instrument) << i;
+    if (found) {
+      EXPECT_EQ(resource->GetObject(), m_stats->m_sndMiss);
+    }
+  }
+  ASSERT_TRUE(manager->FindResource(0x09000289, &resource));
+  EXPECT_EQ(resource->GetObject(), m_stats->m_sndPhraseDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, SongSoundsTest, testing::Values(0u, 1u, 2u));
+
+// The stage word chooses the venue (set B) and the character of set C, in
+// the order of the stages modulo 3.
+TEST_F(GameNodeTest, TheStageWordChoosesTheVenue) {
+  const struct {
+    u32 stage;
+    i32 venue;
+    i32 setC;
+  } cases[] = {{0, 17, 2}, {1, 15, 0}, {2, 16, 1}, {3, 17, 2}, {4, 15, 0},
+               {5, 16, 1}, {6, 17, 2}, {7, 15, 0}, {8, 16, 1}};
+  for (const auto& c : cases) {
+    m_stats->m_stageIndex = c.stage;
+    CStrumvaleGame::SpriteSet sets[4];
+    CStrumvaleGame::ChooseSpriteSets(*m_stats, sets);
+    EXPECT_EQ(sets[1].archetype, c.venue) << c.stage;
+    EXPECT_EQ(sets[1].character, 0) << c.stage;
+    EXPECT_EQ(sets[2].archetype, 7) << c.stage;
+    EXPECT_EQ(sets[2].character, c.setC) << c.stage;
+  }
+  m_stats->m_stageIndex = 0;
 }
 
 TEST_F(GameNodeTest, KeysAndPointersReachTheLanesAndNothingIsConsumed) {

@@ -26,13 +26,23 @@ class HudTest : public GameNodeTest {
     GameNodeTest::SetUp();
     ChartPlan c;
     c.Note(48, 0);
-    Start(c);
+    gamenodetest::Options o;
+    o.fullFont = true;
+    Start(c, o);
     LoadAll();
     ASSERT_NE(Hud(), nullptr);
   }
   // '+' a hit, '-' a miss.
   void Play(const std::string& steps) {
     for (char c : steps) Hud()->UpdateRockMeter(c == '+');
+  }
+  // A frame of only what draw() draws, painted as the node paints.
+  template <typename F>
+  void DrawAlone(F draw) {
+    ClearScreen();
+    m_game->BeginPaint();
+    draw();
+    m_game->EndPaint();
   }
 };
 
@@ -196,6 +206,132 @@ TEST_F(HudTest, SlideInInterpolatesUntilTheDurationHasPassed) {
   EXPECT_EQ(hud->m_pRockMeter->GetX(), 235 - 4);
   EXPECT_EQ(hud->m_pMultiplier->GetX(), m_stats->m_layoutPoints[2].x + 120);
   EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+// The two danger indicators warn, looping, while the rock meter shows its
+// low zone (from the update after the meter's own), and go back to their
+// plain animations, played once, when it leaves it.
+TEST_F(HudTest, TheDangerIndicatorsWarnWhileTheMeterIsLow) {
+  m_game->StartSong();
+  ASSERT_TRUE(StepUntil(SongPhase_Playing));
+  SG_Presenter* dangerA = m_game->m_pDangerA;
+  SG_Presenter* dangerB = m_game->m_pDangerB;
+  const struct {
+    const char* steps;
+    i32 meter;
+    bool low;
+  } cases[] = {{"-----", 30, true}, {"++", 34, false}, {"--", 26, true}};
+  bool wasLow = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    Play(c.steps);
+    ASSERT_EQ(Hud()->GetRockMeter(), c.meter);
+    Step(10);
+    EXPECT_EQ(dangerA->GetAnimationID(), wasLow ? 5 : 0);  // the display takes the new zone in this update
+    Step(10);
+    EXPECT_EQ(dangerA->GetAnimationID(), c.low ? 5 : 0);
+    EXPECT_EQ(dangerB->GetAnimationID(), c.low ? 6 : 1);
+    Step(400);  // longer than the animations
+    EXPECT_EQ(dangerA->IsFinished(), !c.low);
+    EXPECT_EQ(dangerB->IsFinished(), !c.low);
+    ASSERT_TRUE(PaintFrame());
+    for (const CLayoutPoint& p : m_game->m_hudPos) {
+      EXPECT_EQ(Pixel(p.x, p.y - 6) == gamenodetest::kMarkColor, c.low) << p.x << ", " << p.y;
+    }
+    wasLow = c.low;
+  }
+}
+
+// The star meter shows the part the star-power meter has filled, that
+// many 100ths of its width left of its centre. On the 240 x 320 screen the
+// meter's 20 pixels stand at x 231 (columns 221..240, the last one off the
+// screen, centre 241), under the star meter's back whose 8 x 8 covers
+// columns 227..234.
+TEST_F(HudTest, TheStarMeterShowsItsFilledPart) {
+  Hud()->SlideIn(751, 750);
+  const i32 y = Hud()->m_starFillY;
+  ASSERT_EQ(Hud()->m_starMeterX, 231);
+  const struct {
+    i32 value;
+    i32 first;  // the first column shown, -1 for none
+  } cases[] = {{0, -1}, {10, 239}, {20, 237}, {30, 235}};
+  for (const auto& c : cases) {
+    Hud()->SetStarPowerMeter(c.value);
+    DrawAlone([&] { Hud()->Draw(false, false); });
+    i32 first = -1;
+    i32 last = -1;
+    for (i32 col = 0; col < 240; ++col) {
+      if (Pixel(col, y) != gamenodetest::kWideColor) continue;
+      if (first < 0) first = col;
+      last = col;
+    }
+    EXPECT_EQ(first, c.first) << c.value;
+    EXPECT_EQ(last, c.first < 0 ? -1 : 239) << c.value;
+  }
+}
+
+// The popup in font 3 (characters 6 pixels apart, lines 7 high) on the
+// 240 x 320 screen: each line centred, the first raised 12 pixels over the
+// middle (y 144), the second one line below it; message 0 shows the streak
+// before its text.
+TEST_F(HudTest, ThePopupStandsRaisedOverTheMiddleWithItsSecondLineBelow) {
+  const struct {
+    i32 line1, line2, streak;
+    std::vector<CLayoutPoint> glyphs;
+  } cases[] = {
+      {1, 2, 0, {{114, 144}, {120, 144}, {114, 151}, {120, 151}}},        // "A1" over "A2"
+      {0, -1, 50, {{108, 144}, {114, 144}, {120, 144}, {126, 144}}},      // "50A0"
+      {10, -1, 0, {{111, 144}, {117, 144}, {123, 144}}},                  // "A10"
+  };
+  for (const auto& c : cases) {
+    m_stats->m_streak = static_cast<u32>(c.streak);
+    if (c.streak != 0) Hud()->UpdateRockMeter(true);
+    Hud()->ShowMessage(c.line1, c.line2);
+    DrawAlone([&] { Hud()->Draw(false, true); });
+    const std::vector<CLayoutPoint> glyphs = GlyphOrigins();
+    ASSERT_EQ(glyphs.size(), c.glyphs.size()) << c.line1;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      EXPECT_EQ(glyphs[i].x, c.glyphs[i].x) << c.line1 << " " << i;
+      EXPECT_EQ(glyphs[i].y, c.glyphs[i].y) << c.line1 << " " << i;
+    }
+  }
+  // Without the popup asked for, or once its second has run out, none.
+  DrawAlone([&] { Hud()->Draw(false, false); });
+  EXPECT_TRUE(GlyphOrigins().empty());
+  Hud()->Update(1000);
+  DrawAlone([&] { Hud()->Draw(false, true); });
+  EXPECT_TRUE(GlyphOrigins().empty());
+}
+
+// The score (font 1) and the streak (font 2) stand right-aligned at the
+// point the panel's sprite gives and centred on it (lines 7 high: the top
+// 3 above); the streak only from 25 on.
+TEST_F(HudTest, TheScoreAndTheStreakStandRightAligned) {
+  const struct {
+    bool streak;
+    u32 value;
+    i32 firstX;  // -1: nothing drawn
+  } cases[] = {{false, 7, 94}, {false, 1234, 76}, {false, 0, 94}, {true, 24, -1}, {true, 25, 88}, {true, 150, 82}};
+  for (const auto& c : cases) {
+    if (c.streak) {
+      m_stats->m_streak = c.value;
+      DrawAlone([&] { Hud()->DrawStreakText(100, 50); });
+    } else {
+      m_stats->m_score = c.value;
+      DrawAlone([&] { Hud()->DrawScoreText(100, 50); });
+    }
+    const std::vector<CLayoutPoint> glyphs = GlyphOrigins();
+    if (c.firstX < 0) {
+      EXPECT_TRUE(glyphs.empty()) << c.value;
+      continue;
+    }
+    ASSERT_FALSE(glyphs.empty()) << c.value;
+    EXPECT_EQ(glyphs.front().x, c.firstX) << c.value;
+    EXPECT_EQ(glyphs.back().x, 94) << c.value;
+    EXPECT_EQ(glyphs.front().y, 47) << c.value;
+  }
+  m_stats->m_streak = 0;
+  m_stats->m_score = 0;
 }
 
 TEST_F(HudTest, TheSpriteHookDrawsTextsHidesLayoutSpritesAndMeasuresPoints) {

@@ -20,9 +20,10 @@ class RatingTest : public songtest::SongFolderTest {
   void SetUp() override {
     SongFolderTest::SetUp();
     m_list = Catalogue(5);
-    // Groups 0, 1 and 2 of five songs each; song 10001 is in group 2 but
-    // its id is beyond those the group achievements count.
+    // Group 0 of six songs, groups 1 and 2 of five each; song 10001 is in
+    // group 2 but its id is beyond those the group achievements count.
     LoadSongs(m_list, {Song(101, "a", "Opening"), Song(111, "b"), Song(121, "c"), Song(131, "d"), Song(141, "e"),
+                       Song(151, "q"),
                        Song(202, "f", "Second"), Song(212, "g"), Song(222, "h"), Song(232, "i"), Song(242, "j"),
                        Song(303, "k", "Third"), Song(313, "l"), Song(323, "m"), Song(333, "n"), Song(343, "o"),
                        Song(10001, "p")});
@@ -107,11 +108,18 @@ TEST_F(RatingTest, AchievementsOfASong) {
       {"a song beyond id 9999 counts in no group", [](CPlayerStats& s) { s.SetRecord(10001, Bits(0, 1, 0)); }, 1u << 0},
       {"a record without a completion counts in no group",
        [](CPlayerStats& s) { s.SetRecord(111, Bits(0, 0, 0) | 1u << 18); }, 1u << 0},
-      {"group 0 complete",
+      {"five songs of group 0",
        [](CPlayerStats& s) {
          for (u32 id : {111u, 121u, 131u, 141u}) s.SetRecord(id, Bits(0, 1, 0));
        },
        1u << 0 | 1u << 5 | 1u << 15},
+      {"six songs of group 0: not exactly five",
+       [](CPlayerStats& s) {
+         for (u32 id : {111u, 121u, 131u, 141u, 151u}) s.SetRecord(id, Bits(0, 1, 0));
+       },
+       1u << 0 | 1u << 5},
+      {"streak of 49", [](CPlayerStats& s) { s.m_maxStreak = 49; }, 1u << 0},
+      {"streak of 50", [](CPlayerStats& s) { s.m_maxStreak = 50; }, 1u << 0 | 1u << 8},
       {"streak of 100", [](CPlayerStats& s) { s.m_maxStreak = 100; }, 1u << 0 | 1u << 8 | 1u << 9},
       {"streak of 200", [](CPlayerStats& s) { s.m_maxStreak = 200; }, 1u << 0 | 1u << 8 | 1u << 9 | 1u << 10},
       {"star power three times", [](CPlayerStats& s) { s.m_starPowerUses = 3; }, 1u << 0 | 1u << 11},
@@ -226,6 +234,23 @@ TEST_F(RatingTest, TheSongsRecordGainsThePartAndDifficulty) {
     ASSERT_EQ(m_stats->GetValueAt(i), 0u) << i;
   }
   EXPECT_EQ(m_stats->m_newAchievements & 1u, 1u);
+}
+
+// With 127 songs recorded every further song shares the last entry: a song
+// that takes it over starts from an empty record, not from the bits (and
+// the achievements) of the song before it.
+TEST_F(RatingTest, ASongTakingOverTheLastRecordStartsFromAnEmptyOne) {
+  for (u32 i = 0; i < CPlayerStats::kSongRecordCount - 1; ++i) m_stats->SetRecord(20000 + i, Bits(0, 1, 0));
+  const u32 last = CPlayerStats::kSongRecordCount - 1;
+  m_stats->SetRecord(111, Bits(0, 7, 7) | Bits(1, 7, 7) | Bits(2, 7, 7));
+  ASSERT_EQ(m_stats->GetKeyAt(last), 111u);
+  m_stats->m_instrument = 0;
+  m_stats->m_difficulty = 0;
+  m_stats->m_stars = 1;
+  m_game->EvaluateAchievements();
+  EXPECT_EQ(m_stats->GetKeyAt(last), 101u);
+  EXPECT_EQ(m_stats->GetValueAt(last), Bits(0, 1, 0));
+  EXPECT_EQ(m_stats->m_newAchievements, 1u << 0);
 }
 
 TEST_F(RatingTest, TheEndOfTheSongIsCompletedOrFailed) {

@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "CArrayInputStream.h"
-#include "CArrayOutputStream.h"
 #include "CMediaPlayer.h"
 #include "GameplayTestSupport.h"
 #include "HeadlessHostTest.h"
@@ -213,23 +211,6 @@ TEST_F(SongClockTest, TracksRestartAtTheSongTimeAfterAPause) {
 }
 
 // ---- the platform's media player ---------------------------------------------
-
-// A WAVE track of the given length, loaded as the archive's sounds are.
-std::unique_ptr<CMedia> WaveTrack(u32 ms, i16 level) {
-  const u32 samples = ms * 8;
-  std::vector<u8> bytes(CMedia::kWaveHeaderBytes + samples * 2);
-  CArrayOutputStream out;
-  out.Open(bytes.data(), static_cast<u32>(bytes.size()));
-  out.SetByteSwap(false);
-  CMedia::WriteWaveHeader(&out, 1, 16, 8000, samples * 2);
-  for (u32 i = 0; i < samples; ++i) out.WriteInt16(static_cast<i16>(i % 16 < 8 ? level : -level));
-  out.Close();
-  CArrayInputStream in;
-  in.Open(bytes.data(), static_cast<u32>(bytes.size()));
-  auto media = std::make_unique<CMedia>();
-  EXPECT_TRUE(media->Load(&in, MimeKey_Wave));
-  return media;
-}
 
 // The gameplay over the binding's media player on the headless host: the
 // wave-out device plays its buffers against the virtual clock and the
