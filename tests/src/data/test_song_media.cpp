@@ -425,6 +425,12 @@ TEST_F(SongDownloadTest, ABrokenNotesPackageFailsTheLoad) {
   EXPECT_FALSE(m_list->StepSongLoading(nullptr));
   EXPECT_EQ(song->GetMedia()->m_pMainNotes, nullptr);
   EXPECT_NE(song->GetMedia()->state, SONGMEDIA_STATE_LOADED);
+  // The part that failed is not held: another step reads it again (and
+  // fails again) rather than going on to the audio without notes.
+  EXPECT_EQ(song->GetMedia()->trackSizes[0], 0u);
+  EXPECT_FALSE(m_list->StepSongLoading(nullptr));
+  EXPECT_EQ(song->GetMedia()->trackSizes[1], 0u);
+  EXPECT_EQ(song->GetMedia()->m_mainTrackHandle, 0u);
 }
 
 TEST_F(SongDownloadTest, MediaMode2RegistersBothTracksOfTheInstrument) {
