@@ -456,10 +456,7 @@ TEST_F(NetworkMgrTest, HostileRepliesAreRefusedAndChangeNothing) {
     GameServer server(true, [&c](const Exchange&) { return ReplyWith(c.replyType, c.payload); }, 1);
     m_mgr->SetServerAddress(server.Url().c_str());
     switch (c.request) {
-      case 'Q':
-        m_list->CancelSongLoading();
-        ASSERT_TRUE(song->RequestMedia(0, 1));
-        break;
+      case 'Q': ASSERT_TRUE(song->RequestMedia(0, 1)); break;
       case 'R': ASSERT_TRUE(m_mgr->RequestSongList()); break;
       case 'S': ASSERT_TRUE(m_mgr->UploadScores()); break;
       default: ASSERT_EQ(m_mgr->RequestRegistration(u"Me", 0), 0); break;
@@ -470,6 +467,11 @@ TEST_F(NetworkMgrTest, HostileRepliesAreRefusedAndChangeNothing) {
     EXPECT_EQ(m_mgr->GetRequestType(), c.request);  // put back
     EXPECT_EQ(m_mgr->GetLastCompletedType(), NetRequest_None);
     EXPECT_TRUE(m_mgr->IsReady());
+    // A refused chunk gives the download up: the song holds no media and
+    // nothing is being loaded, so the song can be asked for anew.
+    EXPECT_EQ(song->GetMedia(), nullptr);
+    EXPECT_EQ(m_list->GetCurSongLoading(), nullptr);
+    EXPECT_EQ(m_list->GetLoadPhase(), SongLoad_None);
     // Nothing changed.
     ASSERT_EQ(m_list->GetSongCount(), 2);
     EXPECT_EQ(m_list->GetSong(0)->GetId(), kSongId);
@@ -483,6 +485,42 @@ TEST_F(NetworkMgrTest, HostileRepliesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(FileExists("songlist.dat"));
     EXPECT_FALSE(FileExists("scores.dat"));
   }
+}
+
+// After a refused chunk, another song chosen and backed out of, the first
+// song downloads when it is asked for again.
+TEST_F(NetworkMgrTest, AfterARefusedChunkTheSongDownloadsAgain) {
+  CSong* song = StartSongs();
+  CSong* other = m_list->FindSong(102);
+  GameServer server(
+      true,
+      [refuse = true](const Exchange& ex) mutable {
+        if (Get32(ex.body, 6) != kSongId) return HoldOn();  // the other song
+        if (!refuse) return ServeSongChunk(ex);
+        refuse = false;
+        return ReplyWith('Q', DownloadReply(kSongId, 1, 1, 100, {9, 9, 9}));  // a part not asked for
+      },
+      2 + 6);
+  m_mgr->SetServerAddress(server.Url().c_str());
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  ASSERT_TRUE(Finish());
+  ASSERT_EQ(m_mgr->GetStatus(), NetStatus_Refused);
+
+  // The other song, and the player backs out of its download.
+  ASSERT_TRUE(other->RequestMedia(0, 1));
+  ASSERT_TRUE(UntilReceiving(server, 2));
+  other->ReleaseMedia();
+  m_mgr->SetCancel(true);
+  m_mgr->Update(0);
+
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  EXPECT_EQ(m_list->GetCurSongLoading(), song);
+  ASSERT_TRUE(PumpUntil([&] { return m_list->GetLoadPhase() == SongLoad_FileSteps; }));
+  EXPECT_EQ(m_mgr->GetStatus(), NetStatus_Accepted);
+  EXPECT_EQ(m_list->GetLoadPhase(), SongLoad_FileSteps);
+  EXPECT_EQ(ReadFile("65g.sng"), ServerPart(0));
+  EXPECT_EQ(ReadFile("65h.sng"), songtest::Negated(ServerPart(1)));
+  server.Join();
 }
 
 // The identity in scores.dat reaches the leaderboard even when nothing has
