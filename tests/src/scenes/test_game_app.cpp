@@ -24,6 +24,7 @@
 #include "CGameData.h"
 #include "CLeaderBoard.h"
 #include "CMedia.h"
+#include "CMediaPlayer.h"
 #include "CMessage.h"
 #include "CNetworkMgr.h"
 #include "CPlayerStats.h"
@@ -367,6 +368,31 @@ TEST_F(GameAppTest, ResumeMarksTheTracksPausedThenAsksForAFullRedraw) {
   }
   EXPECT_EQ(posted, (std::vector<u32>{EventId_DisplayChanged, EventId_LayoutChanged, EventId_Repaint}));
   EXPECT_EQ(m_app->m_pExecutor->GetState(), ExecutorState_Running);
+}
+
+// Suspending silences the media player (the sound playing stops, the
+// devices close); resuming opens them again, and a sound plays.
+TEST_F(GameAppTest, SuspendSilencesTheMediaPlayerAndResumeWakesIt) {
+  CApplet_WinMobile applet(GetModuleHandleW(nullptr));
+  StartApp();
+  Begin();
+  auto* player = dynamic_cast<CMediaPlayer*>(Player());
+  ASSERT_NE(player, nullptr);
+  player->SetSoundEnabled(true);
+  CMedia* sound = CPlayerStats::GetInstance()->m_sndMenuSelect;
+  const u32 playing = player->PlaySound(sound, 1, 255);
+  ASSERT_NE(playing, 0u);
+
+  m_app->HandleEvent(EventId_AppSuspend, 0, 0);
+  EXPECT_TRUE(player->IsSuspended());
+  EXPECT_FALSE(player->IsSoundPlaying(playing));
+
+  m_app->HandleEvent(EventId_AppResume, 0, 0);
+  EXPECT_FALSE(player->IsSuspended());
+  EXPECT_TRUE(player->IsSoundEnabled());
+  const u32 again = player->PlaySound(sound, 1, 255);
+  ASSERT_NE(again, 0u);
+  EXPECT_TRUE(player->IsSoundPlaying(again));
 }
 
 TEST_F(GameAppTest, ExitLeavesTheScenesAndStopsTheSounds) {
