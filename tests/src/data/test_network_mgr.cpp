@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "CAppProperties.h"
 #include "CArrayInputStream.h"
+#include "CGameConfig.h"
 #include "CLeaderBoard.h"
 #include "CNetworkMgr.h"
 #include "CSingleton.h"
@@ -342,6 +344,54 @@ TEST_F(NetworkMgrTest, AStalledDownloadIsAskedOnceMoreThenGivenUp) {
   server.Join();
   EXPECT_EQ(server.RequestCount(), 3u);
   EXPECT_EQ(ReadFile("65g.prt"), Bytes(ServerPart(0).begin(), ServerPart(0).begin() + 1000));
+}
+
+// A configured chunk multiple goes into bytes 10-11 of every song request
+// and sizes the chunk the progress estimate counts on. With parts held the
+// estimate counts their bytes and, of the part under way, at most a chunk
+// or what a typical audio part still lacks.
+TEST_F(NetworkMgrTest, TheChunkMultipleReachesTheRequestAndTheEstimate) {
+  // Song type 4: a typical song of 74752 bytes. Held: the notes (1500
+  // bytes) and 100 bytes of the audio part, whose typical size is 74752 -
+  // 30720. When the first reply has all arrived: 1600 + min(43932, chunk).
+  const struct {
+    const char* property;
+    u16 multiple;
+    i32 percent;
+  } cases[] = {
+      {nullptr, 16, (1600 + 43932) * 100 / 74752},
+      {"2", 2, (1600 + 2 * 16384) * 100 / 74752},
+      {"1", 1, (1600 + 16384) * 100 / 74752},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.multiple);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    CGameConfig config;
+    if (c.property != nullptr) {
+      ASSERT_TRUE(CAppProperties::GetInstance()->Add("Vex-Chunk-Multiple", c.property));
+    }
+    config.ApplyProperties();
+    CSong* song = StartSongs();
+    WriteFile("65g.sng", ServerPart(0));
+    WriteFile("65h.prt", songtest::Negated(Bytes(ServerPart(1).begin(), ServerPart(1).begin() + 100)));
+    song->RefreshPresentParts();
+    GameServer server(
+        true, [](const Exchange& ex) { return Get32(ex.body, 14) == 100 ? ServeSongChunk(ex) : HoldOn(); }, 2);
+    m_mgr->SetServerAddress(server.Url().c_str());
+    ASSERT_TRUE(song->RequestMedia(0, 1));
+    ASSERT_TRUE(UntilReceiving(server, 2));
+    EXPECT_EQ(m_mgr->GetPercentCompleted(), c.percent);
+    for (const Exchange& ex : server.Requests()) {
+      EXPECT_EQ(ex.body[13], 1);
+      EXPECT_EQ(ex.body[10] << 8 | ex.body[11], c.multiple);
+    }
+    m_mgr->SetCancel(true);
+    m_mgr->Update(0);
+    server.Join();
+  }
 }
 
 // Failures of the library and refusals of the server.
