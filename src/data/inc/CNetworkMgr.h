@@ -157,8 +157,10 @@ class CNetworkMgr : public CSingleton, public ISongMediaClient {
   bool HandleSongListReply(const u8* payload, u32 length);
   void EstimateDownloadProgress(CWNet* net);
   void WatchForStall(CWNet* net);
-  // A download given up: status 0 and the song loading cancelled.
-  void AbandonDownload();
+  // A download given up: the status (0 failed, -1 refused), no retry used
+  // and the song loading cancelled, so that its media goes and the song can
+  // be asked for anew.
+  void AbandonDownload(i32 status);
 
   u8* m_pLastBody;
   u32 m_lastBodySize;

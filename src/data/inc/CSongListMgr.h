@@ -136,14 +136,15 @@ class CSongListMgr : public CSingleton {
   // of the oldest other songs' history entries until the history is below
   // its limit and the free space covers the typical song size less what the
   // song holds). False with the storage-error flag set, or when no room can
-  // be made.
+  // be made. The history is saved once, at the end.
   bool MakeSpaceForSong(u32 id, i32 instrument);
   // Deletes the files of part and the parts that go with it (see the source)
   // and their history entries; saves the history. False when a file could
   // not be deleted (assertion "success").
   bool DeleteSongFiles(u32 id, u8 part);
   // Deletes the files of the oldest entries for at most 25 ms: 0 failure,
-  // 2 the history is empty, else 1.
+  // 2 the history is empty, else 1. Once every download is gone, downloads
+  // may make room again (the storage-error flag is cleared).
   i32 DeleteDownloadsStep();
   // The song of the newest history entry when its media is loaded, else
   // NULL.
@@ -167,6 +168,9 @@ class CSongListMgr : public CSingleton {
   // The files of one part (".sng" and ".prt" where they exist) and its
   // history entries; false when a file could not be deleted.
   bool DeletePartFiles(u32 id, u8 part);
+  // DeleteSongFiles without saving the history, for callers that delete
+  // many and save once.
+  bool DeleteSongFilesUnsaved(u32 id, u8 part);
   bool HistoryHasOtherPart(u32 id, u8 a, u8 b) const;
 
   CVector m_history;  // packed entries (id | part << 32), oldest first

@@ -289,7 +289,7 @@ void CNetworkMgr::Update(u32 elapsedMs) {
       m_status = NetStatus_Idle;
       m_retries = 0;
     } else if (m_requestType == NetRequest_Song) {
-      AbandonDownload();
+      AbandonDownload(NetStatus_Failed);
     } else {
       m_status = NetStatus_Failed;
     }
@@ -355,7 +355,13 @@ void CNetworkMgr::HandleReply(CWNet* net) {
     m_lastCompletedType = replyType;
     m_retries = 0;
   } else {
-    m_status = NetStatus_Refused;
+    // A refused chunk ends the download as a failed one does: nothing of the
+    // song stays half asked for.
+    if (type == NetRequest_Song) {
+      AbandonDownload(NetStatus_Refused);
+    } else {
+      m_status = NetStatus_Refused;
+    }
     m_requestType = type;
   }
   delete[] reply;
@@ -444,11 +450,11 @@ void CNetworkMgr::WatchForStall(CWNet* net) {
     m_progressTime = now;
     if (asked) return;
   }
-  AbandonDownload();
+  AbandonDownload(NetStatus_Failed);
 }
 
-void CNetworkMgr::AbandonDownload() {
-  m_status = NetStatus_Failed;
+void CNetworkMgr::AbandonDownload(i32 status) {
+  m_status = status;
   m_retries = 0;
   if (CSongListMgr* list = CSongListMgr::GetInstance()) list->CancelSongLoading();
 }

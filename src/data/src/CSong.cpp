@@ -456,6 +456,8 @@ bool CSong::RequestMedia(i32 instrument, i32 difficulty) {
     m_instrument = instrument;
     m_difficulty = difficulty;
     SetNetworkProgress(0);
+    // A failure of an earlier song's loading says nothing about this one.
+    if (CGameConfig* config = CGameConfig::GetInstance()) config->SetSongLoadFailed(false);
   }
   const u32 mode = list->GetMediaMode();
   const u8 required = GetRequiredParts(mode, m_instrument);
@@ -701,8 +703,9 @@ bool CSong::LoadPart(u32 phase, u32 part, bool* pending) {
   } else {
     ok = RegisterTrack(part, stream);
   }
-  media->trackSizes[part] = stream->GetSize();
   ok = ok && !stream->GetFail();
+  // Only a part that was read counts as held: a failed one is read again.
+  if (ok) media->trackSizes[part] = stream->GetSize();
   if (phase == SongLoad_WholeFiles || phase == SongLoad_FileSteps) media->FreeStreamBuffer();
   if (ok) list->TouchHistory(m_id, static_cast<u8>(part));
   return ok;

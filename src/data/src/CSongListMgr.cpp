@@ -1,5 +1,6 @@
 #include "CSongListMgr.h"
 
+#include <algorithm>
 #include <new>
 
 #include "CAppProperties.h"
@@ -195,14 +196,13 @@ bool CSongListMgr::ParseSongList(CInputStream* stream, bool save) {
     }
     if (!ok) delete song;
   }
-  // Stable insertion sort by id: equal ids keep their order.
+  // Sorted by id; equal ids keep their order (a stable merge sort: a list
+  // of many songs in reverse order costs no more than any other).
   uptr* items = m_songVector.GetData();
-  for (i32 i = 1; i < m_songVector.GetCount(); ++i) {
-    const uptr item = items[i];
-    const u32 id = reinterpret_cast<CSong*>(item)->GetId();
-    i32 j = i - 1;
-    for (; j >= 0 && SongAt(m_songVector, j)->GetId() > id; --j) items[j + 1] = items[j];
-    items[j + 1] = item;
+  if (items != nullptr) {
+    std::stable_sort(items, items + m_songVector.GetCount(), [](uptr a, uptr b) {
+      return reinterpret_cast<const CSong*>(a)->GetId() < reinterpret_cast<const CSong*>(b)->GetId();
+    });
   }
   // Group numbers: group 0 at the first song, the next at every later group
   // start.
@@ -373,6 +373,12 @@ bool CSongListMgr::DeletePartFiles(u32 id, u8 part) {
 }
 
 bool CSongListMgr::DeleteSongFiles(u32 id, u8 part) {
+  const bool ok = DeleteSongFilesUnsaved(id, part);
+  SaveHistory();
+  return ok;
+}
+
+bool CSongListMgr::DeleteSongFilesUnsaved(u32 id, u8 part) {
   if (part >= NUM_MEDIA_PARTS) return false;
   // The part's pair: 0 alone; 1 and 2, 3 and 4, 5 and 6 together.
   const u8 first = part == 0 ? 0 : static_cast<u8>(part - (part + 1) % 2);
@@ -386,7 +392,6 @@ bool CSongListMgr::DeleteSongFiles(u32 id, u8 part) {
   // The entry asked for always goes, so that a caller walking the history
   // moves on.
   RemoveHistory(id, part);
-  SaveHistory();
   RefreshSong(id);
   ASSERT_TEXT(ok, "success");
   return ok;
@@ -423,18 +428,27 @@ bool CSongListMgr::MakeSpaceForSong(u32 id, i32 instrument) {
   ICFileMgr* files = ICFileMgr::GetInstance();
   // Every pass deletes or moves an entry of another song or passes one of
   // this song; the bound only guards against a history that does not shrink.
+  // The history is saved once, after the deletions, whether or not they
+  // made room.
   u32 passes = 4 * GetHistoryCount() + 4;
+  bool room = false;
+  bool deleted = false;
   for (u32 i = 0;; --passes) {
     const u32 count = GetHistoryCount();
     const i64 free = files != nullptr ? files->GetFreeSpace() : 0;
-    if (count < limit && (need <= 0 || free >= need)) break;
-    if (count == 0 || i >= count || passes == 0) return false;
+    room = count < limit && (need <= 0 || free >= need);
+    if (room || count == 0 || i >= count || passes == 0) break;
     const HistoryEntry e = GetHistoryEntry(i);
     if (e.songId != id) {
-      DeleteSongFiles(e.songId, e.part);
+      DeleteSongFilesUnsaved(e.songId, e.part);
+      deleted = true;
     } else {
       ++i;
     }
+  }
+  if (!room) {
+    if (deleted) SaveHistory();
+    return false;
   }
   for (u8 part = 0; part < NUM_MEDIA_PARTS; ++part) {
     if ((complete & (1u << part)) != 0 && RemoveHistory(id, part)) AddHistory(id, part);
@@ -449,7 +463,11 @@ i32 CSongListMgr::DeleteDownloadsStep() {
     const HistoryEntry e = GetHistoryEntry(0);
     if (!DeleteSongFiles(e.songId, e.part)) return 0;
   }
-  return GetHistoryCount() == 0 ? 2 : 1;
+  if (GetHistoryCount() > 0) return 1;
+  // Every download is gone: whatever could not be written before, there is
+  // room to try again.
+  m_storageError = 0;
+  return 2;
 }
 
 // ---- Unlocking --------------------------------------------------------------

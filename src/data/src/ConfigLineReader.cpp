@@ -1,10 +1,12 @@
 #include "ConfigLineReader.h"
 
+#include <new>
+
 #include "CInputStream.h"
 
-CConfigLineReader::CConfigLineReader(CInputStream* stream) : m_stream(stream) { m_line[0] = 0; }
+CConfigLineReader::CConfigLineReader(CInputStream* stream) : m_stream(stream) {}
 
-CConfigLineReader::~CConfigLineReader() {}
+CConfigLineReader::~CConfigLineReader() { delete[] m_line; }
 
 bool CConfigLineReader::Fill() {
   if (m_stream == nullptr) return false;
@@ -18,19 +20,34 @@ bool CConfigLineReader::Fill() {
   return true;
 }
 
+bool CConfigLineReader::Append(char c) {
+  if (m_length >= kMaxLineChars) return false;
+  if (m_length + 1 >= m_capacity) {
+    // Doubled each time, from a size that holds the usual line.
+    u32 capacity = m_capacity == 0 ? 128 : 2 * m_capacity;
+    if (capacity > kMaxLineChars + 1) capacity = kMaxLineChars + 1;
+    char* grown = new (std::nothrow) char[capacity];
+    if (grown == nullptr) return false;
+    for (u32 i = 0; i < m_length; ++i) grown[i] = m_line[i];
+    delete[] m_line;
+    m_line = grown;
+    m_capacity = capacity;
+  }
+  m_line[m_length++] = c;
+  m_line[m_length] = 0;
+  return true;
+}
+
 bool CConfigLineReader::ReadLine() {
   m_length = 0;
-  m_line[0] = 0;
+  if (m_line != nullptr) m_line[0] = 0;
   bool started = false;
   for (;;) {
     if (m_chunkPos == m_chunkEnd && !Fill()) return started;
     started = true;
     const char c = static_cast<char>(m_chunk[m_chunkPos++]);
     if (c == '\n') return true;
-    if (c != 0 && m_length < kMaxLineChars) {
-      m_line[m_length++] = c;
-      m_line[m_length] = 0;
-    }
+    if (c != 0) Append(c);
   }
 }
 

@@ -33,12 +33,15 @@ constexpr Mapping kMenuSet[] = {
     {KEYCODE_5, EventId_InputAction, KeyMapMode_Press, 0},
 };
 
-// The game set up to the back softkey, and what follows it.
+// The game set up to the back softkey, and what follows it. Nothing in play
+// repeats: an arrow fires once per press (a repeating mapping with no delay
+// and no interval would fire on every frame the key is held, and each of
+// those flips a cheat switch).
 constexpr Mapping kGameSetHead[] = {
-    {KEYCODE_UP, EventId_GameUp, kPressRepeat, 0},
-    {KEYCODE_DOWN, EventId_GameDown, kPressRepeat, 0},
-    {KEYCODE_LEFT, EventId_GameLeft, kPressRepeat, 0},
-    {KEYCODE_RIGHT, EventId_GameRight, kPressRepeat, 0},
+    {KEYCODE_UP, EventId_GameUp, KeyMapMode_Press, 0},
+    {KEYCODE_DOWN, EventId_GameDown, KeyMapMode_Press, 0},
+    {KEYCODE_LEFT, EventId_GameLeft, KeyMapMode_Press, 0},
+    {KEYCODE_RIGHT, EventId_GameRight, KeyMapMode_Press, 0},
     {KEYCODE_ACTION, EventId_GameAction, KeyMapMode_Press, 0},
     {13, EventId_GameAction, KeyMapMode_Press, 0},
     {14, EventId_GameAction, KeyMapMode_Press, 0},

@@ -583,7 +583,12 @@ void CGameApp::Update() {
 
   const u32 dt = m_pExecutor != nullptr ? static_cast<u32>(m_pExecutor->GetFrameTime()) : 0;
   if (CNetworkMgr* network = FindNetworkMgr()) network->Update(dt);
-  if (!StepSongLoading()) SetSongLoadFailed(true);
+  if (!StepSongLoading()) {
+    // A failed step ends the loading: the song's media goes, and nothing is
+    // stepped again until media is asked for anew.
+    SetSongLoadFailed(true);
+    if (CSongListMgr* songs = FindSongList()) songs->CancelSongLoading();
+  }
   if (m_pRootNode != nullptr) m_pRootNode->Update(dt);
   if (player != nullptr) player->Tick(dt);
 

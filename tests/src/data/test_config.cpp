@@ -131,6 +131,20 @@ TEST_F(ConfigTest, DeviceConfTable) {
          EXPECT_EQ(c.m_resumeDelayMs, 0u);
          EXPECT_EQ(c.m_tickRate, 20);
        }},
+      {"lines longer than 4096 characters are read whole",
+       "NUM_KEY_CODES=0\nVEX_CONTROL_TEXT=" + std::string(10000, 'c') + "\nVex-Long=" + std::string(5000, 'v') +
+           "\nVEX_TICK_RATE=30\n",
+       [](const CGameConfig& c, const CAppProperties& p) {
+         EXPECT_EQ(Wide(c.m_controlText), std::u16string(10000, u'c'));
+         EXPECT_EQ(std::string(p.GetString("Vex-Long")), std::string(5000, 'v'));
+         EXPECT_EQ(c.m_tickRate, 30);
+       }},
+      {"a line beyond 1 MiB keeps its first 1 MiB; the next line is read",
+       "NUM_KEY_CODES=0\nVEX_APP_INTRO_TEXT=" + std::string((1u << 20) + 100, 'i') + "\nVEX_TICK_RATE=30\n",
+       [](const CGameConfig& c, const CAppProperties&) {
+         EXPECT_EQ(Wide(c.m_introText), std::u16string((1u << 20) - sizeof "VEX_APP_INTRO_TEXT=" + 1, u'i'));
+         EXPECT_EQ(c.m_tickRate, 30);
+       }},
       {"missing file: defaults",
        "",
        [](const CGameConfig& c, const CAppProperties& p) {

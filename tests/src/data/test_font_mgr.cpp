@@ -113,6 +113,41 @@ TEST_F(FontMgrTest, AFontIsBuiltOnceAndHoldsOnlyItsSheet) {
   EXPECT_EQ(Held(), 0u);
 }
 
+// Each font comes from its own metrics and glyph sheet: an archive holding
+// all five under their ids, each font's 'A' of its own advance.
+TEST_F(FontMgrTest, EachFontIsBuiltFromItsOwnResources) {
+  const struct {
+    u32 metrics;
+    u32 image;
+  } ids[FONT_LAST] = {
+      {0x03000256, 0x0000024B}, {0x0300029A, 0x00000248}, {0x030002A9, 0x0000026A},
+      {0x030002D6, 0x00000286}, {0x03000262, 0x000002C8},
+  };
+  StopArchive();
+  bigpack::Archive a;
+  a.hasMetadata = true;
+  a.resources.push_back(Res(kSheetBmpKey, MimeKey_Bmp, fixtures::WriteBmp(fixtures::Pattern(8, 6), fixtures::BmpParams())));
+  for (i32 idx = 0; idx < FONT_LAST; ++idx) {
+    fonttest::FontDesc desc;
+    desc.glyphs = {{u'A', 0, 0, 4, 6, 0, 0, static_cast<i8>(10 + idx)}};
+    a.resources.push_back(Res(ids[idx].image, MimeKey_Surface1, SheetSurface()));
+    a.resources.push_back(Res(ids[idx].metrics, ClassId_CBinary, fonttest::BuildFontBlob(desc)));
+  }
+  ASSERT_TRUE(StartArchive(a));
+  for (i32 idx = 0; idx < FONT_LAST; ++idx) {
+    SCOPED_TRACE(idx);
+    CGraphicFont* font = m_fonts->GetFont(idx);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->MeasureText(u"A", -1, -1, nullptr), 10 + idx);
+    CResource* sheet = nullptr;
+    EXPECT_TRUE(m_manager->FindResource(ids[idx].image, &sheet));
+    EXPECT_EQ(Held(), static_cast<u32>(idx + 1));  // the sheets only
+  }
+  for (i32 idx = 0; idx < FONT_LAST; ++idx) m_fonts->ReleaseFont(idx);
+  EXPECT_EQ(Held(), 0u);
+  EXPECT_EQ(AssertGetCount(), 0u);
+}
+
 TEST_F(FontMgrTest, AFontTheArchiveCannotMakeStaysEmpty) {
   for (i32 idx : {1, 2, 3, 4}) {
     SCOPED_TRACE(idx);

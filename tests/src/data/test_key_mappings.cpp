@@ -41,8 +41,8 @@ const std::vector<Row> kMenuRows = {
 
 std::vector<Row> GameRows(u32 backSoftkey) {
   return {
-      {KEYCODE_UP, EventId_GameUp, kRepeat},       {KEYCODE_DOWN, EventId_GameDown, kRepeat},
-      {KEYCODE_LEFT, EventId_GameLeft, kRepeat},   {KEYCODE_RIGHT, EventId_GameRight, kRepeat},
+      {KEYCODE_UP, EventId_GameUp, kPress},        {KEYCODE_DOWN, EventId_GameDown, kPress},
+      {KEYCODE_LEFT, EventId_GameLeft, kPress},    {KEYCODE_RIGHT, EventId_GameRight, kPress},
       {KEYCODE_ACTION, EventId_GameAction, kPress}, {13, EventId_GameAction, kPress},
       {14, EventId_GameAction, kPress},            {KEYCODE_BACK, EventId_GameBack, kPress},
       {backSoftkey, EventId_GameBack, kRelease},   {'1', EventId_Key1Down, kPress},
@@ -187,6 +187,29 @@ TEST_F(GameKeyMappingTest, MenuMovesRepeatEvery500MsAndAcceptsFireOnce) {
     m_fired.clear();
     Stroke(c.keyCode, 1200);
     EXPECT_EQ(m_fired, c.fired) << c.keyCode;
+  }
+}
+
+// In play nothing repeats: an arrow held for 500 ms fires its action once,
+// with the lane it doubles as pressed once and released once.
+TEST_F(GameKeyMappingTest, PlayArrowsFireOncePerPressWhileHeld) {
+  ASSERT_TRUE(SetGameKeyMappings());
+  const struct {
+    u32 keyCode;
+    u32 action;
+    u32 laneDown;
+    u32 laneUp;
+  } cases[] = {
+      {KEYCODE_UP, EventId_GameUp, EventId_Key2Down, EventId_Key2Up},
+      {KEYCODE_DOWN, EventId_GameDown, EventId_Key8Down, EventId_Key8Up},
+      {KEYCODE_LEFT, EventId_GameLeft, EventId_Key4Down, EventId_Key4Up},
+      {KEYCODE_RIGHT, EventId_GameRight, EventId_Key6Down, EventId_Key6Up},
+  };
+  for (const auto& c : cases) {
+    m_fired.clear();
+    Stroke(c.keyCode, 500);
+    EXPECT_EQ(m_fired, (std::vector<Fired>{{c.action, c.keyCode, 0}, {c.laneDown, c.keyCode, 0}, {c.laneUp, c.keyCode, 500}}))
+        << c.keyCode;
   }
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "CAppProperties.h"
 #include "CArrayInputStream.h"
+#include "CGameConfig.h"
 #include "CLeaderBoard.h"
 #include "CNetworkMgr.h"
 #include "CSingleton.h"
@@ -344,6 +346,54 @@ TEST_F(NetworkMgrTest, AStalledDownloadIsAskedOnceMoreThenGivenUp) {
   EXPECT_EQ(ReadFile("65g.prt"), Bytes(ServerPart(0).begin(), ServerPart(0).begin() + 1000));
 }
 
+// A configured chunk multiple goes into bytes 10-11 of every song request
+// and sizes the chunk the progress estimate counts on. With parts held the
+// estimate counts their bytes and, of the part under way, at most a chunk
+// or what a typical audio part still lacks.
+TEST_F(NetworkMgrTest, TheChunkMultipleReachesTheRequestAndTheEstimate) {
+  // Song type 4: a typical song of 74752 bytes. Held: the notes (1500
+  // bytes) and 100 bytes of the audio part, whose typical size is 74752 -
+  // 30720. When the first reply has all arrived: 1600 + min(43932, chunk).
+  const struct {
+    const char* property;
+    u16 multiple;
+    i32 percent;
+  } cases[] = {
+      {nullptr, 16, (1600 + 43932) * 100 / 74752},
+      {"2", 2, (1600 + 2 * 16384) * 100 / 74752},
+      {"1", 1, (1600 + 16384) * 100 / 74752},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.multiple);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    CGameConfig config;
+    if (c.property != nullptr) {
+      ASSERT_TRUE(CAppProperties::GetInstance()->Add("Vex-Chunk-Multiple", c.property));
+    }
+    config.ApplyProperties();
+    CSong* song = StartSongs();
+    WriteFile("65g.sng", ServerPart(0));
+    WriteFile("65h.prt", songtest::Negated(Bytes(ServerPart(1).begin(), ServerPart(1).begin() + 100)));
+    song->RefreshPresentParts();
+    GameServer server(
+        true, [](const Exchange& ex) { return Get32(ex.body, 14) == 100 ? ServeSongChunk(ex) : HoldOn(); }, 2);
+    m_mgr->SetServerAddress(server.Url().c_str());
+    ASSERT_TRUE(song->RequestMedia(0, 1));
+    ASSERT_TRUE(UntilReceiving(server, 2));
+    EXPECT_EQ(m_mgr->GetPercentCompleted(), c.percent);
+    for (const Exchange& ex : server.Requests()) {
+      EXPECT_EQ(ex.body[13], 1);
+      EXPECT_EQ(ex.body[10] << 8 | ex.body[11], c.multiple);
+    }
+    m_mgr->SetCancel(true);
+    m_mgr->Update(0);
+    server.Join();
+  }
+}
+
 // Failures of the library and refusals of the server.
 TEST_F(NetworkMgrTest, FailuresAndARefusedRegistration) {
   struct Case {
@@ -456,10 +506,7 @@ TEST_F(NetworkMgrTest, HostileRepliesAreRefusedAndChangeNothing) {
     GameServer server(true, [&c](const Exchange&) { return ReplyWith(c.replyType, c.payload); }, 1);
     m_mgr->SetServerAddress(server.Url().c_str());
     switch (c.request) {
-      case 'Q':
-        m_list->CancelSongLoading();
-        ASSERT_TRUE(song->RequestMedia(0, 1));
-        break;
+      case 'Q': ASSERT_TRUE(song->RequestMedia(0, 1)); break;
       case 'R': ASSERT_TRUE(m_mgr->RequestSongList()); break;
       case 'S': ASSERT_TRUE(m_mgr->UploadScores()); break;
       default: ASSERT_EQ(m_mgr->RequestRegistration(u"Me", 0), 0); break;
@@ -470,6 +517,11 @@ TEST_F(NetworkMgrTest, HostileRepliesAreRefusedAndChangeNothing) {
     EXPECT_EQ(m_mgr->GetRequestType(), c.request);  // put back
     EXPECT_EQ(m_mgr->GetLastCompletedType(), NetRequest_None);
     EXPECT_TRUE(m_mgr->IsReady());
+    // A refused chunk gives the download up: the song holds no media and
+    // nothing is being loaded, so the song can be asked for anew.
+    EXPECT_EQ(song->GetMedia(), nullptr);
+    EXPECT_EQ(m_list->GetCurSongLoading(), nullptr);
+    EXPECT_EQ(m_list->GetLoadPhase(), SongLoad_None);
     // Nothing changed.
     ASSERT_EQ(m_list->GetSongCount(), 2);
     EXPECT_EQ(m_list->GetSong(0)->GetId(), kSongId);
@@ -483,6 +535,42 @@ TEST_F(NetworkMgrTest, HostileRepliesAreRefusedAndChangeNothing) {
     EXPECT_FALSE(FileExists("songlist.dat"));
     EXPECT_FALSE(FileExists("scores.dat"));
   }
+}
+
+// After a refused chunk, another song chosen and backed out of, the first
+// song downloads when it is asked for again.
+TEST_F(NetworkMgrTest, AfterARefusedChunkTheSongDownloadsAgain) {
+  CSong* song = StartSongs();
+  CSong* other = m_list->FindSong(102);
+  GameServer server(
+      true,
+      [refuse = true](const Exchange& ex) mutable {
+        if (Get32(ex.body, 6) != kSongId) return HoldOn();  // the other song
+        if (!refuse) return ServeSongChunk(ex);
+        refuse = false;
+        return ReplyWith('Q', DownloadReply(kSongId, 1, 1, 100, {9, 9, 9}));  // a part not asked for
+      },
+      2 + 6);
+  m_mgr->SetServerAddress(server.Url().c_str());
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  ASSERT_TRUE(Finish());
+  ASSERT_EQ(m_mgr->GetStatus(), NetStatus_Refused);
+
+  // The other song, and the player backs out of its download.
+  ASSERT_TRUE(other->RequestMedia(0, 1));
+  ASSERT_TRUE(UntilReceiving(server, 2));
+  other->ReleaseMedia();
+  m_mgr->SetCancel(true);
+  m_mgr->Update(0);
+
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  EXPECT_EQ(m_list->GetCurSongLoading(), song);
+  ASSERT_TRUE(PumpUntil([&] { return m_list->GetLoadPhase() == SongLoad_FileSteps; }));
+  EXPECT_EQ(m_mgr->GetStatus(), NetStatus_Accepted);
+  EXPECT_EQ(m_list->GetLoadPhase(), SongLoad_FileSteps);
+  EXPECT_EQ(ReadFile("65g.sng"), ServerPart(0));
+  EXPECT_EQ(ReadFile("65h.sng"), songtest::Negated(ServerPart(1)));
+  server.Join();
 }
 
 // The identity in scores.dat reaches the leaderboard even when nothing has

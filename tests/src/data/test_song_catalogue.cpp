@@ -8,15 +8,18 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CAppProperties.h"
 #include "CArrayInputStream.h"
 #include "CArrayOutputStream.h"
+#include "CFileMgr_Win32.h"
 #include "CSong.h"
 #include "CSongListMgr.h"
 #include "CSongScoreMgr.h"
 #include "Debug.h"
+#include "ICFileMgr.h"
 #include "SongTestSupport.h"
 
 namespace {
@@ -215,6 +218,19 @@ TEST_F(SongListTest, SortsStablyByIdAndNumbersTheGroups) {
   AssertReset();
   list->SetCurrentSongId(30);
   EXPECT_EQ(list->GetCurrentSong(), list->GetSong(3));
+
+  // A long list received in reverse order, each id twice: sorted by id,
+  // each pair in the order received.
+  std::vector<Record> reversed;
+  for (u32 i = 0; i < 4000; ++i) reversed.push_back(Song(5000 - i / 2, std::to_string(i)));
+  LoadSongs(list, reversed);
+  ASSERT_EQ(list->GetSongCount(), 4000);
+  for (u16 i = 0; i < 4000; ++i) {
+    const u32 pair = 1999 - i / 2u;  // the pair received as records 2 * pair and 2 * pair + 1
+    ASSERT_EQ(list->GetSong(i)->GetId(), 5000 - pair) << i;
+    const std::string title = std::to_string(2 * pair + i % 2);
+    ASSERT_EQ(Text(list->GetSong(i)->GetTitle()), std::u16string(title.begin(), title.end())) << i;
+  }
 }
 
 TEST_F(SongListTest, SavedListReadsBackAtTheNextStart) {
@@ -306,8 +322,37 @@ TEST_F(SongListTest, ParseKeepsTheSongsReadBeforeAFailure) {
 
 // ---- History ----------------------------------------------------------------
 
+// The data folder's file manager with a free space the test sets (which,
+// when asked, grows by the size of every file deleted), and a count of the
+// writes of history.dat.
+class CSpaceFileMgr : public CFileMgr_Win32 {
+ public:
+  u32 GetFreeSpace() override { return m_free; }
+  bool Delete(const char16_t* path) override {
+    const u32 size = GetSize(path);
+    const bool deleted = CFileMgr_Win32::Delete(path);
+    if (deleted && m_growOnDelete) m_free += size;
+    return deleted;
+  }
+  bool Replace(const char16_t* from, const char16_t* to) override {
+    if (to != nullptr && std::u16string_view(to).ends_with(u"history.dat")) ++m_historyWrites;
+    return CFileMgr_Win32::Replace(from, to);
+  }
+
+  u32 m_free = 0;
+  bool m_growOnDelete = false;
+  int m_historyWrites = 0;
+};
+
 class HistoryTest : public songtest::SongFolderTest {
  protected:
+  // The file manager above in place of the platform's.
+  CSpaceFileMgr* SpaceFileMgr() {
+    delete ICFileMgr::GetInstance();
+    auto* files = new CSpaceFileMgr();
+    EXPECT_EQ(ICFileMgr::GetInstance(), files);
+    return files;
+  }
   std::vector<std::pair<u32, u8>> History(CSongListMgr* list) {
     std::vector<std::pair<u32, u8>> h;
     for (u32 i = 0; i < list->GetHistoryCount(); ++i) {
@@ -488,6 +533,106 @@ TEST_F(HistoryTest, MakingRoomDeletesOldestOtherSongsUntilBelowTheLimit) {
   EXPECT_FALSE(list->MakeSpaceForSong(2, 0));
 }
 
+// What a download needs is the typical song size less what the song holds
+// (a complete notes part counts 30720 bytes, a complete audio pair the
+// type's estimate once, a partial part its ".prt" file); free space equal
+// to the need is enough, one byte less makes room by deleting the oldest
+// other song.
+TEST_F(HistoryTest, MakingRoomNeedsTheTypicalSizeLessWhatTheSongHolds) {
+  struct Held {
+    u32 part;
+    bool partial;
+    u32 bytes;
+  };
+  struct Case {
+    const char* name;
+    int songType;
+    i32 instrument;
+    std::vector<Held> held;  // of song 9
+    i64 need;
+  };
+  const Case cases[] = {
+      {"mode 1, nothing held", 0, 0, {}, 323584},
+      {"mode 1, notes complete", 0, 0, {{0, false, 10}}, 323584 - 30720},
+      {"mode 1, notes partial", 0, 0, {{0, true, 1000}}, 323584 - 1000},
+      {"mode 1, notes complete and audio partial", 0, 0, {{0, false, 10}, {1, true, 5000}}, 323584 - 30720 - 5000},
+      {"mode 2, the instrument's pair complete counts once", 5, 1, {{3, false, 10}, {4, false, 10}},
+       1162240 - 565760},
+      {"mode 2, every part partial", 5, 1, {{0, true, 2000}, {3, true, 7000}, {4, true, 3000}},
+       1162240 - 2000 - 7000 - 3000},
+      {"mode 2, one of the pair complete, the other partial", 5, 1, {{3, false, 10}, {4, true, 3000}},
+       1162240 - 565760 - 3000},
+      {"mode 2, another instrument's parts count nothing", 5, 1, {{1, false, 10}, {2, true, 3000}}, 1162240},
+      {"a need of 0 or less fits without free space", 4, 0, {{0, false, 10}, {1, true, 50000}}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const i64 less : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", free space " << (less ? "one byte short" : "equal"));
+      TearDown();
+      SetUp();
+      CSpaceFileMgr* files = SpaceFileMgr();
+      CSongListMgr* list = Catalogue(c.songType);
+      PartFile(50, 0, false);
+      list->AddHistory(50, 0);
+      for (const Held& h : c.held) PartFile(9, h.part, h.partial, h.bytes);
+      files->m_free = static_cast<u32>(c.need > 0 ? c.need - less : 0);
+      const bool fits = less == 0 || c.need <= 0;
+      EXPECT_EQ(list->MakeSpaceForSong(9, c.instrument), fits);
+      EXPECT_EQ(FileExists("32g.sng"), fits);
+      EXPECT_EQ(list->GetHistoryCount(), fits ? 1u : 0u);
+    }
+  }
+
+  // Every required part complete: nothing to make room for, even at the
+  // history's limit without free space.
+  TearDown();
+  SetUp();
+  CSpaceFileMgr* files = SpaceFileMgr();
+  CSongListMgr* list = Catalogue(0);
+  for (u32 id = 1; id <= 8; ++id) {
+    PartFile(id, 0, false);
+    list->AddHistory(id, 0);
+  }
+  PartFile(9, 0, false);
+  PartFile(9, 1, false);
+  EXPECT_TRUE(list->MakeSpaceForSong(9, 0));
+  EXPECT_EQ(list->GetHistoryCount(), 8u);
+  EXPECT_EQ(files->m_historyWrites, 0);
+}
+
+// However many songs go to make room, history.dat is written once, with
+// what is left; also when no room could be made.
+TEST_F(HistoryTest, MakingRoomWritesTheHistoryOnce) {
+  struct Case {
+    const char* name;
+    u32 bytes;  // of each part file
+    bool room;
+    std::vector<std::pair<u32, u8>> left;
+  };
+  const Case cases[] = {
+      // The need: 323584 less song 9's partial notes; three files free it.
+      {"three entries go before the free space suffices", 100000, true,
+       {{2, 1}, {3, 0}, {3, 1}, {9, 0}, {4, 0}, {4, 1}}},
+      {"every other song goes and still there is no room", 10, false, {{9, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    CSpaceFileMgr* files = SpaceFileMgr();
+    files->m_growOnDelete = true;
+    CSongListMgr* list = Catalogue(0);  // a typical song of 323584 bytes
+    for (const auto& [id, part] : std::vector<std::pair<u32, u8>>{{1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {9, 0}, {4, 0}, {4, 1}}) {
+      PartFile(id, part, id == 9, c.bytes);
+      list->AddHistory(id, part);
+    }
+    EXPECT_EQ(list->MakeSpaceForSong(9, 0), c.room);
+    EXPECT_EQ(History(list), c.left);
+    EXPECT_EQ(files->m_historyWrites, 1);
+    EXPECT_EQ(ReadFile("history.dat"), WithCrc(HistoryBytes(c.left)));
+  }
+}
+
 TEST_F(HistoryTest, MediaMode2KeepsTwentyFourEntries) {
   CSongListMgr* list = Catalogue(5);
   for (u32 id = 1; id <= 12; ++id) {
@@ -540,6 +685,29 @@ TEST_F(HistoryTest, DeletingAllDownloadsRunsInSlicesOf25Ms) {
   EXPECT_TRUE(PartFiles().empty());
 }
 
+// A part file that could not be written stops downloads from making room
+// until every download has been deleted.
+TEST_F(HistoryTest, DeletingEveryDownloadLetsDownloadsMakeRoomAgain) {
+  CSongListMgr* list = Catalogue(0);
+  for (u32 id = 1; id <= 5; ++id) {
+    PartFile(id, 0, false);
+    list->AddHistory(id, 0);
+  }
+  list->SetStorageError(true);
+  EXPECT_FALSE(list->MakeSpaceForSong(9, 0));
+  {
+    // Two entries per slice (see above): the flag stands while any remain.
+    CSteppingClock clock(10);
+    for (const i32 result : {1, 1}) {
+      EXPECT_EQ(list->DeleteDownloadsStep(), result);
+      EXPECT_TRUE(list->HasStorageError());
+    }
+    EXPECT_EQ(list->DeleteDownloadsStep(), 2);
+  }
+  EXPECT_FALSE(list->HasStorageError());
+  EXPECT_TRUE(list->MakeSpaceForSong(9, 0));
+}
+
 // ---- Loading and unlocking --------------------------------------------------
 
 TEST_F(SongListTest, LoadingStepsNeedASongAndAReplacedListForgetsIt) {
@@ -565,6 +733,28 @@ TEST_F(SongListTest, LoadingStepsNeedASongAndAReplacedListForgetsIt) {
   EXPECT_EQ(list->GetCurSongLoading(), nullptr);
   EXPECT_EQ(list->GetLoadPhase(), SongLoad_None);
   EXPECT_EQ(list->GetLoadedHistorySong(), nullptr);
+}
+
+// The loaded song of the history is that of its newest entry: an older
+// entry's loaded song does not count.
+TEST_F(SongListTest, TheLoadedHistorySongIsTheNewestEntrys) {
+  CSongListMgr* list = Catalogue(5);
+  LoadSongs(list, {Song(1, "one"), Song(2, "two")});
+  list->AddHistory(1, 0);
+  list->AddHistory(2, 0);
+  CSong* older = list->FindSong(1);
+  CSong* newer = list->FindSong(2);
+  for (CSong* song : {older, newer}) {
+    song->OnMediaData(nullptr, SongLoad_FileSteps);  // makes the media, fails for want of a stream
+    ASSERT_NE(song->GetMedia(), nullptr);
+  }
+  older->GetMedia()->state = SONGMEDIA_STATE_LOADED;
+  EXPECT_EQ(list->GetLoadedHistorySong(), nullptr);
+  newer->GetMedia()->state = SONGMEDIA_STATE_LOADED;
+  EXPECT_EQ(list->GetLoadedHistorySong(), newer);
+  list->TouchHistory(1, 0);
+  EXPECT_EQ(list->GetLoadedHistorySong(), older);
+  AssertReset();
 }
 
 class UnlockTest : public songtest::SongFolderTest {};

@@ -327,6 +327,33 @@ TEST_F(SongDownloadTest, HostileRepliesFailWithoutTouchingFiles) {
   EXPECT_EQ(m_client.m_requests.back(), (Request{101, 16, 5, 0, 3}));
 }
 
+// With the history at its limit, the first reply of a download makes room
+// (the oldest other song's entry goes) and the later ones make none, though
+// the song's own entries take the history past the limit.
+TEST_F(SongDownloadTest, AFullHistoryMakesRoomForTheFirstReplyOnly) {
+  CSong* song = Start(0);  // media mode 1: at most 8 entries
+  const std::vector<std::pair<u32, u8>> start = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}};
+  for (const auto& [id, part] : start) {
+    WriteFile(std::to_string(id) + static_cast<char>('g' + part) + ".sng", Bytes{1});
+    m_list->AddHistory(id, part);
+  }
+  ASSERT_TRUE(song->RequestMedia(0, 0));
+  ASSERT_TRUE(Reply(DownloadReply(101, 1, 0, 6, {1, 2, 3})));
+  std::vector<std::pair<u32, u8>> expected(start.begin() + 1, start.end());
+  expected.push_back({101, 0});
+  EXPECT_EQ(History(), expected);
+  ASSERT_TRUE(Reply(DownloadReply(101, 1, 0, 6, {4, 5, 6})));
+  ASSERT_TRUE(Reply(DownloadReply(101, 1, 1, 4, {7, 8})));
+  ASSERT_TRUE(Reply(DownloadReply(101, 1, 1, 4, {9, 10})));
+  expected.push_back({101, 1});
+  EXPECT_EQ(History(), expected);
+  EXPECT_FALSE(FileExists("1g.sng"));
+  for (const char* kept : {"1h.sng", "2g.sng", "2h.sng", "3g.sng", "3h.sng", "4g.sng", "4h.sng"}) {
+    EXPECT_TRUE(FileExists(kept)) << kept;
+  }
+  EXPECT_EQ(m_list->GetLoadPhase(), SongLoad_FileSteps);
+}
+
 TEST_F(SongDownloadTest, APartFileThatCannotBeWrittenStopsTheDownload) {
   CSong* song = Start(0);
   ASSERT_TRUE(song->RequestMedia(0, 0));
@@ -425,6 +452,12 @@ TEST_F(SongDownloadTest, ABrokenNotesPackageFailsTheLoad) {
   EXPECT_FALSE(m_list->StepSongLoading(nullptr));
   EXPECT_EQ(song->GetMedia()->m_pMainNotes, nullptr);
   EXPECT_NE(song->GetMedia()->state, SONGMEDIA_STATE_LOADED);
+  // The part that failed is not held: another step reads it again (and
+  // fails again) rather than going on to the audio without notes.
+  EXPECT_EQ(song->GetMedia()->trackSizes[0], 0u);
+  EXPECT_FALSE(m_list->StepSongLoading(nullptr));
+  EXPECT_EQ(song->GetMedia()->trackSizes[1], 0u);
+  EXPECT_EQ(song->GetMedia()->m_mainTrackHandle, 0u);
 }
 
 TEST_F(SongDownloadTest, MediaMode2RegistersBothTracksOfTheInstrument) {

@@ -24,6 +24,7 @@
 #include "CGameData.h"
 #include "CLeaderBoard.h"
 #include "CMedia.h"
+#include "CMediaPlayer.h"
 #include "CMessage.h"
 #include "CNetworkMgr.h"
 #include "CPlayerStats.h"
@@ -369,6 +370,31 @@ TEST_F(GameAppTest, ResumeMarksTheTracksPausedThenAsksForAFullRedraw) {
   EXPECT_EQ(m_app->m_pExecutor->GetState(), ExecutorState_Running);
 }
 
+// Suspending silences the media player (the sound playing stops, the
+// devices close); resuming opens them again, and a sound plays.
+TEST_F(GameAppTest, SuspendSilencesTheMediaPlayerAndResumeWakesIt) {
+  CApplet_WinMobile applet(GetModuleHandleW(nullptr));
+  StartApp();
+  Begin();
+  auto* player = dynamic_cast<CMediaPlayer*>(Player());
+  ASSERT_NE(player, nullptr);
+  player->SetSoundEnabled(true);
+  CMedia* sound = CPlayerStats::GetInstance()->m_sndMenuSelect;
+  const u32 playing = player->PlaySound(sound, 1, 255);
+  ASSERT_NE(playing, 0u);
+
+  m_app->HandleEvent(EventId_AppSuspend, 0, 0);
+  EXPECT_TRUE(player->IsSuspended());
+  EXPECT_FALSE(player->IsSoundPlaying(playing));
+
+  m_app->HandleEvent(EventId_AppResume, 0, 0);
+  EXPECT_FALSE(player->IsSuspended());
+  EXPECT_TRUE(player->IsSoundEnabled());
+  const u32 again = player->PlaySound(sound, 1, 255);
+  ASSERT_NE(again, 0u);
+  EXPECT_TRUE(player->IsSoundPlaying(again));
+}
+
 TEST_F(GameAppTest, ExitLeavesTheScenesAndStopsTheSounds) {
   StartApp();
   Begin();
@@ -511,6 +537,67 @@ TEST_F(GameAppTest, UpdatePollsTheClientAndStepsTheSongBeingLoaded) {
   ASSERT_TRUE(bad->RequestMedia(0, 1));
   m_app->Update();
   EXPECT_TRUE(m_app->IsSongLoadFailed());
+}
+
+// A failed loading step ends the loading: the song's media goes and no
+// later update steps it again, so the failure is reported once. Asking for
+// another song's media clears the report, and that song loads.
+TEST_F(GameAppTest, AFailedLoadingStepEndsTheLoadingAndTheNextSongLoads) {
+  StartApp();
+  WriteFile("properties.dat", "Vex-Song-Type=0\n");
+  const songtest::Bytes notes = songtest::NotesPackage(3, 3, {6, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const std::string audio = Text(songtest::Negated(songtest::Pattern(300)));
+  // Song 11 ("b") is sound; song 12 ("c") is broken as each case says.
+  WriteFile("bg.sng", Text(notes));
+  WriteFile("bh.sng", audio);
+  Begin();
+  CSongListMgr* songs = CSongListMgr::GetInstance();
+  CSong* good = songs->FindSong(scenetest::kBuiltInSongIds[0]);
+  CSong* bad = songs->FindSong(scenetest::kBuiltInSongIds[1]);
+  ASSERT_NE(good, nullptr);
+  ASSERT_NE(bad, nullptr);
+  const struct {
+    const char* what;
+    std::string notes;
+    std::string audio;
+    int failingUpdate;
+  } cases[] = {
+      {"notes that do not parse", "bad", audio, 1},
+      {"an empty audio part", Text(notes), "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("cg.sng", c.notes);
+    WriteFile("ch.sng", c.audio);
+    bad->RefreshPresentParts();
+    ASSERT_TRUE(bad->RequestMedia(0, 1));
+    ASSERT_EQ(songs->GetLoadPhase(), u32{SongLoad_FileSteps});
+    for (int i = 1; i < c.failingUpdate; ++i) m_app->Update();
+    EXPECT_FALSE(m_app->IsSongLoadFailed());
+    m_app->Update();
+    EXPECT_TRUE(m_app->IsSongLoadFailed());
+    EXPECT_EQ(songs->GetLoadPhase(), u32{SongLoad_None});
+    EXPECT_EQ(songs->GetCurSongLoading(), nullptr);
+    EXPECT_EQ(bad->GetMedia(), nullptr);
+    // The game scene takes the report; nothing raises it again.
+    m_app->SetSongLoadFailed(false);
+    for (int i = 0; i < 3; ++i) m_app->Update();
+    EXPECT_FALSE(m_app->IsSongLoadFailed());
+    EXPECT_EQ(songs->GetLoadedHistorySong(), nullptr);
+
+    // A report left standing is cleared by the next song's request.
+    m_app->SetSongLoadFailed(true);
+    ASSERT_TRUE(good->RequestMedia(0, 1));
+    EXPECT_FALSE(m_app->IsSongLoadFailed());
+    m_app->Update();
+    m_app->Update();
+    ASSERT_NE(good->GetMedia(), nullptr);
+    EXPECT_EQ(good->GetMedia()->state, u32{SONGMEDIA_STATE_LOADED});
+    EXPECT_EQ(songs->GetLoadedHistorySong(), good);
+    EXPECT_FALSE(m_app->IsSongLoadFailed());
+    good->ReleaseMedia();
+  }
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
 }
 
 // A key-map group or executable registry that notes its handle when it is
