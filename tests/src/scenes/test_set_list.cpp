@@ -64,6 +64,15 @@ class SetListTest : public SceneTest {
     Send(EventId_MouseButtonUp, 0, Point(toX, toY));
     Frame();
   }
+  // Where the rows start on a touch screen: below the title bar with room
+  // for the up arrow.
+  i32 RowsTop() const {
+    CRect bar;
+    CPlayerStats::GetInstance()->m_pScreenPresenter[2]->GetBounds(&bar);
+    const i32 h8 = scenetest::SpriteHeight(8);
+    const i32 room = Screen()->GetListY() - (bar.y + bar.h);
+    return Screen()->GetListY() + (room < h8 + h8 / 2 ? h8 + h8 / 2 - room : 0);
+  }
 };
 
 TEST_F(SetListTest, KeysMoveTheCursorAndTheWindowPastGroupHeadings) {
@@ -150,6 +159,45 @@ TEST_F(SetListTest, ChoosingASongMakesItCurrentAndEndsWithOne) {
   }
 }
 
+// An accept waits for the outro; what is selected then is what was accepted.
+TEST_F(SetListTest, MovesWhileTheAcceptWaitsForTheOutroChangeNothing) {
+  const struct {
+    const char* name;
+    u16 key;  // or a tap on the first row's title
+  } cases[] = {
+      {"down onto the locked song", KEYCODE_DOWN}, {"up", KEYCODE_UP},   {"left", KEYCODE_LEFT},
+      {"right", KEYCODE_RIGHT},                    {"a tap on another row", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartList(EightSongs(), 0, c.key == 0);
+    Press(KEYCODE_DOWN);
+    Press(KEYCODE_RIGHT);
+    for (int i = 0; i < 5; ++i) Frame();  // the panel is open
+    ASSERT_EQ(Screen()->GetSelectedIndex(), 1);
+    if (c.key != 0) {
+      Press(KEYCODE_ACTION);
+      ASSERT_EQ(Screen()->GetTransitionState(), Transition_Outro);
+      ClearPlayed();
+      Press(c.key);
+    } else {
+      // The accept starts the outro in the frame whose paint takes the tap.
+      Send(EventId_KeyPressed, KEYCODE_ACTION);
+      Send(EventId_KeyReleased, KEYCODE_ACTION);
+      ClearPlayed();
+      const i32 title0 = RowsTop() + 7;  // below the group heading
+      Tap(100, title0 + 3, 100, title0 + 3);
+      ASSERT_EQ(Screen()->GetTransitionState(), Transition_Outro);
+    }
+    EXPECT_EQ(PlayedCount(MoveSound()), 0);
+    EXPECT_EQ(RunToEnd(), RootState_Shell);
+    EXPECT_EQ(CSongListMgr::GetInstance()->GetCurrentSongId(), 2u);
+    EXPECT_EQ(CPlayerStats::GetInstance()->m_instrument, 1u);
+    EXPECT_EQ(PlayedCount(SelectSound()), 1);
+    m_app.reset();
+  }
+}
+
 TEST_F(SetListTest, ALockedSongCannotBeChosen) {
   StartList(EightSongs());
   CSetListScreen* s = Screen();
@@ -166,6 +214,7 @@ TEST_F(SetListTest, ALockedSongCannotBeChosen) {
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(Screen(), s);
   EXPECT_EQ(s->GetResult(), 0u);
+  EXPECT_EQ(s->GetTransitionState(), Transition_Idle);
   EXPECT_EQ(PlayedCount(SelectSound()), 0);
   // Unlocked by play (the score store's flag) it can be.
   ASSERT_NE(CSongScoreMgr::GetInstance()->FindOrCreateScore(3), nullptr);
@@ -265,12 +314,7 @@ TEST_F(SetListTest, TapsSelectRowsAndParts) {
   CSetListScreen* s = Screen();
   ASSERT_NE(s->GetSprite(CSetListScreen::Sprite_ScrollUp), nullptr);
   ASSERT_EQ(s->GetVisibleRows(), 4);
-  // Where the rows start: below the title bar with room for the up arrow.
-  CRect bar;
-  CPlayerStats::GetInstance()->m_pScreenPresenter[2]->GetBounds(&bar);
-  const i32 h8 = scenetest::SpriteHeight(8);
-  const i32 room = s->GetListY() - (bar.y + bar.h);
-  const i32 top = s->GetListY() + (room < h8 + h8 / 2 ? h8 + h8 / 2 - room : 0);
+  const i32 top = RowsTop();
   // Row 0: its heading and title (7 + 7), then the panel: icons 12 below
   // the title line, the part name, a line of score; row 1 after the panel.
   const i32 title0 = top + 7;
