@@ -136,6 +136,27 @@ TEST_F(AchievementsTest, AcceptKeepsTheGalleryAndBackEndsIt) {
   EXPECT_FALSE(CGameData::GetInstance()->AreVolumeKeysIgnored());
 }
 
+TEST_F(AchievementsTest, MovesWhileBackWaitsForTheOutroChangeNothing) {
+  for (u16 key : {KEYCODE_LEFT, KEYCODE_RIGHT}) {
+    SCOPED_TRACE(key);
+    StartGallery(0);
+    WaitIdle();
+    // Back, then the key while its outro plays (frames of 1 ms).
+    Send(EventId_KeyPressed, KEYCODE_SOFT1);
+    Send(EventId_KeyReleased, KEYCODE_SOFT1);
+    for (int i = 0; i < 3 && Screen()->GetTransitionState() != Transition_Outro; ++i) Frame(1);
+    ASSERT_EQ(Screen()->GetTransitionState(), Transition_Outro);
+    ClearPlayed();
+    Send(EventId_KeyPressed, key);
+    Send(EventId_KeyReleased, key);
+    Frame(1);
+    EXPECT_EQ(PlayedCount(Media(RES_SND_MENU_MOVE)), 0);
+    EXPECT_EQ(RunToEnd(), RootState_Exit);
+    EXPECT_EQ(PlayedCount(Media(RES_SND_MENU_BACK)), 1);
+    m_app.reset();
+  }
+}
+
 TEST_F(AchievementsTest, ANewAchievementIsPresentedAlone) {
   StartGallery(1u << 5, false, 5);
   CAchievementsScreen* s = Screen();
