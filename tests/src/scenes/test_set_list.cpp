@@ -2,7 +2,8 @@
 // time: navigation through rows and group headings, where the cursor
 // starts, choosing a song (the catalogue's current song and the scene's
 // result), locked songs and the unlock-all cheat, the part choice and the
-// panel's texts, and taps on rows and part icons.
+// panel's texts, taps on rows and part icons, moves during an accept's
+// outro, and what the rows, the panel and the scroll indicator draw.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,8 @@
 #include "SceneFixture.h"
 #include "SceneSupport.h"
 
+using scenetest::DrawnAt;
+using scenetest::DrawnText;
 using scenetest::SceneContent;
 using scenetest::SceneTest;
 using songtest::Song;
@@ -34,6 +37,20 @@ SceneContent EightSongs() {
     const std::string group = id == 1 ? "Openers" : (id == 5 ? "Closers" : "");
     c.songs.push_back(Song(id, "Song " + std::to_string(id), group, id == 3));
   }
+  return c;
+}
+
+// The text of a title.
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A row is 210 pixels wide (the frame's 220 less the badge's 8 and 2): song
+// 2's title fits it exactly, song 4's is one glyph wider; song 3 is locked.
+const std::string kFullTitle(35, 'W');
+const std::string kWideTitle(36, 'X');
+SceneContent RowsOfEveryKind() {
+  SceneContent c;
+  c.songs = {Song(1, "Song 1", "Openers"), Song(2, kFullTitle), Song(3, "Hidden", "", true), Song(4, kWideTitle),
+             Song(5, "Song 5")};
   return c;
 }
 
@@ -268,6 +285,67 @@ TEST_F(SetListTest, ThePanelShowsTheBestScoreAndStarsOfThePart) {
   EXPECT_EQ(std::u16string(s->GetBestScoreText().GetBuffer()), u"40");
   EXPECT_EQ(std::u16string(s->GetStarText().GetBuffer()), u"\\1");
   EXPECT_EQ(stats->m_stageIndex, 6u);
+}
+
+TEST_F(SetListTest, WhatTheRowsAndThePanelShow) {
+  // Song 2's media is complete for the lead part.
+  for (const char* part : {"2g.sng", "2h.sng", "2i.sng"}) WriteFile(part, "x");
+  StartList(RowsOfEveryKind());
+  ASSERT_TRUE(CSongScoreMgr::GetInstance()->RecordScore(1, 0, 0, 1200, 3));
+  Press(KEYCODE_RIGHT);
+  Press(KEYCODE_LEFT);  // the panel reads the score again
+  RecordDrawing();
+  const i32 textX = 10 + scenetest::SpriteWidth(12) + 2;
+  // Lines of 7 pixels: the heading, the selected title, the panel (its icons
+  // 12 pixels below the title's line, then its text line), the rows below.
+  const DrawnText title = {u"Set list", 0, 96, 8};
+  const DrawnText heading = {u"Openers", 0, textX + (210 - 7 * scenetest::kGlyphAdvance) / 2, 40};
+  const DrawnText selected = {u"Song 1", 3, textX, 47};
+  const DrawnText part = {u"Lead", 3, textX, 73};
+  const DrawnText best = {u"1200", 4, textX + 220 * 6 / 20, 73};
+  const DrawnText stars = {u"\\3", 4, textX + 220 * 15 / 20, 73};
+  const std::vector<DrawnText> rows = {{U(kFullTitle), 3, textX, 84},
+                                       {u"Locked", 3, textX, 91},
+                                       {U(kWideTitle.substr(0, 32)) + u"...", 3, textX, 98}};
+  const struct {
+    u32 noFail;
+    std::vector<DrawnText> panel;
+    std::vector<DrawnAt> starIcon;
+  } cases[] = {
+      {0, {part, best, stars}, {{stars.x - scenetest::SpriteWidth(15) / 2, 73 + 3}}},
+      {1, {part}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.noFail);
+    CPlayerStats::GetInstance()->m_noFail = c.noFail;
+    Frame();
+    std::vector<DrawnText> expected = {title, heading, selected};
+    expected.insert(expected.end(), c.panel.begin(), c.panel.end());
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    EXPECT_EQ(DrawnTexts(), expected);
+    EXPECT_EQ(DrawnSprites(15), c.starIcon);
+    // The badge on song 2's row only, centred on its line.
+    EXPECT_EQ(DrawnSprites(12), (std::vector<DrawnAt>{{10, 84 - (scenetest::SpriteHeight(12) + 2) / 2 + 3}}));
+  }
+}
+
+TEST_F(SetListTest, TheScrollIndicatorFollowsTheCursor) {
+  StartList(EightSongs());
+  RecordDrawing();
+  CSetListScreen* s = Screen();
+  CRect bar;
+  ASSERT_TRUE(s->GetMovie()->GetAnchorRect(static_cast<u32>(s->GetScrollBarAnchor()), &bar));
+  const struct {
+    int downs;
+    i32 percent;  // of the 7 steps
+  } cases[] = {{0, 0}, {3, 42}, {4, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    for (int i = 0; i < c.downs; ++i) Press(KEYCODE_DOWN);
+    Frame();
+    EXPECT_EQ(DrawnImages(CWidgetScreen::kScrollThumb),
+              (std::vector<DrawnAt>{{bar.x + bar.w / 2 - 6, bar.y + c.percent * (bar.h - 13) / 100}}));
+  }
 }
 
 TEST_F(SetListTest, ALayoutChangeThatMovesTheCursorUpdatesWhatMayBeChosen) {
