@@ -33,6 +33,17 @@ struct Stats {
   u32 difficulty = 0, instrument = 0;
 };
 
+// A song finished on the hard difficulty (2) with the bass (part 1).
+constexpr Stats kFinished = {.score = 12345,
+                             .maxStreak = 40,
+                             .stars = 4,
+                             .hitPercent = 87,
+                             .rowsHit = 87,
+                             .rowsMissed = 13,
+                             .rowCount = 100,
+                             .difficulty = 2,
+                             .instrument = 1};
+
 class ResultsScreenTest : public SceneTest {
  protected:
   // The results of one song over the archive's texts; the song of id 7 is
@@ -85,17 +96,7 @@ class ResultsScreenTest : public SceneTest {
 };
 
 TEST_F(ResultsScreenTest, AFinishedSongShowsScoreStreakAndHitsWithTheStars) {
-  Stats s;
-  s.score = 12345;
-  s.maxStreak = 40;
-  s.stars = 4;
-  s.hitPercent = 87;
-  s.rowsHit = 87;
-  s.rowsMissed = 13;
-  s.rowCount = 100;
-  s.difficulty = 2;
-  s.instrument = 1;
-  Show(s, false);
+  Show(kFinished, false);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Score 12345", "Streak 40", "Hit 87% (87/100)"}));
   EXPECT_EQ(Narrow(Screen()->GetStarsValue()), "4");
   EXPECT_EQ(Narrow(Screen()->GetDifficultyText()), "Hard");
@@ -143,21 +144,6 @@ TEST_F(ResultsScreenTest, WhatTheScreenShows) {
   // pixels each.
   const DrawnText title = {u"Song Complete", 0, 81, 40};
   const std::vector<DrawnText> song = {{u"Tune", 0, 158, 93}, {u"Band", 3, 158, 100}};
-  Stats finished;
-  finished.score = 12345;
-  finished.maxStreak = 40;
-  finished.stars = 4;
-  finished.hitPercent = 87;
-  finished.rowsHit = 87;
-  finished.rowsMissed = 13;
-  finished.rowCount = 100;
-  finished.difficulty = 2;
-  finished.instrument = 1;
-  Stats failed;
-  failed.rowsHit = 30;
-  failed.rowsMissed = 20;
-  failed.rowCount = 200;
-  failed.difficulty = 1;
   const struct {
     const char* name;
     Stats stats;
@@ -167,7 +153,7 @@ TEST_F(ResultsScreenTest, WhatTheScreenShows) {
     std::vector<DrawnAt> starIcon;
   } cases[] = {
       {"finished",
-       finished,
+       kFinished,
        false,
        {{u"Hard", 3, 20, 8}, {u"Bass", 3, 20, 8}},
        // The stars at the right edge of the score line, the 8 x 8 icon
@@ -181,7 +167,7 @@ TEST_F(ResultsScreenTest, WhatTheScreenShows) {
         {u"87% (87/100)", 4, 10 + 4 * 6, 54}},
        {{224 - 10 / 2, 40 + 7 / 2}}},
       {"failed",
-       failed,
+       {.rowsHit = 30, .rowsMissed = 20, .rowCount = 200, .difficulty = 1},
        true,
        {{u"Medium", 3, 20, 8}, {u"Lead", 3, 20, 8}},
        {{u"Came", 3, 10, 40}, {u"25%", 4, 10 + 5 * 6, 40}},
