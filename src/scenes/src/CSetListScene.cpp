@@ -329,7 +329,15 @@ bool CSetListScreen::ChooseSong() {
 }
 
 bool CSetListScreen::HandleMessage(u32 id, uptr p1, uptr p2) {
-  if (DeferSoftkeyMessage(id, p1, p2)) return true;
+  // An accept of a locked song chooses nothing: it plays no outro, which
+  // would leave the screen stopped without a result.
+  const bool lockedAccept = id == EventId_WidgetAction && m_selectedLocked != 0;
+  if (!lockedAccept && DeferSoftkeyMessage(id, p1, p2)) return true;
+  // Outside the idle state (an accept waiting for its outro) the song and
+  // the part stay as they are.
+  const bool moves = id == EventId_InputUp || id == EventId_InputDown || id == EventId_InputLeft ||
+                     id == EventId_InputRight;
+  if (moves && GetTransitionState() != Transition_Idle) return true;
   switch (id) {
     case EventId_InputUp:
       if (StepUp()) UpdateSongInfo();
@@ -567,7 +575,8 @@ bool CSetListScreen::Paint() {
     }
     if (movedRow < 0) movedRow = pressedRow;
     if (m_tapPending != 0) {
-      if (pressedRow == movedRow && m_dragged == 0) HandleTap(pressedRow, complete);
+      const bool idle = GetTransitionState() == Transition_Idle;
+      if (idle && pressedRow == movedRow && m_dragged == 0) HandleTap(pressedRow, complete);
       m_tapPending = 0;
       m_dragged = 0;
       m_pressX = m_pressY = m_moveX = m_moveY = 0;

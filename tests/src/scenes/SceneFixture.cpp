@@ -1,10 +1,13 @@
 #include "SceneFixture.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "CBinary.h"
 #include "CFontMgr.h"
+#include "CGraphics2d_Lite.h"
 #include "CMedia.h"
 #include "CResource.h"
 #include "CResourceManager.h"
@@ -21,11 +24,105 @@
 #include "SG_Defines.h"
 #include "SG_Home.h"
 #include "SpriteDb.h"
+#include "Transform2x3.h"
 
 namespace scenetest {
 
+namespace {
+
+// The surface of an archive image, when it is loaded.
+const ICRenderSurface* LoadedImage(u32 id) {
+  CResourceManager* manager = CApp::GetResourceManager();
+  CResource* r = nullptr;
+  if (manager == nullptr || !manager->FindResource(id, &r) || r == nullptr) return nullptr;
+  return static_cast<const ICRenderSurface*>(r->GetObject());
+}
+
+}  // namespace
+
+// The renderer of the application that also notes, within the clip, the
+// source and the place of every blit and the colour and the top left of
+// every rectangle filled.
+class CDrawRecorder : public CGraphics2d_Lite {
+ public:
+  struct Blitted {
+    const ICRenderSurface* source;
+    i32 sourceX;
+    i32 x, y;
+  };
+  struct Filled {
+    u32 colour;
+    i32 x, y;
+  };
+
+  void SetColor(u32 argb) override {
+    m_colour = argb;
+    CGraphics2d_Lite::SetColor(argb);
+  }
+  void SetVertexSource(u32 components, u32 typeKey, u32 stride, const void* data) override {
+    m_components = components;
+    m_type = typeKey;
+    m_stride = stride != 0 ? stride : 2 * components;
+    m_data = static_cast<const u8*>(data);
+    CGraphics2d_Lite::SetVertexSource(components, typeKey, stride, data);
+  }
+  void DrawPrimitives(u32 type, i32 first, i32 count) override {
+    if (type == Primitive_RectList && m_type == G2dVertexType_Int16 && m_components == 2 && m_data != nullptr) {
+      const auto [tx, ty] = Offset();
+      for (i32 i = first; i + 1 < first + count; i += 2) {
+        i16 corners[4];
+        std::memcpy(corners, m_data + static_cast<size_t>(i) * m_stride, 4);
+        std::memcpy(corners + 2, m_data + static_cast<size_t>(i + 1) * m_stride, 4);
+        const i32 x = corners[0] + tx;
+        const i32 y = corners[1] + ty;
+        if (Visible(x, y, corners[2] - corners[0], corners[3] - corners[1])) m_fills.push_back({m_colour, x, y});
+      }
+    }
+    CGraphics2d_Lite::DrawPrimitives(type, first, count);
+  }
+  void Blit(ICRenderSurface* source, u32 flip, const CRect* sourceRect) override {
+    u32 w = 0;
+    u32 h = 0;
+    if (source != nullptr) source->GetSize(&w, &h);
+    const CRect r = sourceRect != nullptr ? *sourceRect : CRect{0, 0, static_cast<i16>(w), static_cast<i16>(h)};
+    const auto [x, y] = Offset();
+    if (Visible(x, y, r.w, r.h)) m_blits.push_back({source, r.x, x, y});
+    CGraphics2d_Lite::Blit(source, flip, sourceRect);
+  }
+  void Clear() {
+    m_blits.clear();
+    m_fills.clear();
+  }
+
+  std::vector<Blitted> m_blits;
+  std::vector<Filled> m_fills;
+
+ private:
+  std::pair<i32, i32> Offset() {
+    const Transform2x3* top = GetTopTransform();
+    return top != nullptr ? std::pair<i32, i32>{top->tx >> 16, top->ty >> 16} : std::pair<i32, i32>{0, 0};
+  }
+  bool Visible(i32 x, i32 y, i32 w, i32 h) const {
+    const CRect* c = GetEffectiveClipRect();
+    return w > 0 && h > 0 && x < c->x + c->w && x + w > c->x && y < c->y + c->h && y + h > c->y;
+  }
+
+  u32 m_colour = 0;
+  u32 m_components = 0;
+  u32 m_type = 0;
+  u32 m_stride = 0;
+  const u8* m_data = nullptr;
+};
+
+void PrintTo(const DrawnText& t, std::ostream* os) {
+  *os << "{\"" << std::string(t.text.begin(), t.text.end()) << "\", font " << t.font << ", " << t.x << ", " << t.y
+      << "}";
+}
+
+void PrintTo(const DrawnAt& at, std::ostream* os) { *os << "{" << at.x << ", " << at.y << "}"; }
+
 const SpriteSize kSpriteSizes[] = {
-    {8, 10, 6},   {9, 10, 6},   {10, 8, 8},   {11, 8, 8},   {12, 6, 6},   {15, 8, 8},   {17, 10, 10},
+    {8, 10, 6},   {9, 10, 6},   {10, 8, 8},   {11, 8, 8},   {12, 8, 6},   {15, 8, 8},   {17, 10, 10},
     {18, 4, 10},  {19, 4, 10},  {21, 18, 10}, {22, 6, 10},  {23, 6, 10},  {28, 8, 8},   {29, 8, 8},
     {30, 16, 12}, {31, 16, 12}, {32, 16, 12}, {33, 14, 12}, {34, 14, 12}, {35, 14, 12}, {36, 20, 14},
 };
@@ -44,6 +141,8 @@ u16 SpriteHeight(i32 animation) {
   }
   return 4;
 }
+
+u32 SpriteColour(i32 animation) { return 0xFF102030u + static_cast<u32>(animation); }
 
 u32 CRecordingPlayer::PlaySound(CMedia* data, u8 loop, u8 priority) {
   const u32 handle = NextHandle();
@@ -146,7 +245,7 @@ void AddSprites(Builder* b) {
   spritedb::Archetype menu;
   for (i32 anim = 0; anim < kMenuAnimations; ++anim) {
     const u16 sprite = static_cast<u16>(anim);
-    db.rectSprites.push_back({0xFF102030u + static_cast<u32>(anim), SpriteWidth(anim), SpriteHeight(anim), 0});
+    db.rectSprites.push_back({SpriteColour(anim), SpriteWidth(anim), SpriteHeight(anim), 0});
     menu.layers.push_back({{{sprite, 0, 0}}});
     menu.frames.push_back({{{sprite, 0, 0}}});
     spritedb::Animation a;
@@ -289,6 +388,7 @@ void SceneTest::SetUp() {
 }
 
 void SceneTest::Start(const SceneContent& content, std::function<CNode*()> make, bool begin, bool loadSprites) {
+  m_recorder = nullptr;
   WriteArchive(SceneArchive(content));
   m_app = std::make_unique<CGameApp>();
   ASSERT_EQ(m_app->Init(), 0);
@@ -322,7 +422,61 @@ void SceneTest::Begin() {
   m_app->Tick();
 }
 
+void SceneTest::RecordDrawing() {
+  if (m_recorder != nullptr) return;
+  if (ICGraphics2d* renderer = ICGraphics2d::GetInstance()) {
+    renderer->Shutdown();
+    delete renderer;
+  }
+  m_recorder = new CDrawRecorder();
+  EXPECT_TRUE(m_recorder->Init());
+}
+
+std::vector<DrawnText> SceneTest::DrawnTexts() const {
+  std::vector<DrawnText> texts;
+  if (m_recorder == nullptr) return texts;
+  // The glyph sheets hold the glyphs in code order, kGlyphAdvance apart.
+  const ICRenderSurface* sheets[FONT_LAST];
+  for (i32 i = 0; i < FONT_LAST; ++i) sheets[i] = LoadedImage(CFontMgr::kFonts[i].image);
+  i32 end = 0;
+  for (const CDrawRecorder::Blitted& b : m_recorder->m_blits) {
+    const i32 font = static_cast<i32>(std::find(sheets, sheets + FONT_LAST, b.source) - sheets);
+    if (b.source == nullptr || font == FONT_LAST) continue;
+    const char16_t code = static_cast<char16_t>(33 + b.sourceX / kGlyphAdvance);
+    DrawnText* last = texts.empty() ? nullptr : &texts.back();
+    const bool sameLine = last != nullptr && last->font == font && last->y == b.y;
+    if (sameLine && b.x == end + kGlyphAdvance) last->text.push_back(u' ');
+    if (sameLine && (b.x == end || b.x == end + kGlyphAdvance)) {
+      last->text.push_back(code);
+    } else {
+      texts.push_back({std::u16string(1, code), font, b.x, b.y});
+    }
+    end = b.x + kGlyphAdvance;
+  }
+  return texts;
+}
+
+std::vector<DrawnAt> SceneTest::DrawnSprites(i32 animation) const {
+  std::vector<DrawnAt> at;
+  if (m_recorder == nullptr) return at;
+  for (const CDrawRecorder::Filled& f : m_recorder->m_fills) {
+    if (f.colour == SpriteColour(animation)) at.push_back({f.x, f.y});
+  }
+  return at;
+}
+
+std::vector<DrawnAt> SceneTest::DrawnImages(u32 id) const {
+  std::vector<DrawnAt> at;
+  const ICRenderSurface* image = LoadedImage(id);
+  if (m_recorder == nullptr || image == nullptr) return at;
+  for (const CDrawRecorder::Blitted& b : m_recorder->m_blits) {
+    if (b.source == image) at.push_back({b.x, b.y});
+  }
+  return at;
+}
+
 void SceneTest::Frame(u32 ms) {
+  if (m_recorder != nullptr) m_recorder->Clear();
   m_clock.Advance(ms);
   m_app->Tick();
   if (Root() != nullptr) Root()->Paint();

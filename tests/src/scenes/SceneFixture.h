@@ -4,13 +4,15 @@
 // per test, over an archive written at test time (texts of two locales, the
 // five fonts, the menu sprites, the layout movies, images, sounds, a
 // resource-bank keyset and the built-in song list). A media player that
-// records what it is asked to play takes the place of the device's. The
+// records what it is asked to play takes the place of the device's, and on
+// request a renderer that notes the texts, sprites and images drawn. The
 // node under test is the root node's first state (or, with the real root,
 // the intro scene), driven frame by frame on a manual clock.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,8 @@ extern const SpriteSize kSpriteSizes[];
 extern const u32 kSpriteSizeCount;
 u16 SpriteWidth(i32 animation);
 u16 SpriteHeight(i32 animation);
+// Each menu sprite is one rectangle of a colour of its own.
+u32 SpriteColour(i32 animation);
 
 // One play request the player saw.
 struct Played {
@@ -106,6 +110,26 @@ struct SceneContent {
 
 bigpack::Archive SceneArchive(const SceneContent& content);
 
+// A run of glyphs one font drew side by side on one line (a gap of one
+// glyph reads as a space): the text, the font's slot and the top left of its
+// first glyph.
+struct DrawnText {
+  std::u16string text;
+  i32 font;
+  i32 x, y;
+  bool operator==(const DrawnText&) const = default;
+};
+void PrintTo(const DrawnText& t, std::ostream* os);
+
+// The top left of a menu sprite's rectangle or of an image, as drawn.
+struct DrawnAt {
+  i32 x, y;
+  bool operator==(const DrawnAt&) const = default;
+};
+void PrintTo(const DrawnAt& at, std::ostream* os);
+
+class CDrawRecorder;
+
 // The application fixture (GameAppTest) with a manual clock and a device
 // with softkeys.
 class SceneTest : public GameAppTest {
@@ -143,9 +167,18 @@ class SceneTest : public GameAppTest {
   int PlayedCount(CMedia* media) const;
   void ClearPlayed() { m_player->m_played.clear(); }
   u32 RefCount(u32 id) const;
+  // From now on the renderer also notes every blit and rectangle fill that
+  // the clip lets through; each frame starts a new record.
+  void RecordDrawing();
+  // What the last frame drew: its texts in drawing order, and where the
+  // sprite of the menu animation and the archive's image went.
+  std::vector<DrawnText> DrawnTexts() const;
+  std::vector<DrawnAt> DrawnSprites(i32 animation) const;
+  std::vector<DrawnAt> DrawnImages(u32 id) const;
 
   CManualClock m_clock;
   CRecordingPlayer* m_player = nullptr;  // owned by the application
+  CDrawRecorder* m_recorder = nullptr;    // owned by the application
 };
 
 }  // namespace scenetest

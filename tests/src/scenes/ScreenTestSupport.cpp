@@ -17,6 +17,7 @@
 #include "FontTestSupport.h"
 #include "GraphicsResourceKinds.h"
 #include "ImageResources.h"
+#include "MovieElements.h"
 #include "MovieWriter.h"
 #include "RSBFormat.h"
 #include "SG_Defines.h"
@@ -96,11 +97,16 @@ std::vector<u8> LayoutMovie() {
   return movie.Bytes();
 }
 
-// The leaderboards' movie (see kShellAnchors): every anchor always shown.
+// The leaderboards' movie (see kShellAnchors): every anchor always shown;
+// the table's height scales with the screen's.
 std::vector<u8> ShellMovie() {
   movietest::MovieWriter movie(kScreenWidth, kScreenHeight, 700);
   movie.Chapters({100, 200, 300, 400, 500, 600});
-  for (const AnchorRect& r : kShellAnchors) movie.Anchor(255, {Key(0, r, 1)});
+  for (u32 i = 0; i < std::size(kShellAnchors); ++i) {
+    movietest::AnchorKey key = Key(0, kShellAnchors[i], 1);
+    if (i == 2) key.flags = MoviePlace_ScaleHeight;
+    movie.Anchor(255, {key});
+  }
   return movie.Bytes();
 }
 

@@ -65,9 +65,10 @@ extern const AnchorRect kAnchors[7];
 // The leaderboards' movie (0x03000107) has anchors of its own, all shown
 // from the start: 0 and 9 the title bar (20, 8, 200, 16); 1 the table's
 // title (40, 30, 160, 16); 2 the table (10, 60, 220, 64), six rows of font
-// 3; 3 the scroll indicator (228, 60, 8, 64); 4 (30, 60, 180, 150); 5 the
-// left arrow (0, 28, 20, 20); 6 the right arrow (220, 28, 20, 20); 7 the
-// player's row (10, 130, 220, 14); 8 the award icons (10, 150, 220, 12).
+// 3, as high in proportion on a screen of another height; 3 the scroll
+// indicator (228, 60, 8, 64); 4 (30, 60, 180, 150); 5 the left arrow (0, 28,
+// 20, 20); 6 the right arrow (220, 28, 20, 20); 7 the player's row (10, 130,
+// 220, 14); 8 the award icons (10, 150, 220, 12).
 extern const AnchorRect kShellAnchors[10];
 
 // The bar sprites (archetype 5): the frame is green, the fill red, both

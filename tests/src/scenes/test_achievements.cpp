@@ -1,7 +1,8 @@
 // The achievements on the game's application over an archive built at test
 // time: the gallery's pictures from the player's achievement bits (and the
-// unlock-all cheat), its neighbours, counter and moves; accept and back in
-// the gallery; the presentation of one new achievement.
+// unlock-all cheat), its neighbours, counter and moves, the plain pictures
+// drawn while it moves; accept and back in the gallery, also while back's
+// outro plays; the presentation of one new achievement and how it ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "SceneFixture.h"
 #include "SceneSupport.h"
 
+using scenetest::DrawnAt;
 using scenetest::SceneContent;
 using scenetest::SceneTest;
 
@@ -103,6 +105,38 @@ TEST_F(AchievementsTest, TheGalleryShowsPicturesByTheAchievementBits) {
   }
 }
 
+TEST_F(AchievementsTest, WhileTheCarouselMovesItShowsPlainPictures) {
+  // Items 1, 3 and 29 unlocked, the gallery on item 0. While it moves, the
+  // current item's plain picture (27 x 20 when locked) is centred in anchor
+  // 13 (60, 60, 120, 120); the neighbours stand at their anchors' origins:
+  // the previous two at (20, 8) and (30, 80), the next two at (150, 80) and
+  // (190, 80), and the third one in the direction of the move at (100, 140).
+  const DrawnAt current = {60 + (120 - 27) / 2, 60 + (120 - 20) / 2};
+  const struct {
+    u16 key;
+    std::vector<DrawnAt> unlocked;  // 0x21F, in the order of the items
+    std::vector<DrawnAt> locked;    // 0x220
+  } cases[] = {
+      // Items 1, 3 and 29; items 0, 2 and 30.
+      {KEYCODE_RIGHT, {{150, 80}, {100, 140}, {30, 80}}, {current, {190, 80}, {20, 8}}},
+      // Items 1 and 29; items 0, 2, 28 and 30.
+      {KEYCODE_LEFT, {{150, 80}, {30, 80}}, {current, {190, 80}, {100, 140}, {20, 8}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    StartGallery((1u << 1) | (1u << 3) | (1u << 29));
+    WaitIdle();
+    RecordDrawing();
+    Send(EventId_KeyPressed, c.key);
+    Send(EventId_KeyReleased, c.key);
+    Frame(1);
+    ASSERT_EQ(Screen()->GetTransitionState(), Transition_Alternate);
+    EXPECT_EQ(DrawnImages(0x21F), c.unlocked);
+    EXPECT_EQ(DrawnImages(0x220), c.locked);
+    m_app.reset();
+  }
+}
+
 TEST_F(AchievementsTest, MovesWrapAroundTheEnds) {
   StartGallery(0);
   Press(KEYCODE_LEFT);
@@ -136,6 +170,27 @@ TEST_F(AchievementsTest, AcceptKeepsTheGalleryAndBackEndsIt) {
   EXPECT_FALSE(CGameData::GetInstance()->AreVolumeKeysIgnored());
 }
 
+TEST_F(AchievementsTest, MovesWhileBackWaitsForTheOutroChangeNothing) {
+  for (u16 key : {KEYCODE_LEFT, KEYCODE_RIGHT}) {
+    SCOPED_TRACE(key);
+    StartGallery(0);
+    WaitIdle();
+    // Back, then the key while its outro plays (frames of 1 ms).
+    Send(EventId_KeyPressed, KEYCODE_SOFT1);
+    Send(EventId_KeyReleased, KEYCODE_SOFT1);
+    for (int i = 0; i < 3 && Screen()->GetTransitionState() != Transition_Outro; ++i) Frame(1);
+    ASSERT_EQ(Screen()->GetTransitionState(), Transition_Outro);
+    ClearPlayed();
+    Send(EventId_KeyPressed, key);
+    Send(EventId_KeyReleased, key);
+    Frame(1);
+    EXPECT_EQ(PlayedCount(Media(RES_SND_MENU_MOVE)), 0);
+    EXPECT_EQ(RunToEnd(), RootState_Exit);
+    EXPECT_EQ(PlayedCount(Media(RES_SND_MENU_BACK)), 1);
+    m_app.reset();
+  }
+}
+
 TEST_F(AchievementsTest, ANewAchievementIsPresentedAlone) {
   StartGallery(1u << 5, false, 5);
   CAchievementsScreen* s = Screen();
@@ -162,6 +217,14 @@ TEST_F(AchievementsTest, ANewAchievementIsPresentedAlone) {
   Press(KEYCODE_SOFT2);
   EXPECT_EQ(RunToEnd(), RootState_Shell);
   EXPECT_EQ(PlayedCount(Media(RES_SND_MENU_SELECT)), 1);
+}
+
+TEST_F(AchievementsTest, BackEndsAPresentationWithTwo) {
+  StartGallery(1u << 5, false, 5);
+  ClearPlayed();
+  Press(KEYCODE_SOFT1);
+  EXPECT_EQ(RunToEnd(), RootState_Exit);
+  EXPECT_EQ(PlayedCount(Media(RES_SND_MENU_BACK)), 1);
 }
 
 TEST_F(AchievementsTest, ANewAchievementOutsideTheListShowsTheGallery) {

@@ -1,8 +1,8 @@
 // The leaderboard screen over tables read from replies of the game server:
 // the overall table first with at most 10 rows, the player's row, stepping
-// through the tables with wrap-around, scrolling, the award icons, what the
-// paint puts where, touch and drag, what Unload gives back, and hostile
-// tables.
+// through the tables with wrap-around, scrolling, the award icons and the
+// record bits of each, what the paint puts where, a layout change that fits
+// every row, touch and drag, what Unload gives back, and hostile tables.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -17,9 +17,11 @@
 #include "CPlayerStats.h"
 #include "CSongListMgr.h"
 #include "Debug.h"
+#include "FontTestSupport.h"
 #include "EventIds.h"
 #include "GameServerSupport.h"
 #include "KeyCodes.h"
+#include "RSBFormat.h"
 #include "SG_Presenter.h"
 #include "ScreenSupport.h"
 #include "ScreenTestSupport.h"
@@ -259,6 +261,60 @@ TEST_F(LeaderboardScreenTest, AwardIconsShowThePlayersRecordOfTheSong) {
     EXPECT_EQ(icon->GetY(), shown ? y : -1000);
     EXPECT_EQ(Pixel(xs[k] + 1, y + 1) != 0, shown);
   }
+}
+
+TEST_F(LeaderboardScreenTest, EachAwardIconShowsThreeBitsOfTheRecord) {
+  ReadFourTables();
+  CLeaderboardScreen* s = StartBoard();
+  Settle();
+  Send(EventId_InputLeft);  // song 101
+  ASSERT_EQ(s->GetCurrentTable(), 0);
+  const screentest::AnchorRect& a = kShellAnchors[8];
+  const i32 y = a.y + a.h / 2 + 1;
+  // Bits 6k, 6k + 1 and 6k + 2 light icon k; the next three none.
+  for (u32 bit = 0; bit < 18; ++bit) {
+    SCOPED_TRACE(bit);
+    CPlayerStats::GetInstance()->SetRecord(101, 1u << bit);
+    Repaint();
+    for (i32 k = 0; k < CLeaderboardScreen::kAwardCount; ++k) {
+      const bool lit = bit % 6 < 3 && static_cast<i32>(bit / 6) == k;
+      EXPECT_EQ(Pixel(a.x + a.w * (k + 1) / 4 + 1, y + 1) != 0, lit) << k;
+    }
+  }
+}
+
+TEST_F(LeaderboardScreenTest, ALayoutChangeThatFitsEveryRowShowsThemFromTheFirst) {
+  ReadFourTables();
+  CLeaderboardScreen* s = StartBoard();
+  Settle();
+  for (int i = 0; i < 4; ++i) Send(EventId_InputDown);
+  ASSERT_EQ(s->GetFirstRow(), 4);
+  // A screen twice as high: the table (its anchor 128 high, 160 lower) has
+  // room for twelve rows.
+  CRenderSurface* window = m_graphics->GetTargetSurface();
+  const auto tall = fonttest::MakeSurface(screentest::kScreenWidth, 2 * screentest::kScreenHeight, RSBFormat_X8R8G8B8);
+  ASSERT_NE(tall, nullptr);
+  m_graphics->SetTarget(tall.get());
+  m_g2d->SetClipRect(0, 0, screentest::kScreenWidth, 2 * screentest::kScreenHeight);
+  EXPECT_TRUE(Send(EventId_LayoutChanged));
+  EXPECT_EQ(s->GetRowsPerPage(), 10);
+  EXPECT_EQ(s->GetFirstRow(), 0);
+  EXPECT_EQ(s->GetScrollPercent(), -1);
+  // The ten rows from #01 on: each rank at the table's left.
+  Repaint();
+  const i32 top = kShellAnchors[2].y + screentest::kScreenHeight / 2;
+  for (i32 row = 0; row < 10; ++row) {
+    EXPECT_GT(Lit(kShellAnchors[2].x, top + row * screentest::kFont3Height, 3 * screentest::kGlyphAdvance,
+                  screentest::kFont3Height),
+              0)
+        << row;
+  }
+  // Up and down only take the key.
+  TakeSounds();
+  for (u32 event : {EventId_InputUp, EventId_InputDown}) EXPECT_TRUE(Send(event));
+  EXPECT_EQ(s->GetFirstRow(), 0);
+  EXPECT_EQ(TakeSounds(), "");
+  m_graphics->SetTarget(window);
 }
 
 TEST_F(LeaderboardScreenTest, TouchAreasAndDraggingTheRows) {

@@ -1,8 +1,9 @@
 // The results screen on the game's application over an archive built at test
 // time: the lines of a finished and of a failed song from the player
 // statistics, the progress cap, format texts with directives the screen has
-// no number for, the star icon, and the title that scrolls when it is wider
-// than the statistics and starts again after a layout change.
+// no number for, the star icon, what the screen draws where, and the title
+// that scrolls when it is wider than the statistics and starts again after a
+// layout change.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,8 @@
 #include "EventIds.h"
 #include "SceneFixture.h"
 
+using scenetest::DrawnAt;
+using scenetest::DrawnText;
 using scenetest::SceneContent;
 using scenetest::SceneTest;
 
@@ -29,6 +32,17 @@ struct Stats {
   u32 score = 0, maxStreak = 0, stars = 0, hitPercent = 0, rowsHit = 0, rowsMissed = 0, rowCount = 0;
   u32 difficulty = 0, instrument = 0;
 };
+
+// A song finished on the hard difficulty (2) with the bass (part 1).
+constexpr Stats kFinished = {.score = 12345,
+                             .maxStreak = 40,
+                             .stars = 4,
+                             .hitPercent = 87,
+                             .rowsHit = 87,
+                             .rowsMissed = 13,
+                             .rowCount = 100,
+                             .difficulty = 2,
+                             .instrument = 1};
 
 class ResultsScreenTest : public SceneTest {
  protected:
@@ -82,17 +96,7 @@ class ResultsScreenTest : public SceneTest {
 };
 
 TEST_F(ResultsScreenTest, AFinishedSongShowsScoreStreakAndHitsWithTheStars) {
-  Stats s;
-  s.score = 12345;
-  s.maxStreak = 40;
-  s.stars = 4;
-  s.hitPercent = 87;
-  s.rowsHit = 87;
-  s.rowsMissed = 13;
-  s.rowCount = 100;
-  s.difficulty = 2;
-  s.instrument = 1;
-  Show(s, false);
+  Show(kFinished, false);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Score 12345", "Streak 40", "Hit 87% (87/100)"}));
   EXPECT_EQ(Narrow(Screen()->GetStarsValue()), "4");
   EXPECT_EQ(Narrow(Screen()->GetDifficultyText()), "Hard");
@@ -128,6 +132,56 @@ TEST_F(ResultsScreenTest, AFailedSongShowsOnlyHowFarThePlayerCame) {
     Show(s, true);
     EXPECT_TRUE(Screen()->IsFailed());
     EXPECT_EQ(Lines(), std::vector<std::string>{c.shown});
+    m_app.reset();
+  }
+}
+
+TEST_F(ResultsScreenTest, WhatTheScreenShows) {
+  // The screen's title, then anchor 2 (the difficulty) and anchor 3 (the
+  // part) at (20, 8), the song's title and artist centred in anchor 4
+  // (150, 80, 40, 40), and the statistics from the top left of the content
+  // (10, 40, 220 wide): each label, its value right after it, a line of 7
+  // pixels each.
+  const DrawnText title = {u"Song Complete", 0, 81, 40};
+  const std::vector<DrawnText> song = {{u"Tune", 0, 158, 93}, {u"Band", 3, 158, 100}};
+  const struct {
+    const char* name;
+    Stats stats;
+    bool failed;
+    std::vector<DrawnText> parts;
+    std::vector<DrawnText> lines;
+    std::vector<DrawnAt> starIcon;
+  } cases[] = {
+      {"finished",
+       kFinished,
+       false,
+       {{u"Hard", 3, 20, 8}, {u"Bass", 3, 20, 8}},
+       // The stars at the right edge of the score line, the 8 x 8 icon
+       // centred half its width (and 2) left of them, half a line down.
+       {{u"Score", 3, 10, 40},
+        {u"12345", 4, 10 + 6 * 6, 40},
+        {u"4", 4, 230 - 6, 40},
+        {u"Streak", 3, 10, 47},
+        {u"40", 4, 10 + 7 * 6, 47},
+        {u"Hit", 3, 10, 54},
+        {u"87% (87/100)", 4, 10 + 4 * 6, 54}},
+       {{224 - 10 / 2, 40 + 7 / 2}}},
+      {"failed",
+       {.rowsHit = 30, .rowsMissed = 20, .rowCount = 200, .difficulty = 1},
+       true,
+       {{u"Medium", 3, 20, 8}, {u"Lead", 3, 20, 8}},
+       {{u"Came", 3, 10, 40}, {u"25%", 4, 10 + 5 * 6, 40}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Show(c.stats, c.failed);
+    RecordDrawing();
+    Frame();
+    std::vector<DrawnText> expected = {title};
+    for (const auto* texts : {&c.parts, &song, &c.lines}) expected.insert(expected.end(), texts->begin(), texts->end());
+    EXPECT_EQ(DrawnTexts(), expected);
+    EXPECT_EQ(DrawnSprites(15), c.starIcon);
     m_app.reset();
   }
 }

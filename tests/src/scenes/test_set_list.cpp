@@ -2,7 +2,8 @@
 // time: navigation through rows and group headings, where the cursor
 // starts, choosing a song (the catalogue's current song and the scene's
 // result), locked songs and the unlock-all cheat, the part choice and the
-// panel's texts, and taps on rows and part icons.
+// panel's texts, taps on rows and part icons, moves during an accept's
+// outro, and what the rows, the panel and the scroll indicator draw.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,8 @@
 #include "SceneFixture.h"
 #include "SceneSupport.h"
 
+using scenetest::DrawnAt;
+using scenetest::DrawnText;
 using scenetest::SceneContent;
 using scenetest::SceneTest;
 using songtest::Song;
@@ -34,6 +37,20 @@ SceneContent EightSongs() {
     const std::string group = id == 1 ? "Openers" : (id == 5 ? "Closers" : "");
     c.songs.push_back(Song(id, "Song " + std::to_string(id), group, id == 3));
   }
+  return c;
+}
+
+// The text of a title.
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A row is 210 pixels wide (the frame's 220 less the badge's 8 and 2): song
+// 2's title fits it exactly, song 4's is one glyph wider; song 3 is locked.
+const std::string kFullTitle(35, 'W');
+const std::string kWideTitle(36, 'X');
+SceneContent RowsOfEveryKind() {
+  SceneContent c;
+  c.songs = {Song(1, "Song 1", "Openers"), Song(2, kFullTitle), Song(3, "Hidden", "", true), Song(4, kWideTitle),
+             Song(5, "Song 5")};
   return c;
 }
 
@@ -63,6 +80,15 @@ class SetListTest : public SceneTest {
     if (toX != x || toY != y) Send(EventId_MouseMove, 0, Point(toX, toY));
     Send(EventId_MouseButtonUp, 0, Point(toX, toY));
     Frame();
+  }
+  // Where the rows start on a touch screen: below the title bar with room
+  // for the up arrow.
+  i32 RowsTop() const {
+    CRect bar;
+    CPlayerStats::GetInstance()->m_pScreenPresenter[2]->GetBounds(&bar);
+    const i32 h8 = scenetest::SpriteHeight(8);
+    const i32 room = Screen()->GetListY() - (bar.y + bar.h);
+    return Screen()->GetListY() + (room < h8 + h8 / 2 ? h8 + h8 / 2 - room : 0);
   }
 };
 
@@ -150,6 +176,45 @@ TEST_F(SetListTest, ChoosingASongMakesItCurrentAndEndsWithOne) {
   }
 }
 
+// An accept waits for the outro; what is selected then is what was accepted.
+TEST_F(SetListTest, MovesWhileTheAcceptWaitsForTheOutroChangeNothing) {
+  const struct {
+    const char* name;
+    u16 key;  // or a tap on the first row's title
+  } cases[] = {
+      {"down onto the locked song", KEYCODE_DOWN}, {"up", KEYCODE_UP},   {"left", KEYCODE_LEFT},
+      {"right", KEYCODE_RIGHT},                    {"a tap on another row", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartList(EightSongs(), 0, c.key == 0);
+    Press(KEYCODE_DOWN);
+    Press(KEYCODE_RIGHT);
+    for (int i = 0; i < 5; ++i) Frame();  // the panel is open
+    ASSERT_EQ(Screen()->GetSelectedIndex(), 1);
+    if (c.key != 0) {
+      Press(KEYCODE_ACTION);
+      ASSERT_EQ(Screen()->GetTransitionState(), Transition_Outro);
+      ClearPlayed();
+      Press(c.key);
+    } else {
+      // The accept starts the outro in the frame whose paint takes the tap.
+      Send(EventId_KeyPressed, KEYCODE_ACTION);
+      Send(EventId_KeyReleased, KEYCODE_ACTION);
+      ClearPlayed();
+      const i32 title0 = RowsTop() + 7;  // below the group heading
+      Tap(100, title0 + 3, 100, title0 + 3);
+      ASSERT_EQ(Screen()->GetTransitionState(), Transition_Outro);
+    }
+    EXPECT_EQ(PlayedCount(MoveSound()), 0);
+    EXPECT_EQ(RunToEnd(), RootState_Shell);
+    EXPECT_EQ(CSongListMgr::GetInstance()->GetCurrentSongId(), 2u);
+    EXPECT_EQ(CPlayerStats::GetInstance()->m_instrument, 1u);
+    EXPECT_EQ(PlayedCount(SelectSound()), 1);
+    m_app.reset();
+  }
+}
+
 TEST_F(SetListTest, ALockedSongCannotBeChosen) {
   StartList(EightSongs());
   CSetListScreen* s = Screen();
@@ -166,6 +231,7 @@ TEST_F(SetListTest, ALockedSongCannotBeChosen) {
   for (int i = 0; i < 6; ++i) Frame();
   EXPECT_EQ(Screen(), s);
   EXPECT_EQ(s->GetResult(), 0u);
+  EXPECT_EQ(s->GetTransitionState(), Transition_Idle);
   EXPECT_EQ(PlayedCount(SelectSound()), 0);
   // Unlocked by play (the score store's flag) it can be.
   ASSERT_NE(CSongScoreMgr::GetInstance()->FindOrCreateScore(3), nullptr);
@@ -221,6 +287,67 @@ TEST_F(SetListTest, ThePanelShowsTheBestScoreAndStarsOfThePart) {
   EXPECT_EQ(stats->m_stageIndex, 6u);
 }
 
+TEST_F(SetListTest, WhatTheRowsAndThePanelShow) {
+  // Song 2's media is complete for the lead part.
+  for (const char* part : {"2g.sng", "2h.sng", "2i.sng"}) WriteFile(part, "x");
+  StartList(RowsOfEveryKind());
+  ASSERT_TRUE(CSongScoreMgr::GetInstance()->RecordScore(1, 0, 0, 1200, 3));
+  Press(KEYCODE_RIGHT);
+  Press(KEYCODE_LEFT);  // the panel reads the score again
+  RecordDrawing();
+  const i32 textX = 10 + scenetest::SpriteWidth(12) + 2;
+  // Lines of 7 pixels: the heading, the selected title, the panel (its icons
+  // 12 pixels below the title's line, then its text line), the rows below.
+  const DrawnText title = {u"Set list", 0, 96, 8};
+  const DrawnText heading = {u"Openers", 0, textX + (210 - 7 * scenetest::kGlyphAdvance) / 2, 40};
+  const DrawnText selected = {u"Song 1", 3, textX, 47};
+  const DrawnText part = {u"Lead", 3, textX, 73};
+  const DrawnText best = {u"1200", 4, textX + 220 * 6 / 20, 73};
+  const DrawnText stars = {u"\\3", 4, textX + 220 * 15 / 20, 73};
+  const std::vector<DrawnText> rows = {{U(kFullTitle), 3, textX, 84},
+                                       {u"Locked", 3, textX, 91},
+                                       {U(kWideTitle.substr(0, 32)) + u"...", 3, textX, 98}};
+  const struct {
+    u32 noFail;
+    std::vector<DrawnText> panel;
+    std::vector<DrawnAt> starIcon;
+  } cases[] = {
+      {0, {part, best, stars}, {{stars.x - scenetest::SpriteWidth(15) / 2, 73 + 3}}},
+      {1, {part}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.noFail);
+    CPlayerStats::GetInstance()->m_noFail = c.noFail;
+    Frame();
+    std::vector<DrawnText> expected = {title, heading, selected};
+    expected.insert(expected.end(), c.panel.begin(), c.panel.end());
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    EXPECT_EQ(DrawnTexts(), expected);
+    EXPECT_EQ(DrawnSprites(15), c.starIcon);
+    // The badge on song 2's row only, centred on its line.
+    EXPECT_EQ(DrawnSprites(12), (std::vector<DrawnAt>{{10, 84 - (scenetest::SpriteHeight(12) + 2) / 2 + 3}}));
+  }
+}
+
+TEST_F(SetListTest, TheScrollIndicatorFollowsTheCursor) {
+  StartList(EightSongs());
+  RecordDrawing();
+  CSetListScreen* s = Screen();
+  CRect bar;
+  ASSERT_TRUE(s->GetMovie()->GetAnchorRect(static_cast<u32>(s->GetScrollBarAnchor()), &bar));
+  const struct {
+    int downs;
+    i32 percent;  // of the 7 steps
+  } cases[] = {{0, 0}, {3, 42}, {4, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    for (int i = 0; i < c.downs; ++i) Press(KEYCODE_DOWN);
+    Frame();
+    EXPECT_EQ(DrawnImages(CWidgetScreen::kScrollThumb),
+              (std::vector<DrawnAt>{{bar.x + bar.w / 2 - 6, bar.y + c.percent * (bar.h - 13) / 100}}));
+  }
+}
+
 TEST_F(SetListTest, ALayoutChangeThatMovesTheCursorUpdatesWhatMayBeChosen) {
   // Three headings in a row push the cursor's row out of the window; a layout
   // change brings it back onto song 5, which is locked.
@@ -265,12 +392,7 @@ TEST_F(SetListTest, TapsSelectRowsAndParts) {
   CSetListScreen* s = Screen();
   ASSERT_NE(s->GetSprite(CSetListScreen::Sprite_ScrollUp), nullptr);
   ASSERT_EQ(s->GetVisibleRows(), 4);
-  // Where the rows start: below the title bar with room for the up arrow.
-  CRect bar;
-  CPlayerStats::GetInstance()->m_pScreenPresenter[2]->GetBounds(&bar);
-  const i32 h8 = scenetest::SpriteHeight(8);
-  const i32 room = s->GetListY() - (bar.y + bar.h);
-  const i32 top = s->GetListY() + (room < h8 + h8 / 2 ? h8 + h8 / 2 - room : 0);
+  const i32 top = RowsTop();
   // Row 0: its heading and title (7 + 7), then the panel: icons 12 below
   // the title line, the part name, a line of score; row 1 after the panel.
   const i32 title0 = top + 7;
