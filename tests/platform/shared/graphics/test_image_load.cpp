@@ -314,7 +314,7 @@ TEST_F(ImageLoad, BmpRefusals) {
       {"width 0", patch32(good, 18, 0), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
       {"width -3", patch32(good, 18, u32(-3)), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
       {"width 65535", patch32(good, 18, 65535), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
-      {"width 4097", patch32(good, 18, 4097), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
+      {"width 4097 without its pixels", patch32(good, 18, 4097), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
       {"height 0x7FFFFFFF", patch32(good, 22, 0x7FFFFFFF), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
       {"1 bit a pixel", bmp([](BmpParams&) {}, 1), Map(RSBFormat_P16X8R8G8B8, RSBFormat_R5G6B5)},
       {"16 bits a pixel", bmp([](BmpParams& s) { s.bitCount = 16; }), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
@@ -719,7 +719,12 @@ TEST_F(ImageLoad, PngRefusals) {
       {"truncated after IHDR", afterHeader, nullptr},
       {"signature only", signatureOnly, nullptr},
       {"chunk length of 1.9 GB", hugeChunk, nullptr},
-      {"wider than 4096", fixtures::WritePng(fixtures::Pattern(4097, 1), PngParams{}), nullptr},
+      {"taller than 65535", fixtures::WritePng(fixtures::Pattern(1, 65536, 2), [] {
+         PngParams s;
+         s.colorType = 3;
+         s.palette = {0x102030, 0x405060};
+         return s;
+       }()), nullptr},
   };
   for (const auto& c : cases) {
     AssertReset();
@@ -753,6 +758,55 @@ TEST_F(ImageLoad, PngLargeRowsThroughAnInflatingStream) {
   EXPECT_TRUE(zip.GetByteSwap());  // the stream is left big-endian
   for (u32 y = 0; y < 40; ++y) {
     for (u32 x = 0; x < 300; ++x) ASSERT_EQ(P16(b, x, y), ToR5G6B5(img.At(x, y))) << x << "," << y;
+  }
+}
+
+// Images are limited by the bytes of their pixels, not by a side: a strip
+// 5000 pixels long loads from both kinds of file, either way round.
+TEST_F(ImageLoad, LongStripsLoad) {
+  const Image img = fixtures::Pattern(16, 5000);
+  for (const Fixture& f : TruecolourFixtures(img)) {
+    for (u8 transpose : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << f.name << (transpose ? " transposed" : ""));
+      LoadOptions o = Map(f.srcFormat, RSBFormat_R5G6B5);
+      o.transpose = transpose;
+      CRenderSurfaceBuffer b;
+      ASSERT_TRUE(Load(b, f.data, f.mimeKey, o));
+      EXPECT_EQ(b.GetWidth(), transpose ? 5000 : 16);
+      EXPECT_EQ(b.GetHeight(), transpose ? 16 : 5000);
+      for (const auto& at : {std::pair<u32, u32>{0, 0}, {15, 4096}, {3, 4999}}) {
+        const u32 col = transpose ? at.second : at.first;
+        const u32 row = transpose ? at.first : at.second;
+        EXPECT_EQ(P16(b, col, row), ToR5G6B5(img.At(at.first, at.second))) << at.first << "," << at.second;
+      }
+    }
+  }
+}
+
+TEST_F(ImageLoad, PixelBytesAreCapped) {
+  const struct {
+    u32 format;
+    u32 w, h;
+    bool ok;
+  } cases[] = {
+      {RSBFormat_R5G6B5, 2048, 2048, true},  // 8 MiB, the cap
+      {RSBFormat_R5G6B5, 2048, 2049, false},
+      {RSBFormat_X8R8G8B8, 8191, 256, true},
+      {RSBFormat_X8R8G8B8, 8191, 257, false},
+      {RSBFormat_P256X8R8G8B8, 2, 65535, true},  // the longest side a 16-bit size holds
+      {RSBFormat_P256X8R8G8B8, 2, 65536, false},
+  };
+  ASSERT_EQ(CRenderSurfaceBuffer::kMaxImageBytes, 8u << 20);
+  for (const auto& c : cases) {
+    for (bool transpose : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << (transpose ? " transposed" : ""));
+      if (transpose && c.format == RSBFormat_P256X8R8G8B8) continue;  // rows of 65535 bytes: too wide
+      CRenderSurfaceBuffer b;
+      b.m_format = c.format;
+      EXPECT_EQ(b.SizeForImage(c.w, c.h, transpose, 0, 0, nullptr, false), c.ok);
+      EXPECT_EQ(b.GetFirstRow() != nullptr, c.ok);
+      b.Release();
+    }
   }
 }
 
