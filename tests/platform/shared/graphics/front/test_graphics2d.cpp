@@ -1110,6 +1110,29 @@ TEST_F(Graphics2dTest, LinesGoldenIncludingOddCount) {
   }
 }
 
+// A line and then a rectangle in one frame: same formats and states, only
+// the kind of operation differs, so the cached query must not serve the
+// rectangle with the line's operation.
+TEST_F(Graphics2dTest, LineThenRectangleInOneFrame) {
+  Start(8, 6, RSBFormat_R5G6B5);
+  FillTarget(0);
+  m_g2d->BeginRendering();
+  m_g2d->SetColor(0xFFFF0000u);
+  const std::vector<i16> line = {0, 1, 6, 1};
+  m_g2d->SetVertexSource(2, G2dVertexType_Int16, 0, line.data());
+  m_g2d->DrawPrimitives(Primitive_LineList, 0, 2);
+  EXPECT_EQ(m_g2d->GetCachedBlitQuery().m_kind, static_cast<u32>(BlitKind_Line));
+  FillRects({2, 3, 5, 5});
+  EXPECT_EQ(m_g2d->GetCachedBlitQuery().m_kind, static_cast<u32>(BlitKind_FillRect));
+  m_g2d->EndRendering();
+  const u32 red = Stored(RSBFormat_R5G6B5, 0xFFFF0000u);
+  ExpectTarget([&](u32 x, u32 y) -> u32 {
+    if (y == 1 && x < 6) return red;
+    if (x >= 2 && x < 5 && y >= 3 && y < 5) return red;
+    return 0;
+  });
+}
+
 TEST_F(Graphics2dTest, LineVertexTypes) {
   Start(8, 4, RSBFormat_R5G6B5);
   const std::vector<i8> v8 = {0, 0, 4, 0};
@@ -1350,6 +1373,91 @@ TEST_F(Graphics2dShaderTest, ScaledBlitWithFlipsSwapsTheTextureCoordinates) {
       return ImagePixel(RSBFormat_X8R8G8B8, i, j);
     });
     Stop();
+  }
+}
+
+TEST_F(Graphics2dShaderTest, ScaledBlitOfASubRectangle) {
+  Start(10, 8, RSBFormat_X8R8G8B8);
+  FillTarget(0);
+  auto image = MakeImage(4, 3, RSBFormat_X8R8G8B8, [](u32 x, u32 y) { return ImagePixel(RSBFormat_X8R8G8B8, x, y); });
+  m_g2d->BeginRendering();
+  m_g2d->Translate(Fx(1), Fx(2));
+  m_g2d->Scale(Fx(2), Fx(2));
+  const CRect part{1, 1, 3, 2};  // the image's last three columns of its last two rows
+  m_g2d->Blit(image.get(), 0, &part);
+  m_g2d->EndRendering();
+  ExpectTarget([](u32 x, u32 y) -> u32 {
+    if (x < 1 || x >= 7 || y < 2 || y >= 6) return 0;
+    return ImagePixel(RSBFormat_X8R8G8B8, 1 + (x - 1) / 2, 1 + (y - 2) / 2);
+  });
+}
+
+// Movie sprites fade by drawing their keyed images at a constant alpha under
+// their scale and rotation: the keyed texels leave the target alone, the
+// others are blended with alpha 0x8000 >> 8 = 128.
+TEST_F(Graphics2dShaderTest, TransformedKeyedImageAtConstantAlpha) {
+  struct Placement {
+    const char* name;
+    i32 scale;   // 16.16, 0: none
+    i32 rotate;  // 16.16 degrees, 0: none
+    // The texel drawn at target pixel (x, y), or false where none is.
+    bool (*texel)(u32 x, u32 y, u32* tx, u32* ty);
+  };
+  // The image is 3 x 2, placed at (2, 1).
+  const Placement placements[] = {
+      {"scaled 2x", Fx(2), 0,
+       [](u32 x, u32 y, u32* tx, u32* ty) {
+         if (x < 2 || x >= 8 || y < 1 || y >= 5) return false;
+         *tx = (x - 2) / 2;
+         *ty = (y - 1) / 2;
+         return true;
+       }},
+      {"rotated 90 degrees", 0, 0x5A0000,
+       [](u32 x, u32 y, u32* tx, u32* ty) {  // image point (u, v) lands on (2 - v, 1 + u)
+         if (x >= 2 || y < 1 || y >= 4) return false;
+         *tx = y - 1;
+         *ty = 1 - x;
+         return true;
+       }},
+  };
+  for (u32 format : {RSBFormat_R5G6B5, RSBFormat_X8R8G8B8}) {
+    const bool r565 = format == RSBFormat_R5G6B5;
+    // Texel (1, 0) is the key; the others are colours whose 6-bit green is 0
+    // or 63, so that every way of widening it agrees.
+    auto source = [r565](u32 x, u32 y) -> u32 {
+      static const u32 kColours[2][3] = {{0xFFF8FC00u, 0xFFFF00FFu, 0xFF0000F8u}, {0xFFF80000u, 0xFF08FCF8u, 0xFF00FC00u}};
+      const u32 c = kColours[y][x];
+      return r565 ? Stored(RSBFormat_R5G6B5, c) : c;
+    };
+    const u32 background = r565 ? 0x07FFu : 0xFF00FCF8u;
+    for (const Placement& p : placements) {
+      SCOPED_TRACE(testing::Message() << std::hex << format << " " << p.name);
+      Start(10, 6, format);
+      FillTarget(background);
+      auto image = MakeImage(3, 2, format, source);
+      ASSERT_NE(image, nullptr);
+      m_g2d->BeginRendering();
+      m_g2d->Enable(G2dState_ColorKeyTest);
+      m_g2d->Enable(G2dState_Blend);
+      m_g2d->SetBlendFunction(G2dBlend_ConstAlphaInvConstAlphaAdd);
+      m_g2d->SetColor(0x8000, 0xFFFF, 0xFFFF, 0xFFFF);
+      m_g2d->Translate(Fx(2), Fx(1));
+      if (p.rotate != 0) m_g2d->Rotate(p.rotate);
+      if (p.scale != 0) m_g2d->Scale(p.scale, p.scale);
+      m_g2d->Blit(image.get(), 0, nullptr);
+      m_g2d->EndRendering();
+      ASSERT_NE(m_g2d->GetCompiledRecord(), nullptr);
+      ExpectTarget([&](u32 x, u32 y) -> u32 {
+        u32 tx = 0, ty = 0;
+        if (!p.texel(x, y, &tx, &ty)) return background;
+        const u32 s = source(tx, ty);
+        if ((s & (r565 ? 0xFFFFu : 0xFFFFFFu)) == (r565 ? 0xF81Fu : 0xFF00FFu)) return background;
+        return Pack(format, BlendRgb(ReadStored(format, s), ReadStored(format, background), 0x80));
+      });
+      EXPECT_EQ(RefCount(G2dShader_ColorKeyConstAlpha), 1u);
+      EXPECT_EQ(AssertGetCount(), 0u);
+      Stop();
+    }
   }
 }
 
