@@ -524,6 +524,9 @@ TEST_F(FontPixelTest, DrawTextGolden) {
   font.DrawText(u"Ai -A", -1, 1, 2, -1, -1);
   font.DrawText(u"A\u00e9", -1, 1, 8, 5, 3);  // e acute cut to its first column, both to 3 rows
   font.DrawText(u"\u20ac", -1, 20, 7, -1, -1);  // drawn one pixel left of the pen
+  // Clipped 4 pixels from x = 8: the second euro sign (pen 3, drawn from 10)
+  // keeps the two columns left of x = 12.
+  font.DrawText(u"\u20ac\u20ac", -1, 8, 7, 4, -1);
   g2d->EndRendering();
   g2d->Shutdown();
   delete g2d;
@@ -536,11 +539,11 @@ TEST_F(FontPixelTest, DrawTextGolden) {
       ".rgb..y.....cc.rgb......",
       ".rgb..y........rgb......",
       ".rgb..y........rgb......",
-      "...................uuu..",
-      ".rgb.e.............uuu..",
-      ".rgb.e.............uuu..",
-      ".rgb.e.............uuu..",
-      "...................uuu..",
+      ".......uuuuu.......uuu..",
+      ".rgb.e.uuuuu.......uuu..",
+      ".rgb.e.uuuuu.......uuu..",
+      ".rgb.e.uuuuu.......uuu..",
+      ".......uuuuu.......uuu..",
   };
   CRenderSurface* target = m_graphics->GetTargetSurface();
   for (u32 y = 0; y < kTargetHeight; ++y) {
