@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +32,7 @@
 #include "RSBFormat.h"
 #include "RasterContext.h"
 #include "ResourceIds.h"
+#include "ShaderBanks.h"
 #include "RasterSpanCall.h"
 #include "ShaderInterpreter.h"
 #include "SystemHandles.h"
@@ -1242,26 +1241,6 @@ TEST_F(Graphics2dTest, ATargetThatShrankIsNotOverrun) {
 // ---------------------------------------------------------------------------
 // Images through the rasteriser and the compiled span programs
 
-// The bytes of a compiled span program built by the project (empty when
-// the programs are not built).
-std::vector<u8> ReadRecord(const char* name) {
-#ifdef SV_SHADER_RECORD_DIR
-  std::ifstream in(std::string(SV_SHADER_RECORD_DIR) + "/" + name + ".rec", std::ios::binary);
-  return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-#else
-  (void)name;
-  return {};
-#endif
-}
-
-bigpack::Resource Entry(u32 id, u32 attribute, std::vector<u8> data) {
-  bigpack::Resource r;
-  r.id = id;
-  r.attribute = attribute;
-  r.data = std::move(data);
-  return r;
-}
-
 class Graphics2dShaderTest : public Graphics2dTest {
  protected:
   void SetUp() override {
@@ -1273,25 +1252,14 @@ class Graphics2dShaderTest : public Graphics2dTest {
     RegisterShaderResourceKind();
     m_manager = new CResourceManager_v1();
     m_app->m_pResourceManager = m_manager;
-    struct Member {
-      u32 bank;
-      u32 id;
-      const char* program;
-    };
-    const Member members[] = {
-        {0x0300026E, 0x0300025A, "span_r5g6b5_copy"},    {0x0300026E, 0x030002A6, "span_x8r8g8b8_copy"},
-        {0x0300025C, 0x030002D7, "span_r5g6b5_key"},     {0x0300025C, 0x0300027C, "span_x8r8g8b8_key"},
-        {0x0300028B, 0x03000295, "span_r5g6b5_key_alpha"}, {0x0300028B, 0x030002D0, "span_x8r8g8b8_key_alpha"},
-    };
     bigpack::Archive a;
     a.hasMetadata = true;
-    for (u32 bank : {0x0300026Eu, 0x0300025Cu, 0x0300028Bu}) {
-      a.resources.push_back(Entry(bank, MimeKey_Shader, {1, 0, 0, 'm', 'g', 'l'}));
-    }
-    for (const Member& m : members) {
-      std::vector<u8> record = ReadRecord(m.program);
-      ASSERT_EQ(record.size(), CompiledShader::kBytes) << m.program;
-      a.resources.push_back(Entry(m.id, MimeKey_OctetStream, record));
+    std::string missing;
+    ASSERT_TRUE(fixtures::AddShaderBanks(&a.resources, &missing)) << missing;
+    for (const bigpack::Resource& r : a.resources) {
+      if (r.attribute == MimeKey_OctetStream) {
+        ASSERT_EQ(r.data.size(), CompiledShader::kBytes) << std::hex << r.id;
+      }
     }
     std::vector<u8> bytes;
     std::string error;
@@ -1494,7 +1462,7 @@ TEST_F(Graphics2dShaderTest, TheSetShaderIsUsedForEveryImage) {
   Start(6, 6, RSBFormat_X8R8G8B8);
   FillTarget(0);
   CShader_MGL shader;
-  const std::vector<u8> record = ReadRecord("span_x8r8g8b8_copy");
+  const std::vector<u8> record = fixtures::ReadShaderRecord("span_x8r8g8b8_copy");
   CArrayInputStream stream;
   ASSERT_TRUE(stream.Open(record.data(), static_cast<u32>(record.size())));
   ASSERT_TRUE(shader.Load(&stream, MimeKey_OctetStream));
