@@ -1393,7 +1393,8 @@ TEST_F(Graphics2dShaderTest, TransformedKeyedImageAtConstantAlpha) {
     // Texel (1, 0) is the key; the others are colours whose 6-bit green is 0
     // or 63, so that every way of widening it agrees.
     auto source = [r565](u32 x, u32 y) -> u32 {
-      static const u32 kColours[2][3] = {{0xFFF8FC00u, 0xFFFF00FFu, 0xFF0000F8u}, {0xFFF80000u, 0xFF08FCF8u, 0xFF00FC00u}};
+      static const u32 kColours[2][3] = {{0xFFF8FC00u, 0xFFFF00FFu, 0xFF0000F8u},
+                                         {0xFFF80000u, 0xFF08FCF8u, 0xFF00FC00u}};
       const u32 c = kColours[y][x];
       return r565 ? Stored(RSBFormat_R5G6B5, c) : c;
     };
