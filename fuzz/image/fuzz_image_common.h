@@ -73,8 +73,10 @@ inline void Run(const uint8_t* data, size_t size, u32 mimeKey) {
     const bool ok = b.Create(0, 0, 0, false, (s.allocatePalette || s.givePalette) ? &palette : nullptr, &d,
                              s.pitchMode, s.pitchMode == 2 ? -1 : 0, nullptr);
     if (ok) {
-      if (b.m_width == 0 || b.m_height == 0 || b.m_width > CRenderSurfaceBuffer::kMaxImageDimension ||
-          b.m_height > CRenderSurfaceBuffer::kMaxImageDimension || b.m_pFirstRow == nullptr) {
+      const u32 bpp = b.m_format & 31;
+      const u64 rowBytes = bpp == 0 ? (b.m_width * 4u + 7) / 8 : u64(b.m_width) * bpp;
+      if (b.m_width == 0 || b.m_height == 0 || rowBytes * b.m_height > CRenderSurfaceBuffer::kMaxImageBytes ||
+          b.m_pFirstRow == nullptr) {
         std::abort();
       }
       sink = sink + Touch(b);

@@ -50,8 +50,12 @@ int main(int argc, char** argv) {
   b8.palette = Palette(256);
   ok &= Save(bmpDir + "/pal8_full_6x6.bmp", fixtures::WriteBmp(Pattern(6, 6, 256), b8));
 
+  // A strip longer than 4096 pixels: images are limited by their bytes.
+  ok &= Save(bmpDir + "/rgb24_1x4200.bmp", fixtures::WriteBmp(Pattern(1, 4200), b24));
+
   fixtures::PngParams rgb;
   ok &= Save(pngDir + "/rgb_4x3.png", fixtures::WritePng(Pattern(4, 3), rgb));
+  ok &= Save(pngDir + "/rgb_4200x1.png", fixtures::WritePng(Pattern(4200, 1), rgb));
   ok &= Save(pngDir + "/rgb_200x3.png", fixtures::WritePng(Pattern(200, 3), rgb));
   fixtures::PngParams rgba;
   rgba.colorType = 6;

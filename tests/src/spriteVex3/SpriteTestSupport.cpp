@@ -1,8 +1,10 @@
 #include "SpriteTestSupport.h"
 
 #include "BlitUtil.h"
+#include "CResourceShader.h"
 #include "ImageFixtures.h"
 #include "RSBFormat.h"
+#include "ShaderBanks.h"
 #include "TestArchive.h"
 
 namespace sgtest {
@@ -26,7 +28,7 @@ void SpriteTest::Stop() {
 }
 
 void SpriteTest::TearDown() {
-  Stop();
+  // The front gives the shader banks back before the archive goes.
   if (m_g2d) {
     m_g2d->Shutdown();
     m_g2d.reset();
@@ -35,6 +37,9 @@ void SpriteTest::TearDown() {
     m_graphics->Shutdown();
     m_graphics.reset();
   }
+  Stop();
+  if (m_shaderKindRegistered) UnregisterShaderResourceKind();
+  m_shaderKindRegistered = false;
   m_app.reset();
   CBlitUtil::DestroyInstance();
   AssertReset();
@@ -73,7 +78,19 @@ bool SpriteTest::Start(const Content& c) {
   for (const auto& [id, raw] : c.rawArchetypes) add(kArchetypeBase + id, spritedb::kArchetypeAttribute, raw);
   for (const auto& [index, bmp] : c.images) add(kImageBase + index, MimeKey_Bmp, bmp);
   a.resources.insert(a.resources.end(), c.moreResources.begin(), c.moreResources.end());
-  return StartTestArchive(m_app.get(), a, 50, 10, &m_reader, &m_element, &m_manager);
+  m_haveShaders = false;
+  if (c.withShaderBanks) {
+    std::string missing;
+    m_haveShaders = fixtures::AddShaderBanks(&a.resources, &missing);
+    if (!m_shaderKindRegistered) m_shaderKindRegistered = RegisterShaderResourceKind();
+  }
+  if (!StartTestArchive(m_app.get(), a, 50, 10, &m_reader, &m_element, &m_manager)) return false;
+  if (m_haveShaders) {
+    m_g2d->Shutdown();
+    m_graphics->Shutdown();
+    if (!m_graphics->Init(nullptr) || !m_g2d->Init()) return false;
+  }
+  return true;
 }
 
 u32 SpriteTest::Pump(u32 budget, bool* allOk) {

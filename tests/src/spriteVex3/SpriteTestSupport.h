@@ -55,13 +55,19 @@ struct Content {
   bool withDatabase = true;
   std::vector<u8> rawDatabase;  // when not empty, used instead of db
   std::vector<bigpack::Resource> moreResources;  // anything else the test needs
+  // The compiled shader banks as well, loaded by the graphics front, so that
+  // images drawn under a scale or a rotation reach the target (when the span
+  // programs are built: SpriteTest::m_haveShaders).
+  bool withShaderBanks = false;
 };
 
 class SpriteTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Builds the archive and starts the resource manager over it.
+  // Builds the archive and starts the resource manager over it; with the
+  // shader banks the graphics front and the renderer are started again, so
+  // that the front loads them from the archive as the game's does.
   bool Start(const Content& content);
   // Stops the resource manager and deletes the reader (the home first).
   void Stop();
@@ -77,6 +83,9 @@ class SpriteTest : public ::testing::Test {
   CBigFileReader* m_reader = nullptr;
   CRegistryElement* m_element = nullptr;
   CManualClock m_clock;
+  // The archive holds the shader banks with their span programs.
+  bool m_haveShaders = false;
+  bool m_shaderKindRegistered = false;
 };
 
 // A w x h 24-bit BMP.

@@ -39,7 +39,8 @@ enum : i32 {
   kFrameEmpty = 4,
   kFrameOdd = 5,
   kFrameWhite = 6,       // the white sprite alone (spritemaps)
-  kFrameCount = 7,
+  kFrameFlipV = 7,       // the vertically flipped image sprite alone
+  kFrameCount = 8,
 };
 
 // Characters.
@@ -49,6 +50,7 @@ enum : i32 {
   kCharUnder = 2,     // the same added under it
   kCharReplace = 3,   // white replaced by red at (1, 1)
   kCharImageOnly = 4, // only the plain image sprite
+  kCharFlipVOnly = 5, // only the vertically flipped image sprite (not loaded by the fixture)
 };
 
 u32 Colour(char k) {
@@ -87,9 +89,11 @@ Content RenderContent() {
       {{{kBlue10, 0, 0}, {kBlue10, -5, 4}}},                                 // 3
       {{{kHitArea, 0, 0}, {kWhite, 10, 0}}},                                 // 4
       {{{kOdd, 0, 0}}},                                                     // 5
+      {{{kImageFlipV, 0, 0}}},                                              // 6
   };
   a.frames = {
       {{{0, 1, 1}, {1, 0, 0}}}, {{{2, 0, 0}}}, {{{3, 0, 0}}}, {{{4, 0, 0}}}, {{}}, {{{5, 0, 0}}}, {{{1, 0, 0}}},
+      {{{6, 0, 0}}},
   };
   for (u16 f = 0; f < kFrameCount; ++f) {
     spritedb::Animation anim;
@@ -98,7 +102,7 @@ Content RenderContent() {
     a.animations.push_back(anim);
   }
   const std::vector<u16> allImages = {kImage, kImageFlipV, kImageFlipH, kImageTranspose};
-  a.characters = {{allImages, -1}, {allImages, 0}, {allImages, 1}, {allImages, 2}, {{kImage}, -1}};
+  a.characters = {{allImages, -1}, {allImages, 0}, {allImages, 1}, {allImages, 2}, {{kImage}, -1}, {{kImageFlipV}, -1}};
   c.archetypes[0] = a;
   return c;
 }
@@ -108,7 +112,11 @@ class RenderTest : public sgtest::SpriteTest {
   void SetUp() override {
     sgtest::SpriteTest::SetUp();
     SG_SetHooks(nullptr);
-    ASSERT_TRUE(Start(RenderContent()));
+    // Images drawn under a scale go through the rasteriser with the shader
+    // banks; without the span programs those tests are skipped.
+    Content content = RenderContent();
+    content.withShaderBanks = true;
+    ASSERT_TRUE(Start(content));
     Home()->Init();
     for (i32 ch = 0; ch <= kCharImageOnly; ++ch) Home()->QueueLoad(0, ch);
     bool ok = false;
@@ -151,6 +159,17 @@ class RenderTest : public sgtest::SpriteTest {
     target->Unlock();
     return rows;
   }
+  // The r5g6b5 value of one target pixel.
+  u16 PixelAt(u32 x, u32 y) {
+    CRenderSurface* target = m_graphics->GetTargetSurface();
+    void* bits = nullptr;
+    i32 pitch = 0;
+    u16 v = 0;
+    if (!target->Lock(&bits, &pitch, 0, nullptr)) return 0xDEAD;
+    std::memcpy(&v, static_cast<u8*>(bits) + static_cast<i64>(y) * pitch + x * 2, 2);
+    target->Unlock();
+    return v;
+  }
   // Number of pixels of the whole target that are not black.
   u32 Lit() {
     u32 n = 0;
@@ -159,6 +178,16 @@ class RenderTest : public sgtest::SpriteTest {
     }
     return n;
   }
+
+  // Queues the pair and pumps the queue until it is loaded.
+  void Load(i32 character) {
+    Home()->QueueLoad(0, character);
+    bool ok = false;
+    Pump(SG_LoadSliceMs, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Home()->IsLoaded(0, character));
+  }
+  SG_ImageHolder& Holder() { return Home()->GetTint(0)->m_holder; }
 
   void DrawFrame(SG_Presenter& p, i32 x, i32 y) {
     m_g2d->BeginRendering();
@@ -234,11 +263,95 @@ TEST_F(RenderTest, ImageHalfNotLoadedDrawsNothingForThatSprite) {
   EXPECT_EQ(Lit(), 16u);
 }
 
+TEST_F(RenderTest, TransposedHalfLoadedAfterThePlainHalf) {
+  // Only the plain image is in use, then a pair comes that also needs the
+  // transposed one: it is decoded although the tint already has an image.
+  for (i32 ch = 0; ch < kCharImageOnly; ++ch) Home()->Unload(0, ch);
+  ASSERT_NE(Holder().m_pSrcImage, nullptr);
+  ASSERT_EQ(Holder().m_pSrcImageTransposed, nullptr);
+  Load(kCharPlain);
+  EXPECT_NE(Holder().m_pSrcImageTransposed, nullptr);
+  EXPECT_EQ(Holder().m_usage, 0x17);
+  SG_Presenter p(0, kCharPlain);
+  p.PlayAnimation(kFrameTransforms);
+  p.SetPosition(2, 2);
+  DrawFrame(p, 0, 0);
+  EXPECT_EQ(Art(1, 1, 12, 5), (Rows{"............",  //
+                                    ".ycm.bgr.ry.",  //
+                                    ".rgb.mcy.gc.",  //
+                                    ".........bm.",  //
+                                    "............"}));
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+}
+
+TEST_F(RenderTest, SpritesOfOneTintAndHalfUnloadedApart) {
+  // kImage (transform 0) and kImageFlipV (transform 1) share the plain image;
+  // the character of the first goes, the second still draws from it.
+  for (i32 ch = 0; ch < kCharImageOnly; ++ch) Home()->Unload(0, ch);
+  ICRenderSurface* image = Holder().m_pSrcImage;
+  ASSERT_NE(image, nullptr);
+  Load(kCharFlipVOnly);
+  EXPECT_EQ(Holder().m_pSrcImage, image);
+  Home()->Unload(0, kCharImageOnly);
+  EXPECT_EQ(Holder().m_pSrcImage, image);
+  EXPECT_EQ(Holder().m_usage, 0x02);
+  SG_Presenter p(0, kCharFlipVOnly);
+  p.PlayAnimation(kFrameFlipV);
+  p.SetPosition(5, 5);
+  DrawFrame(p, 0, 0);
+  EXPECT_EQ(Art(4, 4, 5, 4), (Rows{".....", ".ycm.", ".rgb.", "....."}));
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+  Home()->Unload(0, kCharFlipVOnly);
+  EXPECT_EQ(Holder().m_pSrcImage, nullptr);
+  EXPECT_EQ(Holder().m_usage, 0);
+}
+
 TEST_F(RenderTest, RectangleColourIsDrawnOpaque) {
   SG_Presenter p(0, kCharPlain);
   p.PlayAnimation(kFrameOdd);
   DrawFrame(p, 1, 1);
   EXPECT_EQ(Art(0, 0, 5, 5), (Rows{".....", ".ooo.", ".ooo.", ".ooo.", "....."}));
+
+  // Under the blending a fading movie sprite sets, a rectangle blends with
+  // its colour's alpha, which is full: (c * 255) >> 8 over the black target,
+  // not half of it.
+  ClearTarget();
+  m_g2d->BeginRendering();
+  m_g2d->Enable(G2dState_Blend);
+  m_g2d->SetBlendFunction(G2dBlend_ConstAlphaInvConstAlphaAdd);
+  m_g2d->SetColor(0x8000, 0xFFFF, 0xFFFF, 0xFFFF);
+  p.Draw(1, 1);
+  m_g2d->EndRendering();
+  const u16 full = fixtures::ToR5G6B5((0x12 * 255 >> 8) << 16 | (0x34 * 255 >> 8) << 8 | (0x56 * 255 >> 8));
+  for (u32 y = 1; y < 4; ++y) {
+    for (u32 x = 1; x < 4; ++x) EXPECT_EQ(PixelAt(x, y), full) << x << "," << y;
+  }
+  EXPECT_EQ(PixelAt(4, 4), 0);
+}
+
+TEST_F(RenderTest, PresenterScaleScalesImages) {
+  if (!m_haveShaders) GTEST_SKIP() << "the span programs are not built (no ARM assembler)";
+  // The layered frame: the 3 x 2 image at (1, 1) over the white 4 x 4
+  // rectangle at (0, 0), at scale 2.
+  const struct {
+    bool enabled;  // positions and sizes scaled by the walk
+    Rows expected;
+  } cases[] = {
+      {true, {"wwwwwwww", "wwwwwwww", "wwrrggbb", "wwrrggbb", "wwyyccmm", "wwyyccmm", "wwwwwwww", "wwwwwwww"}},
+      {false, {"wwwwwwww", "wrrggbbw", "wrrggbbw", "wyyccmmw", "wyyccmmw", "wwwwwwww", "wwwwwwww", "wwwwwwww"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.enabled ? "scale enabled" : "scale not enabled");
+    ClearTarget();
+    SG_Presenter p(0, kCharPlain);
+    p.PlayAnimation(kFrameLayered);
+    p.SetScale(2000, c.enabled);
+    p.SetPosition(10, 10);
+    DrawFrame(p, 0, 0);
+    EXPECT_EQ(Art(10, 10, 8, 8), c.expected);
+    EXPECT_EQ(Lit(), 64u);
+    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+  }
 }
 
 TEST_F(RenderTest, SpritemapModes) {
@@ -354,6 +467,8 @@ TEST_F(RenderTest, HitTests) {
       {{11, 21, 1, 1}, kImage},   // both overlap: the image layer is on top
       {{10, 20, 1, 1}, kWhite},   // only the white one
       {{14, 20, 2, 2}, -1},       // touches the right edges only
+      {{8, 21, 2, 1}, -1},        // touches the left edge only
+      {{9, 21, 2, 1}, kWhite},    // covers the left column
       {{8, 18, 2, 2}, -1},        // touches the top-left corner only
       {{9, 19, 2, 2}, kWhite},
       {{0, 0, 40, 40}, kImage},

@@ -24,3 +24,8 @@ sv_test(test_sprite_presenter
   DEPS sv_sprite sv_graphics_memory sv_graphics_front sv_systems spritedb_lib bigpack_lib PNG::PNG ZLIB::ZLIB
 )
 target_include_directories(test_sprite_presenter PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support ${CMAKE_CURRENT_SOURCE_DIR}/src/spriteVex3)
+# Images drawn under a scale go through the compiled span programs.
+if(SV_HAVE_SHADER_RECORDS)
+  add_dependencies(test_sprite_presenter shader_records)
+  target_compile_definitions(test_sprite_presenter PRIVATE SV_SHADER_RECORD_DIR="${SV_SHADER_RECORD_DIR}")
+endif()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FontTestSupport.h"
+#include "ImageFixtures.h"
 #include "Movie.h"
 #include "MovieElements.h"
 #include "MovieWriter.h"
@@ -22,6 +23,7 @@ enum : u8 {
   kAnimOne = 1,   // frame 0: 100 ms
   kAnimZero = 2,  // frames 0, 1: 0 ms
   kAnimTile = 3,  // frame 2 (a 16 x 16 tile at its origin): 100 ms
+  kAnimImage = 4, // frame 3 (the 3 x 2 image at its origin): 100 ms
 };
 
 constexpr u32 kGreen565 = 0x07E0;
@@ -32,20 +34,37 @@ spritedb::Animation Anim(std::vector<std::pair<u16, u16>> frames) {
   return a;
 }
 
+// The image of sprite 0, red green magenta over yellow blue cyan: magenta is
+// the colour key, and every 6-bit green is 0 or 63.
+const u32 kImageColours[2][3] = {{0xFF0000, 0x00FF00, 0xFF00FF}, {0xFFFF00, 0x0000FF, 0x00FFFF}};
+
 sgtest::Content MovieSpriteContent() {
   sgtest::Content c;
-  c.db.rectSprites.push_back({0xFF00FF00, 16, 8, 0});   // sprite 0
-  c.db.rectSprites.push_back({0xFF00FF00, 16, 16, 0});  // sprite 1
+  fixtures::Image image;
+  image.width = 3;
+  image.height = 2;
+  for (const auto& row : kImageColours) {
+    for (u32 colour : row) image.pixels.push_back(0xFF000000u | colour);
+  }
+  c.images[0] = fixtures::WriteBmp(image, fixtures::BmpParams());
+  c.db.tints.push_back({0, -1});
+  c.db.imageSprites.push_back({0, 0, 0});               // sprite 0
+  c.db.rectSprites.push_back({0xFF00FF00, 16, 8, 0});   // sprite 1
+  c.db.rectSprites.push_back({0xFF00FF00, 16, 16, 0});  // sprite 2
   c.db.archetypeCount = 2;                              // archetype 1 has no resource
   spritedb::Archetype a;
-  a.layers.push_back({{{0, 2, 3}}});  // layer 0: sprite 0 at (2, 3)
-  a.layers.push_back({{{1, 0, 0}}});  // layer 1: sprite 1 at (0, 0)
+  a.layers.push_back({{{1, 2, 3}}});  // layer 0: sprite 1 at (2, 3)
+  a.layers.push_back({{{2, 0, 0}}});  // layer 1: sprite 2 at (0, 0)
+  a.layers.push_back({{{0, 0, 0}}});  // layer 2: the image at (0, 0)
   a.frames.push_back({{{0, 0, 0}}});
   a.frames.push_back({{{0, 1, 0}}});
   a.frames.push_back({{{1, 0, 0}}});
-  a.animations = {Anim({{0, 10}, {1, 10}}), Anim({{0, 10}}), Anim({{0, 0}, {1, 0}}), Anim({{2, 10}})};
-  a.characters.push_back({});
+  a.frames.push_back({{{2, 0, 0}}});
+  a.animations = {Anim({{0, 10}, {1, 10}}), Anim({{0, 10}}), Anim({{0, 0}, {1, 0}}), Anim({{2, 10}}), Anim({{3, 10}})};
+  a.characters.push_back({{0}, -1});
   c.archetypes[0] = a;
+  // Images drawn under a rotation or a scale go through the rasteriser.
+  c.withShaderBanks = true;
   return c;
 }
 
@@ -383,4 +402,46 @@ TEST_F(MovieSpriteTest, TiledAreaDrawsOnlyTheTilesOnTheTarget) {
     }
   }
   EXPECT_EQ(AssertGetCount(), 0u);
+}
+
+// A movie sprite fading in, turned and grown: the key's alpha 0x8000, a
+// quarter turn and a scale of 2. The image is drawn through the renderer's
+// keyed constant-alpha shader (the screens draw with the colour key on):
+// keyed texels leave the target, the others are blended with alpha 128.
+TEST_F(MovieSpriteTest, DrawnWithAlphaRotationAndScale) {
+  if (!m_haveShaders) GTEST_SKIP() << "the span programs are not built (no ARM assembler)";
+  SpriteKey k = Key(0, kAnimImage, 20, 10, 0x04 | 0x01);  // the sprite's origin on the position
+  k.alpha = 0x8000;
+  k.rotation = 0x5A0000;
+  k.scale = 0x20000;
+  LoadMovie(MovieWriter(64, 64, 5000).Sprite(255, {k}));
+  m_movie.Prepare();
+  m_movie.Seek(0);
+  ClearTarget();
+  m_g2d->BeginRendering();
+  m_g2d->Enable(G2dState_ColorKeyTest);
+  m_movie.Draw();
+  m_g2d->EndRendering();
+  // Image point (u, v) lands on (20 - 2 v, 10 + 2 u): texel (u, v) covers
+  // columns 18 - 2 v .. 19 - 2 v and rows 10 + 2 u .. 11 + 2 u.
+  auto half = [](u32 c) {
+    return ((c >> 16 & 0xFF) * 128 >> 8) << 16 | ((c >> 8 & 0xFF) * 128 >> 8) << 8 | ((c & 0xFF) * 128 >> 8);
+  };
+  u32 mismatches = 0;
+  for (u32 y = 0; y < 64; ++y) {
+    for (u32 x = 0; x < 64; ++x) {
+      u32 want = 0;
+      if (x >= 16 && x < 20 && y >= 10 && y < 16) {
+        const u32 colour = kImageColours[(19 - x) / 2][(y - 10) / 2];
+        if (colour != 0xFF00FF) want = fixtures::ToR5G6B5(half(colour));
+      }
+      if (Pixel(x, y) != want && ++mismatches <= 8) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): got 0x" << std::hex << Pixel(x, y) << ", want 0x" << want;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  // The fade's states are given back.
+  EXPECT_FALSE(m_g2d->IsEnabled(G2dState_Blend));
+  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
 }

@@ -29,3 +29,9 @@ sv_test(test_movie_sprites
 target_include_directories(test_movie_sprites PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/src/vexMovie ${CMAKE_CURRENT_SOURCE_DIR}/src/spriteVex3
   ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/graphics/front)
+# Sprites drawn under a rotation or a scale go through the compiled span
+# programs.
+if(SV_HAVE_SHADER_RECORDS)
+  add_dependencies(test_movie_sprites shader_records)
+  target_compile_definitions(test_movie_sprites PRIVATE SV_SHADER_RECORD_DIR="${SV_SHADER_RECORD_DIR}")
+endif()

@@ -34,10 +34,11 @@ class CPalette : public CClass {
   //    entries without one are opaque. A PLTE longer than 256 entries is cut
   //    to 256; an empty one is no palette.
   //  - MimeKey_RawPalette: available / 4 little-endian words, alpha forced
-  //    to 0xFF (at least one entry).
+  //    to 0xFF; fewer than four bytes load as a palette of no entries
+  //    (entries null).
   //  - any other key: assertion "FALSE".
   bool Load(CInputStream& stream, u32 mimeKey);
-  // The same from a block of bytes.
+  // The same from a block of bytes (false for a null block of non-zero size).
   bool Load(const u8* data, u32 size, u32 mimeKey);
 
   u32 GetFormat() const { return m_format; }

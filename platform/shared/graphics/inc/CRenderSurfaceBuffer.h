@@ -12,9 +12,11 @@
 // it through the image-row blit operations.
 //
 // Limits: a row never holds more than kMaxRowBytes bytes (the pitch is a
-// signed 16-bit value), and an image is at most kMaxImageDimension pixels
-// wide and high. Bad images are refused cleanly: Create returns false and
-// the buffer is left empty.
+// signed 16-bit value), an image is at most kMaxImageDimension pixels wide
+// and high (what the 16-bit sizes hold), and the pixels of a loaded image
+// take at most kMaxImageBytes bytes, so that a small damaged or hostile file
+// cannot ask for gigabytes. Bad images are refused cleanly: Create returns
+// false and the buffer is left empty.
 #include "SvTypes.h"
 
 class CInputStream;
@@ -90,7 +92,11 @@ class CRenderSurfaceBuffer {
   static constexpr i32 PitchMode_Explicit = 2;  // the given pitch (its sign gives the layout)
 
   static constexpr i32 kMaxRowBytes = 32767;
-  static constexpr u32 kMaxImageDimension = 4096;
+  static constexpr u32 kMaxImageDimension = 65535;
+  // The largest pixel buffer an image is loaded into: 8 MiB, four times a
+  // 1024 x 1024 picture of 16-bit pixels and far above anything the game
+  // shows (its largest pictures are a few hundred pixels a side).
+  static constexpr u64 kMaxImageBytes = 8u << 20;
   // Entries of the palettes the loaders build (an 8-bit index reaches 255).
   static constexpr u32 kPaletteEntries = 256;
 
@@ -147,9 +153,10 @@ class CRenderSurfaceBuffer {
 
   // Used by the loaders once the format is known: sizes the buffer for an
   // image of imageWidth x imageHeight (promoted when Flag_PowerOfTwo is set,
-  // swapped when transposed; preset sizes and pitch must agree) and gets its
-  // memory, own (zero-filled when asked) or borrowed. pitchMode and pitch are
-  // those given to Create: a bottom-up layout asked for there is kept.
+  // swapped when transposed; preset sizes and pitch must agree; the pixels
+  // within kMaxImageBytes) and gets its memory, own (zero-filled when asked)
+  // or borrowed. pitchMode and pitch are those given to Create: a bottom-up
+  // layout asked for there is kept.
   bool SizeForImage(u32 imageWidth, u32 imageHeight, bool transpose, i32 pitchMode, i16 pitch, void* pixels,
                     bool zeroFill);
 

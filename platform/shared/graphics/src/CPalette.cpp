@@ -47,6 +47,11 @@ bool CPalette::Load(CInputStream& stream, u32 mimeKey) {
 }
 
 bool CPalette::Load(const u8* data, u32 size, u32 mimeKey) {
+  // Bytes announced without a block to read them from are no palette.
+  if (data == nullptr && size != 0) {
+    Clear();
+    return false;
+  }
   CArrayInputStream stream;
   if (data != nullptr && size != 0) stream.Open(data, size);
   return Load(stream, mimeKey);
@@ -102,12 +107,14 @@ bool CPalette::LoadPng(CInputStream& in) {
 bool CPalette::LoadRaw(CInputStream& in) {
   const u32 available = in.Available();
   const u32 count = available / 4;
-  if (count == 0) return false;
-  u32* entries = new (std::nothrow) u32[count];
-  if (entries == nullptr) return false;
-  m_entries = entries;
-  m_count = count;
   m_format = RSBFormat_A8R8G8B8;
+  // Fewer than four bytes are a palette of no entries.
+  if (count != 0) {
+    u32* entries = new (std::nothrow) u32[count];
+    if (entries == nullptr) return false;
+    m_entries = entries;
+    m_count = count;
+  }
   // The words are little-endian as they stand, whatever the stream's order.
   for (u32 i = 0; i < count; ++i) {
     u8 b[4];

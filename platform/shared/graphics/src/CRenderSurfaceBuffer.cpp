@@ -182,6 +182,7 @@ bool CRenderSurfaceBuffer::SizeForImage(u32 imageWidth, u32 imageHeight, bool tr
   const u32 bytesPerPixel = m_format & 31;
   const i64 rowBytes = bytesPerPixel == 0 ? (static_cast<i64>(w) * 4 + 7) / 8 : static_cast<i64>(w) * bytesPerPixel;
   if (rowBytes <= 0 || rowBytes > kMaxRowBytes) return false;
+  if (static_cast<u64>(rowBytes) * h > kMaxImageBytes) return false;
   if (m_pitch != 0 && (m_pitch < 0 ? -static_cast<i64>(m_pitch) : m_pitch) != rowBytes) return false;
   m_pitch = static_cast<i16>(rowBytes);
 

@@ -75,8 +75,9 @@ struct PngJob {
 
 void PngWarningFn(png_structp /*png*/, png_const_charp /*message*/) {}
 
-// The largest block a decode may ask for: a row of the largest image the
-// loader accepts is 64 KiB, so anything near this is a damaged chunk length.
+// The largest block a decode may ask for: a decoded row of the widest image
+// the loader accepts is under 256 KiB, so anything near this is a damaged
+// chunk length.
 constexpr png_alloc_size_t kMaxPngAllocation = 16u << 20;
 
 // A request over the limit fails, which libpng turns into an error.

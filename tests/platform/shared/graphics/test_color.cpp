@@ -469,7 +469,8 @@ TEST(CPaletteTest, Load) {
       {"no bytes", MimeKey_PngPalette, Bytes{}, false, {}, 0},
       {"raw 10 bytes", MimeKey_RawPalette, Bytes{0x78, 0x56, 0x34, 0x12, 0x01, 0x02, 0x03, 0x00, 0xAA, 0xBB}, true,
        {0xFF345678, 0xFF030201}, 2},
-      {"raw under one entry", MimeKey_RawPalette, Bytes{1, 2, 3}, false, {}, 0},
+      {"raw under one entry: no entries", MimeKey_RawPalette, Bytes{1, 2, 3}, true, {}, 0},
+      {"raw of no bytes: no entries", MimeKey_RawPalette, Bytes{}, true, {}, 0},
   };
   for (const PaletteRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -484,7 +485,7 @@ TEST(CPaletteTest, Load) {
     }
     EXPECT_EQ(pal.m_format, static_cast<u32>(RSBFormat_A8R8G8B8));
     ASSERT_EQ(pal.m_count, row.count);
-    ASSERT_NE(pal.m_entries, nullptr);
+    ASSERT_EQ(pal.m_entries != nullptr, row.count != 0);
     for (size_t i = 0; i < row.entries.size(); ++i) EXPECT_EQ(pal.m_entries[i], row.entries[i]) << "entry " << i;
   }
 }

@@ -508,10 +508,13 @@ TEST_F(DibTest, PaletteKind) {
     AssertReset();
   }
   {
+    // Raw bytes short of one entry: a palette of no entries.
     CByteStream empty({});
     CResourcePalette r;
-    EXPECT_EQ(r.Create(0x204, &empty, MimeKey_RawPalette), 0);
-    EXPECT_EQ(r.GetObject(), nullptr);
+    EXPECT_EQ(r.Create(0x204, &empty, MimeKey_RawPalette), 3);
+    ASSERT_NE(r.GetPalette(), nullptr);
+    EXPECT_EQ(r.GetPalette()->m_count, 0u);
+    EXPECT_EQ(r.GetMemorySize(), 20u);
   }
 }
 

@@ -250,6 +250,42 @@ TEST_F(ImageLoad, BmpColorKeyMarksPaletteEntries) {
   for (u32 i = 0; i < 8; ++i) EXPECT_EQ(P32(b, i % 4, i / 4), i == 5 ? 0u : rgb.pixels[i]) << i;
 }
 
+TEST_F(ImageLoad, BmpGapBeforeThePixelsIsSkipped) {
+  // Six bytes of 0xEE between the headers (and palette) and the rows, the
+  // pixel offset field counting them.
+  auto withGap = [](Bytes bmp, u32 pixelOffset) {
+    const u32 gap = 6;
+    bmp.insert(bmp.begin() + pixelOffset, gap, 0xEE);
+    for (int i = 0; i < 4; ++i) bmp[10 + i] = static_cast<u8>((pixelOffset + gap) >> (8 * i));
+    return bmp;
+  };
+  const Image rgb = fixtures::Pattern(3, 2);
+  const Image idx = fixtures::Pattern(3, 2, 4);
+  BmpParams pal8;
+  pal8.bitCount = 8;
+  pal8.colorsUsed = 4;
+  pal8.palette = Palette(4);
+  const struct {
+    const char* name;
+    Bytes data;
+    u32 srcFormat;
+  } cases[] = {
+      {"24 bits", withGap(fixtures::WriteBmp(rgb, BmpParams{}), 54), RSBFormat_R8G8B8},
+      {"8 bits after the palette", withGap(fixtures::WriteBmp(idx, pal8), 54 + 16), RSBFormat_P256X8R8G8B8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRenderSurfaceBuffer b;
+    ASSERT_TRUE(Load(b, c.data, MimeKey_Bmp, Map(c.srcFormat, RSBFormat_X8R8G8B8)));
+    for (u32 y = 0; y < 2; ++y) {
+      for (u32 x = 0; x < 3; ++x) {
+        const u32 want = c.srcFormat == RSBFormat_R8G8B8 ? rgb.At(x, y) : 0xFF000000u | pal8.palette[idx.At(x, y)];
+        EXPECT_EQ(P32(b, x, y), want) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(ImageLoad, BmpFromAnInflatingStream) {
   const Image img = fixtures::Pattern(33, 17);
   const Bytes bmp = fixtures::WriteBmp(img, BmpParams{});
@@ -314,7 +350,7 @@ TEST_F(ImageLoad, BmpRefusals) {
       {"width 0", patch32(good, 18, 0), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
       {"width -3", patch32(good, 18, u32(-3)), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
       {"width 65535", patch32(good, 18, 65535), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
-      {"width 4097", patch32(good, 18, 4097), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
+      {"width 4097 without its pixels", patch32(good, 18, 4097), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
       {"height 0x7FFFFFFF", patch32(good, 22, 0x7FFFFFFF), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
       {"1 bit a pixel", bmp([](BmpParams&) {}, 1), Map(RSBFormat_P16X8R8G8B8, RSBFormat_R5G6B5)},
       {"16 bits a pixel", bmp([](BmpParams& s) { s.bitCount = 16; }), Map(RSBFormat_R8G8B8, RSBFormat_R5G6B5)},
@@ -462,6 +498,29 @@ TEST_F(ImageLoad, BottomUpBuffersKeepImageRowsInPlace) {
       }
       EXPECT_TRUE(b.Release());
     }
+  }
+}
+
+// Pitch mode 1 over the caller's memory: the pointer given is row 0 and the
+// rows run towards lower addresses (the memory holds the image bottom-up).
+TEST_F(ImageLoad, BorrowedBottomUpMemory) {
+  const Image img = fixtures::Pattern(5, 3);
+  for (const Fixture& f : TruecolourFixtures(img)) {
+    SCOPED_TRACE(f.name);
+    std::vector<u32> memory(5 * 3, 0x5A5A5A5A);
+    u8* const lastRow = reinterpret_cast<u8*>(memory.data() + 5 * 2);
+    CArrayInputStream in;
+    in.Open(f.data.data(), static_cast<u32>(f.data.size()));
+    const ImageSourceDesc d = MakeSource(&in, f.mimeKey, Map(f.srcFormat, RSBFormat_X8R8G8B8));
+    CRenderSurfaceBuffer b;
+    ASSERT_TRUE(b.Create(0, 0, 0, false, nullptr, &d, CRenderSurfaceBuffer::PitchMode_Negative, 0, lastRow));
+    EXPECT_EQ(b.GetPitch(), -20);
+    EXPECT_EQ(b.GetFirstRow(), lastRow);
+    EXPECT_EQ(b.GetFlags(), CRenderSurfaceBuffer::Flag_Borrowed);
+    for (u32 y = 0; y < 3; ++y) {
+      for (u32 x = 0; x < 5; ++x) EXPECT_EQ(memory[(2 - y) * 5 + x], img.At(x, y)) << x << "," << y;
+    }
+    EXPECT_FALSE(b.Release());  // nothing of its own to free
   }
 }
 
@@ -645,6 +704,56 @@ TEST_F(ImageLoad, PngPaletteTransparency) {
   EXPECT_TRUE(IsEmpty(b));
 }
 
+// A descriptor key that is one of the palette's colours makes that entry
+// transparent beside the tRNS ones; the key stays the descriptor's (tRNS
+// does not replace it) and becomes magenta for the rows.
+TEST_F(ImageLoad, PngPaletteColourEqualToTheKey) {
+  const Image img = fixtures::Pattern(4, 4, 3);
+  PngParams params;
+  params.colorType = 3;
+  params.palette = {0x112233, 0x445566, 0x778899};
+  params.trnsAlpha = {0, 255};
+  const Bytes png = fixtures::WritePng(img, params);
+  const struct {
+    u32 dst;
+    u32 opaque;       // entry 1 (0x445566) as a pixel
+    u32 transparent;  // what a transparent pixel holds: the cleared key colour, or 0 where nothing clears
+  } cases[] = {
+      {RSBFormat_P256X8R8G8B8, 1, 0},
+      {RSBFormat_R5G6B5, ToR5G6B5(0x445566), 0xF81F},
+      {RSBFormat_A1R5G5B5, 0x8000 | 8 << 10 | 10 << 5 | 12, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "destination 0x" << std::hex << c.dst);
+    AssertReset();
+    u32* pal = nullptr;
+    LoadOptions o = Map(RSBFormat_P256X8R8G8B8, c.dst);
+    o.useColorKey = 1;
+    o.colorKey = 0xAB778899;  // only the low 24 bits count
+    o.palette = &pal;
+    CRenderSurfaceBuffer b;
+    ASSERT_TRUE(Load(b, png, MimeKey_Png, o));
+    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+    if (c.dst == RSBFormat_P256X8R8G8B8) {
+      ASSERT_NE(pal, nullptr);
+      EXPECT_EQ(pal[0], 0x00FF00FFu);  // tRNS alpha 0
+      EXPECT_EQ(pal[1], 0xFF445566u);
+      EXPECT_EQ(pal[2], 0x00FF00FFu);  // the key's colour
+    }
+    for (u32 y = 0; y < 4; ++y) {
+      for (u32 x = 0; x < 4; ++x) {
+        const u32 i = img.At(x, y);
+        if (c.dst == RSBFormat_P256X8R8G8B8) {
+          EXPECT_EQ(*b.GetPixel(x, y), i) << x << "," << y;
+        } else {
+          EXPECT_EQ(P16(b, x, y), i == 1 ? c.opaque : c.transparent) << x << "," << y;
+        }
+      }
+    }
+    std::free(pal);
+  }
+}
+
 TEST_F(ImageLoad, PngBadSignatureAllocatesNothing) {
   Bytes png = fixtures::WritePng(fixtures::Pattern(4, 4, 2), [] {
     PngParams s;
@@ -719,7 +828,12 @@ TEST_F(ImageLoad, PngRefusals) {
       {"truncated after IHDR", afterHeader, nullptr},
       {"signature only", signatureOnly, nullptr},
       {"chunk length of 1.9 GB", hugeChunk, nullptr},
-      {"wider than 4096", fixtures::WritePng(fixtures::Pattern(4097, 1), PngParams{}), nullptr},
+      {"taller than 65535", fixtures::WritePng(fixtures::Pattern(1, 65536, 2), [] {
+         PngParams s;
+         s.colorType = 3;
+         s.palette = {0x102030, 0x405060};
+         return s;
+       }()), nullptr},
   };
   for (const auto& c : cases) {
     AssertReset();
@@ -753,6 +867,55 @@ TEST_F(ImageLoad, PngLargeRowsThroughAnInflatingStream) {
   EXPECT_TRUE(zip.GetByteSwap());  // the stream is left big-endian
   for (u32 y = 0; y < 40; ++y) {
     for (u32 x = 0; x < 300; ++x) ASSERT_EQ(P16(b, x, y), ToR5G6B5(img.At(x, y))) << x << "," << y;
+  }
+}
+
+// Images are limited by the bytes of their pixels, not by a side: a strip
+// 5000 pixels long loads from both kinds of file, either way round.
+TEST_F(ImageLoad, LongStripsLoad) {
+  const Image img = fixtures::Pattern(16, 5000);
+  for (const Fixture& f : TruecolourFixtures(img)) {
+    for (u8 transpose : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << f.name << (transpose ? " transposed" : ""));
+      LoadOptions o = Map(f.srcFormat, RSBFormat_R5G6B5);
+      o.transpose = transpose;
+      CRenderSurfaceBuffer b;
+      ASSERT_TRUE(Load(b, f.data, f.mimeKey, o));
+      EXPECT_EQ(b.GetWidth(), transpose ? 5000 : 16);
+      EXPECT_EQ(b.GetHeight(), transpose ? 16 : 5000);
+      for (const auto& at : {std::pair<u32, u32>{0, 0}, {15, 4096}, {3, 4999}}) {
+        const u32 col = transpose ? at.second : at.first;
+        const u32 row = transpose ? at.first : at.second;
+        EXPECT_EQ(P16(b, col, row), ToR5G6B5(img.At(at.first, at.second))) << at.first << "," << at.second;
+      }
+    }
+  }
+}
+
+TEST_F(ImageLoad, PixelBytesAreCapped) {
+  const struct {
+    u32 format;
+    u32 w, h;
+    bool ok;
+  } cases[] = {
+      {RSBFormat_R5G6B5, 2048, 2048, true},  // 8 MiB, the cap
+      {RSBFormat_R5G6B5, 2048, 2049, false},
+      {RSBFormat_X8R8G8B8, 8191, 256, true},
+      {RSBFormat_X8R8G8B8, 8191, 257, false},
+      {RSBFormat_P256X8R8G8B8, 2, 65535, true},  // the longest side a 16-bit size holds
+      {RSBFormat_P256X8R8G8B8, 2, 65536, false},
+  };
+  ASSERT_EQ(CRenderSurfaceBuffer::kMaxImageBytes, 8u << 20);
+  for (const auto& c : cases) {
+    for (bool transpose : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << (transpose ? " transposed" : ""));
+      if (transpose && c.format == RSBFormat_P256X8R8G8B8) continue;  // rows of 65535 bytes: too wide
+      CRenderSurfaceBuffer b;
+      b.m_format = c.format;
+      EXPECT_EQ(b.SizeForImage(c.w, c.h, transpose, 0, 0, nullptr, false), c.ok);
+      EXPECT_EQ(b.GetFirstRow() != nullptr, c.ok);
+      b.Release();
+    }
   }
 }
 

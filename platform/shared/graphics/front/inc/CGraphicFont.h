@@ -93,6 +93,9 @@ class CGraphicFont : public CFont {
 
  private:
   void FreeMetrics();
+  // The advance of c and, for a character with a glyph, its record (NULL
+  // for a control character). False for a character in neither table.
+  bool FindAdvance(char16_t c, i32* advance, const CGraphicFontChar** glyph) const;
   i32 CharCount() const;
   i32 ControlCharCount() const;
   i32 Spacing() const { return m_pHeaderData != nullptr ? m_pHeaderData->m_spacing : 0; }

@@ -186,10 +186,22 @@ const CGraphicFontControlChar* CGraphicFont::FindControlChar(char16_t c) const {
   return nullptr;
 }
 
+bool CGraphicFont::FindAdvance(char16_t c, i32* advance, const CGraphicFontChar** glyph) const {
+  *glyph = nullptr;
+  if (const CGraphicFontControlChar* control = FindControlChar(c)) {
+    *advance = control->m_advance;
+    return true;
+  }
+  *glyph = FindChar(c);
+  *advance = *glyph != nullptr ? (*glyph)->m_advance : 0;
+  return *glyph != nullptr;
+}
+
 i32 CGraphicFont::GetCharAdvance(char16_t c) const {
-  if (const CGraphicFontControlChar* control = FindControlChar(c)) return control->m_advance;
-  if (const CGraphicFontChar* ch = FindChar(c)) return ch->m_advance;
-  return 0;
+  i32 advance = 0;
+  const CGraphicFontChar* glyph = nullptr;
+  FindAdvance(c, &advance, &glyph);
+  return advance;
 }
 
 i32 CGraphicFont::MeasureText(const char16_t* pwszText, i32 length, i32 limit, i32* count) const {
@@ -200,15 +212,25 @@ i32 CGraphicFont::MeasureText(const char16_t* pwszText, i32 length, i32 limit, i
   const i64 spacing = Spacing();
   i64 pen = 0;
   i32 n = 0;
+  bool moved = false;
   for (i32 i = 0; length < 0 ? pwszText[i] != 0 : i < length; ++i) {
-    const i64 a = GetCharAdvance(pwszText[i]);
+    i32 advance = 0;
+    const CGraphicFontChar* glyph = nullptr;
+    // A character the font lacks is drawn as nothing and does not move the
+    // pen, so it takes no room either.
+    if (!FindAdvance(pwszText[i], &advance, &glyph)) {
+      ++n;
+      continue;
+    }
+    const i64 a = advance;
     const i64 step = a + spacing;
     if (limit >= 0 && (a > step ? a : step) > limit - pen) break;
     pen += step;
     ++n;
+    moved = true;
   }
   // The spacing after the last character is not part of the text's width.
-  if (n >= 1) pen -= spacing;
+  if (moved) pen -= spacing;
   if (count != nullptr) *count = n;
   if (pen > 0x7FFFFFFF) return 0x7FFFFFFF;
   if (pen < -0x7FFFFFFF) return -0x7FFFFFFF;
@@ -226,13 +248,13 @@ void CGraphicFont::DrawText(const char16_t* pwszText, i32 length, i32 x, i32 y, 
   const i64 spacing = Spacing();
   i64 pen = 0;
   for (i32 i = 0; length < 0 ? pwszText[i] != 0 : i < length; ++i) {
-    const char16_t c = pwszText[i];
-    if (const CGraphicFontControlChar* control = FindControlChar(c)) {
-      pen += spacing + control->m_advance;
+    i32 advance = 0;
+    const CGraphicFontChar* ch = nullptr;
+    if (!FindAdvance(pwszText[i], &advance, &ch)) continue;  // not in the font: nothing drawn, the pen stays
+    if (ch == nullptr) {  // a control character only moves the pen
+      pen += spacing + advance;
       continue;
     }
-    const CGraphicFontChar* ch = FindChar(c);
-    if (ch == nullptr) continue;  // not in the font: nothing drawn, the pen stays
     i64 w = ch->m_width;
     i64 h = ch->m_height;
     if (clipWidth >= 0) {

@@ -179,7 +179,12 @@ TEST_F(FontTest, MeasureTextTable) {
       {"limit 8: both fit", &font, u"Ai", -1, 8, 7, 2},
       {"length cuts the text", &font, u"AiA", 2, -1, 7, 2},
       {"length 0", &font, u"AiA", 0, -1, 0, 0},
-      {"unknown character counts its spacing", &font, u"A?A", -1, -1, 8, 3},
+      // A character the font lacks is drawn as nothing and leaves the pen
+      // where it was, so it takes no room: "A?A" is as wide as "AA".
+      {"unknown character takes no room", &font, u"A?A", -1, -1, 7, 3},
+      {"unknown character last", &font, u"A?", -1, -1, 3, 2},
+      {"unknown character alone", &font, u"?", -1, -1, 0, 1},
+      {"unknown character: limit 8 holds A?A", &font, u"A?A", -1, 8, 7, 3},
       {"negative spacing overlaps", &tight, u"AA", -1, -1, 5, 2},
       {"negative spacing: the advance must fit", &tight, u"AA", -1, 4, 3, 1},
       {"negative spacing: limit 5", &tight, u"AA", -1, 5, 5, 2},
@@ -268,8 +273,8 @@ TEST_F(FontTest, NegativeCountsMeanNoRecords) {
   EXPECT_EQ(font.FindChar(u'A'), nullptr);
   EXPECT_EQ(font.FindControlChar(u' '), nullptr);
   i32 count = 0;
-  // Unknown characters: only the spacing, less the trailing one.
-  EXPECT_EQ(font.MeasureText(u"AA", -1, -1, &count), 1);
+  // Characters the font lacks take no room.
+  EXPECT_EQ(font.MeasureText(u"AA", -1, -1, &count), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
 }
@@ -519,6 +524,9 @@ TEST_F(FontPixelTest, DrawTextGolden) {
   font.DrawText(u"Ai -A", -1, 1, 2, -1, -1);
   font.DrawText(u"A\u00e9", -1, 1, 8, 5, 3);  // e acute cut to its first column, both to 3 rows
   font.DrawText(u"\u20ac", -1, 20, 7, -1, -1);  // drawn one pixel left of the pen
+  // Clipped 4 pixels from x = 8: the second euro sign (pen 3, drawn from 10)
+  // keeps the two columns left of x = 12.
+  font.DrawText(u"\u20ac\u20ac", -1, 8, 7, 4, -1);
   g2d->EndRendering();
   g2d->Shutdown();
   delete g2d;
@@ -531,11 +539,11 @@ TEST_F(FontPixelTest, DrawTextGolden) {
       ".rgb..y.....cc.rgb......",
       ".rgb..y........rgb......",
       ".rgb..y........rgb......",
-      "...................uuu..",
-      ".rgb.e.............uuu..",
-      ".rgb.e.............uuu..",
-      ".rgb.e.............uuu..",
-      "...................uuu..",
+      ".......uuuuu.......uuu..",
+      ".rgb.e.uuuuu.......uuu..",
+      ".rgb.e.uuuuu.......uuu..",
+      ".rgb.e.uuuuu.......uuu..",
+      ".......uuuuu.......uuu..",
   };
   CRenderSurface* target = m_graphics->GetTargetSurface();
   for (u32 y = 0; y < kTargetHeight; ++y) {

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +32,7 @@
 #include "RSBFormat.h"
 #include "RasterContext.h"
 #include "ResourceIds.h"
+#include "ShaderBanks.h"
 #include "RasterSpanCall.h"
 #include "ShaderInterpreter.h"
 #include "SystemHandles.h"
@@ -1110,6 +1109,29 @@ TEST_F(Graphics2dTest, LinesGoldenIncludingOddCount) {
   }
 }
 
+// A line and then a rectangle in one frame: same formats and states, only
+// the kind of operation differs, so the cached query must not serve the
+// rectangle with the line's operation.
+TEST_F(Graphics2dTest, LineThenRectangleInOneFrame) {
+  Start(8, 6, RSBFormat_R5G6B5);
+  FillTarget(0);
+  m_g2d->BeginRendering();
+  m_g2d->SetColor(0xFFFF0000u);
+  const std::vector<i16> line = {0, 1, 6, 1};
+  m_g2d->SetVertexSource(2, G2dVertexType_Int16, 0, line.data());
+  m_g2d->DrawPrimitives(Primitive_LineList, 0, 2);
+  EXPECT_EQ(m_g2d->GetCachedBlitQuery().m_kind, static_cast<u32>(BlitKind_Line));
+  FillRects({2, 3, 5, 5});
+  EXPECT_EQ(m_g2d->GetCachedBlitQuery().m_kind, static_cast<u32>(BlitKind_FillRect));
+  m_g2d->EndRendering();
+  const u32 red = Stored(RSBFormat_R5G6B5, 0xFFFF0000u);
+  ExpectTarget([&](u32 x, u32 y) -> u32 {
+    if (y == 1 && x < 6) return red;
+    if (x >= 2 && x < 5 && y >= 3 && y < 5) return red;
+    return 0;
+  });
+}
+
 TEST_F(Graphics2dTest, LineVertexTypes) {
   Start(8, 4, RSBFormat_R5G6B5);
   const std::vector<i8> v8 = {0, 0, 4, 0};
@@ -1219,26 +1241,6 @@ TEST_F(Graphics2dTest, ATargetThatShrankIsNotOverrun) {
 // ---------------------------------------------------------------------------
 // Images through the rasteriser and the compiled span programs
 
-// The bytes of a compiled span program built by the project (empty when
-// the programs are not built).
-std::vector<u8> ReadRecord(const char* name) {
-#ifdef SV_SHADER_RECORD_DIR
-  std::ifstream in(std::string(SV_SHADER_RECORD_DIR) + "/" + name + ".rec", std::ios::binary);
-  return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-#else
-  (void)name;
-  return {};
-#endif
-}
-
-bigpack::Resource Entry(u32 id, u32 attribute, std::vector<u8> data) {
-  bigpack::Resource r;
-  r.id = id;
-  r.attribute = attribute;
-  r.data = std::move(data);
-  return r;
-}
-
 class Graphics2dShaderTest : public Graphics2dTest {
  protected:
   void SetUp() override {
@@ -1250,25 +1252,14 @@ class Graphics2dShaderTest : public Graphics2dTest {
     RegisterShaderResourceKind();
     m_manager = new CResourceManager_v1();
     m_app->m_pResourceManager = m_manager;
-    struct Member {
-      u32 bank;
-      u32 id;
-      const char* program;
-    };
-    const Member members[] = {
-        {0x0300026E, 0x0300025A, "span_r5g6b5_copy"},    {0x0300026E, 0x030002A6, "span_x8r8g8b8_copy"},
-        {0x0300025C, 0x030002D7, "span_r5g6b5_key"},     {0x0300025C, 0x0300027C, "span_x8r8g8b8_key"},
-        {0x0300028B, 0x03000295, "span_r5g6b5_key_alpha"}, {0x0300028B, 0x030002D0, "span_x8r8g8b8_key_alpha"},
-    };
     bigpack::Archive a;
     a.hasMetadata = true;
-    for (u32 bank : {0x0300026Eu, 0x0300025Cu, 0x0300028Bu}) {
-      a.resources.push_back(Entry(bank, MimeKey_Shader, {1, 0, 0, 'm', 'g', 'l'}));
-    }
-    for (const Member& m : members) {
-      std::vector<u8> record = ReadRecord(m.program);
-      ASSERT_EQ(record.size(), CompiledShader::kBytes) << m.program;
-      a.resources.push_back(Entry(m.id, MimeKey_OctetStream, record));
+    std::string missing;
+    ASSERT_TRUE(fixtures::AddShaderBanks(&a.resources, &missing)) << missing;
+    for (const bigpack::Resource& r : a.resources) {
+      if (r.attribute == MimeKey_OctetStream) {
+        ASSERT_EQ(r.data.size(), CompiledShader::kBytes) << std::hex << r.id;
+      }
     }
     std::vector<u8> bytes;
     std::string error;
@@ -1353,6 +1344,92 @@ TEST_F(Graphics2dShaderTest, ScaledBlitWithFlipsSwapsTheTextureCoordinates) {
   }
 }
 
+TEST_F(Graphics2dShaderTest, ScaledBlitOfASubRectangle) {
+  Start(10, 8, RSBFormat_X8R8G8B8);
+  FillTarget(0);
+  auto image = MakeImage(4, 3, RSBFormat_X8R8G8B8, [](u32 x, u32 y) { return ImagePixel(RSBFormat_X8R8G8B8, x, y); });
+  m_g2d->BeginRendering();
+  m_g2d->Translate(Fx(1), Fx(2));
+  m_g2d->Scale(Fx(2), Fx(2));
+  const CRect part{1, 1, 3, 2};  // the image's last three columns of its last two rows
+  m_g2d->Blit(image.get(), 0, &part);
+  m_g2d->EndRendering();
+  ExpectTarget([](u32 x, u32 y) -> u32 {
+    if (x < 1 || x >= 7 || y < 2 || y >= 6) return 0;
+    return ImagePixel(RSBFormat_X8R8G8B8, 1 + (x - 1) / 2, 1 + (y - 2) / 2);
+  });
+}
+
+// Movie sprites fade by drawing their keyed images at a constant alpha under
+// their scale and rotation: the keyed texels leave the target alone, the
+// others are blended with alpha 0x8000 >> 8 = 128.
+TEST_F(Graphics2dShaderTest, TransformedKeyedImageAtConstantAlpha) {
+  struct Placement {
+    const char* name;
+    i32 scale;   // 16.16, 0: none
+    i32 rotate;  // 16.16 degrees, 0: none
+    // The texel drawn at target pixel (x, y), or false where none is.
+    bool (*texel)(u32 x, u32 y, u32* tx, u32* ty);
+  };
+  // The image is 3 x 2, placed at (2, 1).
+  const Placement placements[] = {
+      {"scaled 2x", Fx(2), 0,
+       [](u32 x, u32 y, u32* tx, u32* ty) {
+         if (x < 2 || x >= 8 || y < 1 || y >= 5) return false;
+         *tx = (x - 2) / 2;
+         *ty = (y - 1) / 2;
+         return true;
+       }},
+      {"rotated 90 degrees", 0, 0x5A0000,
+       [](u32 x, u32 y, u32* tx, u32* ty) {  // image point (u, v) lands on (2 - v, 1 + u)
+         if (x >= 2 || y < 1 || y >= 4) return false;
+         *tx = y - 1;
+         *ty = 1 - x;
+         return true;
+       }},
+  };
+  for (u32 format : {RSBFormat_R5G6B5, RSBFormat_X8R8G8B8}) {
+    const bool r565 = format == RSBFormat_R5G6B5;
+    // Texel (1, 0) is the key; the others are colours whose 6-bit green is 0
+    // or 63, so that every way of widening it agrees.
+    auto source = [r565](u32 x, u32 y) -> u32 {
+      static const u32 kColours[2][3] = {{0xFFF8FC00u, 0xFFFF00FFu, 0xFF0000F8u},
+                                         {0xFFF80000u, 0xFF08FCF8u, 0xFF00FC00u}};
+      const u32 c = kColours[y][x];
+      return r565 ? Stored(RSBFormat_R5G6B5, c) : c;
+    };
+    const u32 background = r565 ? 0x07FFu : 0xFF00FCF8u;
+    for (const Placement& p : placements) {
+      SCOPED_TRACE(testing::Message() << std::hex << format << " " << p.name);
+      Start(10, 6, format);
+      FillTarget(background);
+      auto image = MakeImage(3, 2, format, source);
+      ASSERT_NE(image, nullptr);
+      m_g2d->BeginRendering();
+      m_g2d->Enable(G2dState_ColorKeyTest);
+      m_g2d->Enable(G2dState_Blend);
+      m_g2d->SetBlendFunction(G2dBlend_ConstAlphaInvConstAlphaAdd);
+      m_g2d->SetColor(0x8000, 0xFFFF, 0xFFFF, 0xFFFF);
+      m_g2d->Translate(Fx(2), Fx(1));
+      if (p.rotate != 0) m_g2d->Rotate(p.rotate);
+      if (p.scale != 0) m_g2d->Scale(p.scale, p.scale);
+      m_g2d->Blit(image.get(), 0, nullptr);
+      m_g2d->EndRendering();
+      ASSERT_NE(m_g2d->GetCompiledRecord(), nullptr);
+      ExpectTarget([&](u32 x, u32 y) -> u32 {
+        u32 tx = 0, ty = 0;
+        if (!p.texel(x, y, &tx, &ty)) return background;
+        const u32 s = source(tx, ty);
+        if ((s & (r565 ? 0xFFFFu : 0xFFFFFFu)) == (r565 ? 0xF81Fu : 0xFF00FFu)) return background;
+        return Pack(format, BlendRgb(ReadStored(format, s), ReadStored(format, background), 0x80));
+      });
+      EXPECT_EQ(RefCount(G2dShader_ColorKeyConstAlpha), 1u);
+      EXPECT_EQ(AssertGetCount(), 0u);
+      Stop();
+    }
+  }
+}
+
 TEST_F(Graphics2dShaderTest, ColourKeyedRotatedBlitAndTheChosenShader) {
   Start(8, 8, RSBFormat_R5G6B5);
   FillTarget(0x0001);
@@ -1386,7 +1463,7 @@ TEST_F(Graphics2dShaderTest, TheSetShaderIsUsedForEveryImage) {
   Start(6, 6, RSBFormat_X8R8G8B8);
   FillTarget(0);
   CShader_MGL shader;
-  const std::vector<u8> record = ReadRecord("span_x8r8g8b8_copy");
+  const std::vector<u8> record = fixtures::ReadShaderRecord("span_x8r8g8b8_copy");
   CArrayInputStream stream;
   ASSERT_TRUE(stream.Open(record.data(), static_cast<u32>(record.size())));
   ASSERT_TRUE(shader.Load(&stream, MimeKey_OctetStream));

@@ -16,6 +16,7 @@ sv_test(test_graphics2d
     platform/shared/graphics/front/test_graphics2d.cpp
   DEPS sv_graphics_memory sv_graphics_front sv_raster sv_systems bigpack_lib
 )
+target_include_directories(test_graphics2d PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 if(SV_HAVE_SHADER_RECORDS)
   add_dependencies(test_graphics2d shader_records)
   target_compile_definitions(test_graphics2d PRIVATE SV_SHADER_RECORD_DIR="${SV_SHADER_RECORD_DIR}")
