@@ -23,6 +23,7 @@
 #include "CWNet.h"
 #include "CWUtil.h"
 #include "Debug.h"
+#include "FailingAllocation.h"
 #include "ICSocket.h"
 #include "LoopbackServer.h"
 #include "ScriptServer.h"
@@ -548,6 +549,29 @@ TEST_F(NetTest, HttpHeadLongerThanTheReceiveBufferFails) {
   server->Join();
   EXPECT_EQ(Net().GetResult(), 5);
   EXPECT_EQ(Net().GetReply(), nullptr);
+}
+
+// A body of 50,000 one-byte chunks: however many of them a receive brings,
+// they are read in one pass whose stack does not grow with them (the
+// request runs on a small stack), and gathered into one block that grows by
+// doubling rather than a block per chunk.
+TEST_F(NetTest, HttpManyTinyChunksAreGatheredIntoOneReply) {
+  std::string payload(50000 - 6, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>('a' + i % 26);
+  const std::string msg = ReplyMessage('S', payload);
+  std::string body;
+  for (char c : msg) body += std::string("1\r\n") + c + "\r\n";
+  auto server = HttpServer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + body + "0\r\n\r\n"});
+  ASSERT_EQ(SendRequest(server->Url(), 'S', {1}), 0);
+  ResetNothrowNewCount();
+  bool finished = false;
+  ASSERT_TRUE(RunOnStackOf(256 * 1024, [&] { finished = Finish(20000); }));
+  ASSERT_TRUE(finished);
+  server->Join();
+  EXPECT_LE(GetNothrowNewCount(), 40u);
+  EXPECT_EQ(Net().GetResult(), 0);
+  ASSERT_EQ(Net().GetReplyLength(), msg.size());
+  EXPECT_TRUE(ToString(Net().GetReply(), Net().GetReplyLength()) == msg);
 }
 
 TEST_F(NetTest, HttpKeepConnectionLeavesTheSocketOpen) {

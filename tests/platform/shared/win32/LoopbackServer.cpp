@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,23 @@
 #include <thread>
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool RunOnStackOf(size_t stackBytes, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread;
+  bool made = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
+              pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                    (*static_cast<const std::function<void()>*>(p))();
+                    return nullptr;
+                  },
+                  const_cast<std::function<void()>*>(&work)) == 0;
+  pthread_attr_destroy(&attr);
+  if (made) pthread_join(thread, nullptr);
+  return made;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 // themselves can use the Winsock names of HostWinsock.h. Every wait is
 // bounded by the milliseconds given; nothing leaves the loopback interface.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@
 
 // Sleeps for ms milliseconds of real time.
 void SleepMs(int ms);
+
+// Runs work on a thread of its own with a stack of stackBytes and waits for
+// it: work whose stack grows with its input overflows there. False when no
+// such thread could be made.
+bool RunOnStackOf(size_t stackBytes, const std::function<void()>& work);
 
 class LoopbackServer {
  public:
