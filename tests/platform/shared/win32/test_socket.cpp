@@ -238,6 +238,27 @@ TEST_F(SocketTest, TimeOutOf250msEndsOnTheFifthTickOf50ms) {
   EXPECT_EQ(Held(), 0u);
 }
 
+TEST_F(SocketTest, ARequestOverIsNotTimedOutBeforeItFinishes) {
+  CSocket_Win32 s;
+  int conn = ConnectTo(&s, m_server);
+  ASSERT_GE(conn, 0);
+  ASSERT_TRUE(ConnSendAll(conn, "abc", 3, 2000));
+  char buffer[100];
+  ASSERT_EQ(s.Recv(buffer, sizeof(buffer), 250), ICSocket::RESULT_OK);
+  for (int i = 0; i < 2000 && s.GetState() == CSocket_Win32::STATE_RECEIVING; ++i) {
+    s.Tick(0);
+    SleepMs(1);
+  }
+  ASSERT_EQ(s.GetState(), CSocket_Win32::STATE_FINISH);
+  // The bytes are in; the finishing tick comes after the time-out.
+  TickClock(&s, 300);
+  EXPECT_FALSE(s.IsBusy());
+  EXPECT_EQ(s.GetResult(), ICSocket::RESULT_OK);
+  EXPECT_EQ(std::string(buffer, s.BytesDone()), "abc");
+  EXPECT_EQ(Held(), 1u);
+  SendAndCheck(&s, conn, "kept");
+}
+
 TEST_F(SocketTest, TimeOutOfZeroNeverRunsOut) {
   std::unique_ptr<ICSocket> s(CreateSocket());
   int conn = ConnectTo(s.get(), m_server);
