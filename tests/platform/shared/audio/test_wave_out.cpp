@@ -496,27 +496,28 @@ TEST_F(WinMobileFixture, VibrationStopsTheVibratorOnce) {
   EXPECT_EQ(HostGetVibrator().stops, 3u);
 }
 
-TEST_F(WinMobileFixture, RefusedWriteClosesFromTheNextTick) {
+TEST_F(WinMobileFixture, RefusedWriteIsClosedAndReopenedByTheNextTick) {
   player->SetSoundEnabled(true);
   // Refused while opening (on the UI thread).
   HostWaveOutFailWrites(1);
   player->Tick(50);
   EXPECT_TRUE(player->IsOutputOpen());
-  player->Tick(50);
-  EXPECT_FALSE(player->IsOutputOpen());
-  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
+  const HWAVEOUT refused = player->GetWaveOut();
   player->Tick(50);
   EXPECT_TRUE(player->IsOutputOpen());
-  // Refused inside the device callback: flagged there, closed by the tick.
+  EXPECT_NE(player->GetWaveOut(), refused) << "closed and opened anew";
+  EXPECT_EQ(HostWaveOutOpenDevices(), 1u);
+  // Refused inside the device callback: flagged there, closed and opened
+  // anew by the tick.
   HostWaveOutFailWrites(1);
+  const HWAVEOUT second = player->GetWaveOut();
   const u64 before = HostWaveOutPlayedBytes();
   Sleep(200);
   ASSERT_TRUE(WaitPlayed(before, 3200));
   player->Tick(50);
-  EXPECT_FALSE(player->IsOutputOpen());
-  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
-  player->Tick(50);
   EXPECT_TRUE(player->IsOutputOpen());
+  EXPECT_NE(player->GetWaveOut(), second) << "closed and opened anew";
+  EXPECT_EQ(HostWaveOutOpenDevices(), 1u);
 }
 
 TEST_F(WinMobileFixture, SuspendClosesAndResumeReopensOnTheTick) {
