@@ -689,6 +689,29 @@ TEST_F(NetTest, ATimeOutIsNotRepeated) {
   EXPECT_EQ(server.Accepted(), 1);
 }
 
+// The connect has a time-out of its own (15000 ms here), shorter than the
+// 30000 ms of each send and receive; it ends the request and, being a
+// time-out, is not repeated. Both transports connect alike.
+TEST_F(NetTest, AConnectThatNeverCompletesTimesOutAfterTheConnectTimeOut) {
+  StallingPort stalling;
+  ASSERT_TRUE(stalling.IsReady());
+  const std::string url = "http://127.0.0.1:" + std::to_string(stalling.Port()) + "/x";
+  for (u32 transport : {1u, 2u}) {
+    SCOPED_TRACE(transport);
+    ASSERT_EQ(SendRequest(url, 'R', {1}, 3, transport), 0);
+    Net().Tick(0);  // the connect starts
+    for (u32 ms = 50; ms < 15000; ms += 50) TickClock(50);
+    EXPECT_TRUE(Net().IsBusy());
+    EXPECT_EQ(Net().GetProgress(nullptr), 2) << "still connecting after 14950 ms";
+    TickClock(50);
+    Net().Tick(0);  // the transport finishes
+    EXPECT_FALSE(Net().IsBusy());
+    EXPECT_EQ(Net().GetResult(), 243);
+    EXPECT_EQ(Net().GetAttemptsLeft(), 3);
+    Net().Cancel();
+  }
+}
+
 TEST_F(NetTest, CancelDropsARequestUnderWay) {
   ScriptServer server([](ScriptServer& s, int fd, int) {
     s.requests.push_back(ScriptServer::ReadHttpRequest(fd));

@@ -180,6 +180,30 @@ bool SocketHasLocalPort(int fd, u16 port) {
   return sa.sin_family == AF_INET && ntohs(sa.sin_port) == port;
 }
 
+StallingPort::StallingPort() : m_listenFd(-1), m_filler(-1), m_port(0) {
+  int fd = BindLoopback(&m_port);
+  if (fd < 0) return;
+  // A queue of one: the filler's connection takes it.
+  if (::listen(fd, 0) != 0) {
+    ::close(fd);
+    return;
+  }
+  m_listenFd = fd;
+  int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (filler < 0) return;
+  sockaddr_in sa = Loopback(m_port);
+  if (::connect(filler, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+    ::close(filler);
+    return;
+  }
+  m_filler = filler;
+}
+
+StallingPort::~StallingPort() {
+  if (m_filler >= 0) ::close(m_filler);
+  if (m_listenFd >= 0) ::close(m_listenFd);
+}
+
 RefusingPort::RefusingPort() : m_fd(-1), m_port(0) { m_fd = BindLoopback(&m_port); }
 
 RefusingPort::~RefusingPort() {

@@ -81,6 +81,24 @@ class RefusingPort {
   u16 m_port;
 };
 
+// A port on 127.0.0.1 whose listener never accepts and whose queue is
+// already full: the system drops further connection requests, so a connect
+// to it stays under way.
+class StallingPort {
+ public:
+  StallingPort();
+  ~StallingPort();
+  StallingPort(const StallingPort&) = delete;
+  StallingPort& operator=(const StallingPort&) = delete;
+  bool IsReady() const { return m_filler >= 0; }
+  u16 Port() const { return m_port; }
+
+ private:
+  int m_listenFd;
+  int m_filler;
+  u16 m_port;
+};
+
 // Fills every free descriptor below 1024 (raising the soft limit on open
 // files when it is too low), so that the next descriptor the process opens
 // is NextFd(), at least 1024. The destructor closes the fillers and puts the
