@@ -74,10 +74,13 @@ int BindLoopback(u16* port) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer() : m_listenFd(-1), m_port(0) {
+LoopbackServer::LoopbackServer(int receiveBufferBytes) : m_listenFd(-1), m_port(0) {
   int fd = BindLoopback(&m_port);
   if (fd < 0) return;
-  if (::listen(fd, 8) != 0) {
+  // Set before listening, so that the window offered to the peer fits it.
+  if ((receiveBufferBytes > 0 &&
+       ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof(receiveBufferBytes)) != 0) ||
+      ::listen(fd, 8) != 0) {
     ::close(fd);
     return;
   }
@@ -178,6 +181,18 @@ bool SocketHasLocalPort(int fd, u16 port) {
   socklen_t length = sizeof(sa);
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0) return false;
   return sa.sin_family == AF_INET && ntohs(sa.sin_port) == port;
+}
+
+bool SetSendBufferOfLocalPort(u16 port, int bytes) {
+  rlimit limit;
+  int last = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 65536) {
+    last = static_cast<int>(limit.rlim_cur);
+  }
+  for (int fd = 0; fd < last; ++fd) {
+    if (SocketHasLocalPort(fd, port)) return ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)) == 0;
+  }
+  return false;
 }
 
 StallingPort::StallingPort() : m_listenFd(-1), m_filler(-1), m_port(0) {

@@ -22,8 +22,10 @@ bool RunOnStackOf(size_t stackBytes, const std::function<void()>& work);
 
 class LoopbackServer {
  public:
-  // Listens on 127.0.0.1 at a port the system picks.
-  LoopbackServer();
+  // Listens on 127.0.0.1 at a port the system picks. A receiveBufferBytes
+  // above 0 is the receive buffer (SO_RCVBUF) of the accepted connections,
+  // so that a peer that does not read soon stops taking bytes.
+  explicit LoopbackServer(int receiveBufferBytes = 0);
   // Closes the listener and every accepted connection still open.
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
@@ -64,6 +66,10 @@ bool ConnWaitForEnd(int fd, int waitMs);
 u16 ConnPeerPort(int fd);
 // Whether fd is an IPv4 socket bound to local port port (host order).
 bool SocketHasLocalPort(int fd, u16 port);
+// Sets the send buffer (SO_SNDBUF) of this process's socket bound to local
+// port port (host order), such as the far end of an accepted connection
+// (ConnPeerPort); false when there is none or the system refuses.
+bool SetSendBufferOfLocalPort(u16 port, int bytes);
 
 // A port on 127.0.0.1 held by a bound socket that never listens: connects
 // to it are refused.

@@ -218,6 +218,37 @@ TEST_F(SocketTest, LargeSendArrivesWhole) {
   EXPECT_TRUE(got == data);
 }
 
+// A peer with a small receive buffer that reads late, and a small send
+// buffer here: the send takes several steps and stays under way (state 4)
+// until its last byte is out, each step going on from where the last one
+// stopped.
+TEST_F(SocketTest, ASendStaysUnderWayUntilEveryByteIsOut) {
+  LoopbackServer slow(4096);
+  ASSERT_TRUE(slow.IsListening());
+  CSocket_Win32 s;
+  int conn = ConnectTo(&s, slow);
+  ASSERT_GE(conn, 0);
+  ASSERT_TRUE(SetSendBufferOfLocalPort(ConnPeerPort(conn), 4096));
+  std::vector<u8> data(1u << 20);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<u8>(i * 131 + (i >> 11));
+  ASSERT_EQ(s.Send(data.data(), static_cast<u32>(data.size()), kLong), ICSocket::RESULT_OK);
+  for (int i = 0; i < 20; ++i) {
+    s.Tick(0);
+    SleepMs(1);
+  }
+  EXPECT_EQ(s.GetState(), CSocket_Win32::STATE_SENDING);
+  EXPECT_GT(s.BytesDone(), 0u);
+  EXPECT_LT(s.BytesDone(), data.size());
+  std::vector<u8> got;
+  for (int i = 0; i < 20000 && (s.IsBusy() || got.size() < data.size()); ++i) {
+    s.Tick(0);
+    ASSERT_TRUE(ConnReadAvailable(conn, &got));
+  }
+  EXPECT_EQ(s.GetResult(), ICSocket::RESULT_OK);
+  EXPECT_EQ(s.BytesDone(), data.size());
+  EXPECT_TRUE(got == data);
+}
+
 TEST_F(SocketTest, TimeOutOf250msEndsOnTheFifthTickOf50ms) {
   std::unique_ptr<ICSocket> s(CreateSocket());
   int conn = ConnectTo(s.get(), m_server);
