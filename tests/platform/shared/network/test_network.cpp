@@ -541,6 +541,25 @@ TEST_F(NetTest, HttpRepliesGoodAndHostile) {
   }
 }
 
+// Expecting reply type 0 accepts a reply of any type below the error types.
+TEST_F(NetTest, ExpectedReplyTypeZeroTakesAnyTypeBelow240) {
+  const struct {
+    u8 type;
+    i32 result;
+  } cases[] = {{0, 0}, {1, 0}, {'S', 0}, {239, 0}, {240, 7}, {255, 7}};
+  const u8 body[1] = {1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    auto server = HttpServer({HttpOk(ReplyMessage(c.type, "p"))});
+    ASSERT_EQ(Net().Send(1, 'R', 0, server->Url().c_str(), 0, 0, 0, 1, nullptr, 0, body, 1), 0);
+    ASSERT_TRUE(Finish());
+    server->Join();
+    EXPECT_EQ(Net().GetResult(), c.result);
+    EXPECT_EQ(Net().GetReplyType(), c.type);
+    Net().Cancel();
+  }
+}
+
 TEST_F(NetTest, HttpHeadLongerThanTheReceiveBufferFails) {
   std::string flood(CHttpTransport::RECV_BUFFER_SIZE + 1000, 'A');
   auto server = HttpServer({flood});
