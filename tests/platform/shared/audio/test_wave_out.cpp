@@ -266,6 +266,25 @@ TEST_F(HostFixture, VibratorKeepsItsState) {
   EXPECT_EQ(v.stops, 1u);
 }
 
+// A vibration stops once its time exceeds the duration (reaching it is not
+// enough), and a pause keeps the time it has run.
+TEST_F(HostFixture, VibrationRunsUntilItsTimePassesTheDurationOverAPause) {
+  CVibration_WinMobile v;
+  v.SetDuration(100);
+  ASSERT_TRUE(v.Play());
+  v.Update(60);
+  ASSERT_TRUE(v.Pause());
+  ASSERT_TRUE(v.Resume());
+  EXPECT_EQ(v.GetElapsed(), 60u);
+  v.Update(40);
+  EXPECT_EQ(v.GetState(), CMediaObject::State_Playing);
+  EXPECT_TRUE(HostGetVibrator().on);
+  v.Update(1);
+  EXPECT_EQ(v.GetState(), CMediaObject::State_Stopped);
+  EXPECT_FALSE(HostGetVibrator().on);
+  EXPECT_EQ(HostGetVibrator().starts, 2u);
+}
+
 // ---- the media player on the phone -------------------------------------------
 
 struct WinMobileFixture : HostFixture {
