@@ -184,6 +184,24 @@ TEST_F(SocketTest, ConnectSendAndPartialReceive) {
   EXPECT_EQ(s->Send(request.data(), 4, kLong), ICSocket::RESULT_NOT_CONNECTED);
 }
 
+TEST_F(SocketTest, ConnectWaitsWhileTheConnectionManagerIsStillConnecting) {
+  HostConnMgrAnswerWaiting(3);
+  CSocket_Win32 s;
+  ASSERT_EQ(s.Connect("127.0.0.1", m_server.Port(), kLong), ICSocket::RESULT_OK);
+  for (int tick = 1; tick <= 3; ++tick) {
+    s.Tick(0);
+    EXPECT_EQ(s.GetState(), CSocket_Win32::STATE_WAIT_CONNECTION) << "tick " << tick;
+  }
+  EXPECT_FALSE(m_server.HasPendingConnection(0));
+  s.Tick(0);
+  EXPECT_EQ(s.GetState(), CSocket_Win32::STATE_RESOLVE);
+  ASSERT_TRUE(Finish(&s));
+  EXPECT_EQ(s.GetResult(), ICSocket::RESULT_OK);
+  int conn = m_server.Accept(2000);
+  ASSERT_GE(conn, 0);
+  SendAndCheck(&s, conn, "up");
+}
+
 TEST_F(SocketTest, DottedAddressIsTakenWithoutTheResolver) {
   // The host's gethostbyname, like Winsock's, does not take dotted
   // addresses, so a connect to one works only through inet_addr.
