@@ -9,6 +9,7 @@ std::atomic<bool> g_failNothrowArrayNew{false};
 std::atomic<bool> g_failNothrowNew{false};
 std::atomic<std::size_t> g_largestNothrowArrayNew{0};
 std::atomic<int> g_fillNothrowArrayNew{-1};
+std::atomic<std::size_t> g_nothrowNewCount{0};
 }  // namespace
 
 void SetFailNothrowArrayNew(bool fail) { g_failNothrowArrayNew = fail; }
@@ -18,7 +19,11 @@ void SetFillNothrowArrayNew(int byte) { g_fillNothrowArrayNew = byte; }
 std::size_t GetLargestNothrowArrayNew() { return g_largestNothrowArrayNew.load(); }
 void ResetLargestNothrowArrayNew() { g_largestNothrowArrayNew = 0; }
 
+std::size_t GetNothrowNewCount() { return g_nothrowNewCount.load(); }
+void ResetNothrowNewCount() { g_nothrowNewCount = 0; }
+
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  ++g_nothrowNewCount;
   std::size_t largest = g_largestNothrowArrayNew.load();
   while (size > largest && !g_largestNothrowArrayNew.compare_exchange_weak(largest, size)) {
   }
@@ -35,6 +40,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++g_nothrowNewCount;
   if (g_failNothrowNew.load()) return nullptr;
   try {
     return ::operator new(size);

@@ -8,7 +8,8 @@
 // switches links FailingAllocation.cpp, which replaces those allocation
 // functions. The size of the largest nothrow array request is recorded
 // (also of refused ones), so a test can show that no huge block was asked
-// for.
+// for, and nothrow allocations of either form are counted, so a test can
+// show how many blocks a piece of work asked for.
 #include <cstddef>
 
 // While on, every nothrow array allocation gives NULL.
@@ -23,3 +24,7 @@ void SetFillNothrowArrayNew(int byte);
 // last reset.
 std::size_t GetLargestNothrowArrayNew();
 void ResetLargestNothrowArrayNew();
+
+// Nothrow allocations (array and single-object) since the last reset.
+std::size_t GetNothrowNewCount();
+void ResetNothrowNewCount();

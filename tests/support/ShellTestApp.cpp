@@ -36,7 +36,10 @@ CShellTestApp::~CShellTestApp() {
   // The derived part goes first: shut down while the listener can still
   // unlisten from the event registry.
   if (m_initialised) Shutdown();
-  if (m_pLog != nullptr) m_pLog->deleted = true;
+  if (m_pLog != nullptr) {
+    m_pLog->deleted = true;
+    m_pLog->coreAtDelete = CCore::GetInstance() != nullptr;
+  }
 }
 
 i32 CShellTestApp::Init() {
@@ -59,7 +62,10 @@ i32 CShellTestApp::Init() {
 }
 
 void CShellTestApp::Shutdown() {
-  if (m_pLog != nullptr) m_pLog->shutdownCalled = true;
+  if (m_pLog != nullptr && !m_pLog->shutdownCalled) {
+    m_pLog->shutdownCalled = true;
+    m_pLog->coreAtShutdown = CCore::GetInstance() != nullptr;
+  }
   if (m_pActionListener != nullptr) {
     m_pActionListener->UnlistenAll();
     delete m_pActionListener;

@@ -42,6 +42,10 @@ struct ShellTestLog {
   bool initCalled = false;
   bool shutdownCalled = false;
   bool deleted = false;
+  // The device services still existed at the first Shutdown, and when the
+  // application was deleted.
+  bool coreAtShutdown = false;
+  bool coreAtDelete = false;
   u32 exitRequests = 0;
 
   // The records' event ids, without those in skip.

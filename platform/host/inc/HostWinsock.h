@@ -23,9 +23,11 @@
 //   an empty name is not found either (Winsock would give the local host);
 // - timeval and u_long are the C library's (u_long is 64 bits here);
 //   addresses are u32 in network order;
-// - the connection manager is always connected; CONNMGR_CONNECTIONINFO
-//   holds its window handle and message parameter in pointer-sized fields,
-//   so it is larger here than the phone's 64 bytes (sizeof is always right);
+// - the connection manager is connected at once (unless a test asks for
+//   "still waiting" answers first, HostConnMgrAnswerWaiting);
+//   CONNMGR_CONNECTIONINFO holds its window handle and message parameter in
+//   pointer-sized fields, so it is larger here than the phone's 64 bytes
+//   (sizeof is always right);
 // - only IPv4 TCP sockets are made; getsockopt knows SO_ERROR only and
 //   ioctlsocket FIONBIO only.
 //
@@ -316,3 +318,7 @@ HRESULT ConnMgrReleaseConnection(HANDLE connection, LONG cache);
 
 // How many connections are held (for tests).
 u32 HostConnMgrHeldConnections();
+// The next n status queries of a held connection answer
+// CONNMGR_STATUS_WAITINGCONNECTION, as while the phone brings its data
+// connection up (for tests).
+void HostConnMgrAnswerWaiting(u32 n);

@@ -13,6 +13,10 @@
 namespace host {
 
 UINT VkFromSdlKey(i32 key) {
+  // F3 would be the phone's Talk key, whose release hands the screen to the
+  // phone shell until the shell gives it back; on the desktop nothing gives
+  // it back, so no desktop key is Talk.
+  if (key == SDLK_F3) return 0;
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<UINT>('A' + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
   if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<UINT>(key - SDLK_F1);

@@ -146,6 +146,7 @@ thread_local HostEntStorage t_hostEnt;
 std::mutex g_connMutex;
 std::set<uptr> g_connections;
 uptr g_nextConnection = 0x10000;
+u32 g_waitingAnswers = 0;
 
 }  // namespace
 
@@ -426,7 +427,12 @@ HRESULT ConnMgrConnectionStatus(HANDLE connection, DWORD* status) {
   if (status == nullptr) return E_INVALIDARG;
   std::lock_guard<std::mutex> lock(g_connMutex);
   if (g_connections.count(reinterpret_cast<uptr>(connection)) == 0) return E_INVALIDARG;
-  *status = CONNMGR_STATUS_CONNECTED;
+  if (g_waitingAnswers > 0) {
+    --g_waitingAnswers;
+    *status = CONNMGR_STATUS_WAITINGCONNECTION;
+  } else {
+    *status = CONNMGR_STATUS_CONNECTED;
+  }
   return S_OK;
 }
 
@@ -439,4 +445,9 @@ HRESULT ConnMgrReleaseConnection(HANDLE connection, LONG /*cache*/) {
 u32 HostConnMgrHeldConnections() {
   std::lock_guard<std::mutex> lock(g_connMutex);
   return static_cast<u32>(g_connections.size());
+}
+
+void HostConnMgrAnswerWaiting(u32 n) {
+  std::lock_guard<std::mutex> lock(g_connMutex);
+  g_waitingAnswers = n;
 }

@@ -32,7 +32,7 @@ TEST(HostSdlKeys, DesktopKeysBecomeThePhonesVirtualKeys) {
       {SDLK_BACKSPACE, VK_BACK},
       {SDLK_F1, VK_F1},
       {SDLK_F2, VK_F2},
-      {SDLK_F3, VK_TTALK},
+      {SDLK_F3, 0},
       {SDLK_F4, VK_TEND},
       {SDLK_F6, VK_F6},
       {SDLK_F7, VK_F7},

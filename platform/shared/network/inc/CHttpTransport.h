@@ -2,21 +2,10 @@
 // Carries one framed message to the server as the body of an HTTP/1.1 POST
 // and returns the response body as the reply. A state machine over the
 // platform's non-blocking socket, started by Send and moved on by Tick.
-#include "CLinkList.h"
 #include "CSocketTransport.h"
 #include "CStrChar.h"
 #include "SvTypes.h"
 #include "WNetTypes.h"
-
-// One chunk of a chunked response body.
-class CHttpChunk : public CLinkListNode {
- public:
-  CHttpChunk() : data(nullptr), size(0), filled(0) {}
-  ~CHttpChunk() override { delete[] data; }
-  u8* data;
-  u32 size;
-  u32 filled;
-};
 
 class CHttpTransport : public CSocketTransport {
  public:
@@ -64,22 +53,31 @@ class CHttpTransport : public CSocketTransport {
   void ParseHeadLines();
   bool ParseHeaderLine(const char* line);
   void CheckBody();
-  void ParseChunkSize();
-  void CopyChunkData();
-  void CheckChunkEnd();
-  void DeleteChunks();
+  // Works through every chunk-size line, chunk data and line end held in
+  // the receive buffer, in a loop, then receives more (or reads the
+  // trailers after the last chunk).
+  void ReadChunks();
+  // Makes room for `more` bytes of chunk data beyond the chunk total; false
+  // when out of memory.
+  bool GrowChunkData(u32 more);
+  void FreeChunkData();
   // Finds "\r\n" in the held bytes from start; -1 when none.
   i32 FindLineEnd(u32 start) const;
 
   // The reply length (m_replyLength) holds the head's Content-Length until
-  // the body is in.
+  // the body is in. A chunked body is gathered into one block
+  // (m_chunkData, m_chunkCapacity bytes, grown as sizes are announced) that
+  // becomes the reply after the last chunk; the chunk total is the sum of
+  // the sizes announced so far, m_chunkFilled the bytes of them received.
   CStrChar m_requestText;
   const u8* m_body;
   u32 m_bodyLength;
   u32 m_status;
   u8 m_chunked;
-  CLinkList m_chunks;
+  u8* m_chunkData;
+  u32 m_chunkCapacity;
   u32 m_chunkTotal;
+  u32 m_chunkFilled;
   u8 m_recvBuffer[RECV_BUFFER_SIZE + 1];
   u32 m_byteCount;
 };

@@ -53,12 +53,15 @@ CHttpTransport::CHttpTransport()
       m_bodyLength(0),
       m_status(0),
       m_chunked(0),
+      m_chunkData(nullptr),
+      m_chunkCapacity(0),
       m_chunkTotal(0),
+      m_chunkFilled(0),
       m_byteCount(0) {
   m_recvBuffer[0] = 0;
 }
 
-CHttpTransport::~CHttpTransport() { DeleteChunks(); }
+CHttpTransport::~CHttpTransport() { FreeChunkData(); }
 
 i32 CHttpTransport::Send(const WNetConfig* config, const char* url, const u8* body, u32 bodyLength,
                          u8 keepConnection, const char* userAgent, const char* contentType) {
@@ -102,11 +105,10 @@ i32 CHttpTransport::Post(const WNetConfig* config, const char* url, const u8* bo
   return Send(config, url, body, bodyLength, keepConnection, userAgent, contentType);
 }
 
-void CHttpTransport::DeleteChunks() {
-  while (CLinkListNode* node = m_chunks.GetHead()) {
-    m_chunks.Remove(node);
-    delete static_cast<CHttpChunk*>(node);
-  }
+void CHttpTransport::FreeChunkData() {
+  delete[] m_chunkData;
+  m_chunkData = nullptr;
+  m_chunkCapacity = 0;
 }
 
 void CHttpTransport::Reset() {
@@ -116,8 +118,9 @@ void CHttpTransport::Reset() {
   m_bodyLength = 0;
   m_status = 0;
   m_chunked = 0;
-  DeleteChunks();
+  FreeChunkData();
   m_chunkTotal = 0;
+  m_chunkFilled = 0;
   m_byteCount = 0;
   m_recvBuffer[0] = 0;
 }
@@ -176,16 +179,10 @@ void CHttpTransport::Step() {
       CheckBody();
       break;
     case State_ChunkSize:
-      m_byteCount += m_socket->BytesDone();
-      ParseChunkSize();
-      break;
     case State_ChunkData:
-      m_byteCount += m_socket->BytesDone();
-      CopyChunkData();
-      break;
     case State_ChunkEnd:
       m_byteCount += m_socket->BytesDone();
-      CheckChunkEnd();
+      ReadChunks();
       break;
     default:
       ASSERT_NOT_REACHED();
@@ -218,8 +215,7 @@ void CHttpTransport::ParseHeadLines() {
           Fail(WNET_HTTP_STATUS);
           return;
         }
-        if (m_byteCount > 0) ParseChunkSize();
-        else RecvMore();
+        ReadChunks();
         return;
       }
       if (m_replyLength > 0) {
@@ -295,100 +291,83 @@ void CHttpTransport::CheckBody() {
   m_state = State_Finishing;
 }
 
-void CHttpTransport::ParseChunkSize() {
-  const i32 end = FindLineEnd(0);
-  if (end < 0) {
-    RecvMore();  // fails with 5 when the buffer is full
-    return;
-  }
-  if (end == 0) {
-    Fail(WNET_BAD_DATA);
-    return;
-  }
-  u32 size = 0;
-  if (!ParseChunkHex(m_recvBuffer, static_cast<u32>(end), &size)) {
-    Fail(WNET_BAD_DATA);
-    return;
-  }
-  if (size != 0) {
-    // The sizes come from the network: their sum is capped before anything
-    // is allocated for them.
-    if (size > kWNetMaxReplyBytes - m_chunkTotal) {
-      Fail(WNET_BAD_DATA);
-      return;
-    }
-    CHttpChunk* chunk = new (std::nothrow) CHttpChunk();
-    u8* data = chunk != nullptr ? new (std::nothrow) u8[size] : nullptr;
-    if (data == nullptr) {
-      delete chunk;
-      Fail(WNET_OUT_OF_MEMORY);
-      return;
-    }
-    chunk->data = data;
-    chunk->size = size;
-    m_chunks.AddTail(chunk);
-    m_chunkTotal += size;
-    Consume(static_cast<u32>(end) + 2);
-    m_state = State_ChunkData;
-    if (m_byteCount > 0) CopyChunkData();
-    else RecvMore();
-    return;
-  }
-  // The last chunk: join the chunks into the reply.
-  Consume(static_cast<u32>(end) + 2);
-  if (m_chunkTotal > 0) {
-    m_reply = new (std::nothrow) u8[m_chunkTotal];
-    if (m_reply == nullptr) {
-      Fail(WNET_OUT_OF_MEMORY);
-      return;
-    }
-    u32 at = 0;
-    for (CLinkListNode* node = m_chunks.GetHead(); node != nullptr; node = node->GetNext()) {
-      const CHttpChunk* chunk = static_cast<const CHttpChunk*>(node);
-      std::memcpy(m_reply + at, chunk->data, chunk->filled);
-      at += chunk->filled;
-    }
-    DeleteChunks();
-  }
-  m_replyLength = m_chunkTotal;
-  m_state = State_Trailers;
-  if (m_byteCount > 0) ParseHeadLines();
-  else RecvMore();
+bool CHttpTransport::GrowChunkData(u32 more) {
+  // Callers keep the chunk total plus more within the reply cap.
+  const u32 need = m_chunkTotal + more;
+  if (need <= m_chunkCapacity) return true;
+  // Doubling keeps a body of many small chunks to a few allocations.
+  u64 capacity = static_cast<u64>(m_chunkCapacity) * 2;
+  if (capacity < need) capacity = need;
+  if (capacity > kWNetMaxReplyBytes) capacity = kWNetMaxReplyBytes;
+  u8* data = new (std::nothrow) u8[capacity];
+  if (data == nullptr) return false;
+  if (m_chunkFilled > 0) std::memcpy(data, m_chunkData, m_chunkFilled);
+  delete[] m_chunkData;
+  m_chunkData = data;
+  m_chunkCapacity = static_cast<u32>(capacity);
+  return true;
 }
 
-void CHttpTransport::CopyChunkData() {
-  CHttpChunk* chunk = static_cast<CHttpChunk*>(m_chunks.GetTail());
-  if (chunk == nullptr) {
-    Fail(WNET_BAD_DATA);
-    return;
+void CHttpTransport::ReadChunks() {
+  // Every chunk held is read in this one pass; what it used is consumed
+  // once at the end, so a body of many small chunks costs neither a call
+  // nor a move of the buffer per chunk.
+  u32 pos = 0;
+  for (;;) {
+    if (m_state == State_ChunkSize) {
+      const i32 found = FindLineEnd(pos);
+      if (found < 0) break;  // receive more (5 when the buffer is full)
+      const u32 end = static_cast<u32>(found);
+      u32 size = 0;
+      if (end == pos || !ParseChunkHex(m_recvBuffer + pos, end - pos, &size)) {
+        Fail(WNET_BAD_DATA);
+        return;
+      }
+      pos = end + 2;
+      if (size == 0) {
+        // The last chunk: the gathered data is the reply.
+        m_reply = m_chunkData;
+        m_chunkData = nullptr;
+        m_chunkCapacity = 0;
+        m_replyLength = m_chunkTotal;
+        m_state = State_Trailers;
+        Consume(pos);
+        if (m_byteCount > 0) ParseHeadLines();
+        else RecvMore();
+        return;
+      }
+      // The sizes come from the network: their sum is capped before
+      // anything is allocated for them.
+      if (size > kWNetMaxReplyBytes - m_chunkTotal) {
+        Fail(WNET_BAD_DATA);
+        return;
+      }
+      if (!GrowChunkData(size)) {
+        Fail(WNET_OUT_OF_MEMORY);
+        return;
+      }
+      m_chunkTotal += size;
+      m_state = State_ChunkData;
+    } else if (m_state == State_ChunkData) {
+      u32 n = m_chunkTotal - m_chunkFilled;
+      if (n > m_byteCount - pos) n = m_byteCount - pos;
+      std::memcpy(m_chunkData + m_chunkFilled, m_recvBuffer + pos, n);
+      m_chunkFilled += n;
+      pos += n;
+      if (m_chunkFilled < m_chunkTotal) break;
+      m_state = State_ChunkEnd;
+    } else {
+      if (m_byteCount - pos < 2) break;
+      if (m_recvBuffer[pos] != '\r' || m_recvBuffer[pos + 1] != '\n') {
+        Fail(WNET_BAD_DATA);
+        return;
+      }
+      pos += 2;
+      m_state = State_ChunkSize;
+    }
   }
-  u32 n = chunk->size - chunk->filled;
-  if (n > m_byteCount) n = m_byteCount;
-  std::memcpy(chunk->data + chunk->filled, m_recvBuffer, n);
-  chunk->filled += n;
-  Consume(n);
-  if (chunk->filled == chunk->size) {
-    m_state = State_ChunkEnd;
-    if (m_byteCount > 0) CheckChunkEnd();
-    else RecvMore();
-    return;
-  }
+  Consume(pos);
   RecvMore();
-}
-
-void CHttpTransport::CheckChunkEnd() {
-  if (m_byteCount < 2) {
-    RecvMore();
-    return;
-  }
-  if (m_recvBuffer[0] != '\r' || m_recvBuffer[1] != '\n') {
-    Fail(WNET_BAD_DATA);
-    return;
-  }
-  Consume(2);
-  m_state = State_ChunkSize;
-  if (m_byteCount > 0) ParseChunkSize();
-  else RecvMore();
 }
 
 i32 CHttpTransport::StepProgress(u64* percent) const {

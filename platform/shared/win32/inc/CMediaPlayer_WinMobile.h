@@ -8,8 +8,8 @@
 // device that is not Smartphone-class - no vibration running) and closed by
 // CloseSoundDevice. The device callback runs on the audio thread and only
 // mixes and queues; a write the device refuses there is flagged, and the
-// next Tick on the UI thread closes the device (closing from inside the
-// callback would wait for the callback itself).
+// next Tick on the UI thread closes the device and opens it again (closing
+// from inside the callback would wait for the callback itself).
 #include <atomic>
 
 #include "CMediaPlayer.h"
@@ -29,7 +29,7 @@ class CMediaPlayer_WinMobile : public CMediaPlayer {
   // Gain (0) and the positions (3, 4) are honoured; pitch and pan are not.
   bool CanSetSoundParameter(u32 id) override;
   bool CanGetSoundParameter(u32 id) override;
-  // The portable update; then closes a device whose write failed, or opens
+  // The portable update; then closes a device whose write failed, and opens
   // the device when it should be open.
   void Tick(u32 elapsedMs) override;
 

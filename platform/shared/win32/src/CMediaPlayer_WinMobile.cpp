@@ -42,10 +42,9 @@ bool CMediaPlayer_WinMobile::ApplyVolume() {
 void CMediaPlayer_WinMobile::Tick(u32 elapsedMs) {
   CMediaPlayer::Tick(elapsedMs);
   if (m_writeFailed.load() != 0) {
-    // The device refused a buffer: close it here, on the UI thread; the
-    // next tick opens it again.
+    // The device refused a buffer: close it here, on the UI thread, and
+    // open it again below.
     CloseSoundDevice();
-    return;
   }
   if (IsSuspended() || !IsSoundEnabled() || IsOutputOpen()) return;
   // Without Smartphone-class audio the output and the vibrator do not run

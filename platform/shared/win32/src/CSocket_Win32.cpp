@@ -175,8 +175,9 @@ void CSocket_Win32::Tick(u32 elapsedMs) {
     return;
   }
 
-  // The request's time-out (0 never runs out).
-  if (m_timeoutMs > 0) {
+  // The request's time-out (0 never runs out). A request that is over
+  // (state 6) only waits for its finishing step: what it did stands.
+  if (m_timeoutMs > 0 && m_state != STATE_FINISH) {
     i64 left = static_cast<i64>(m_timeoutMs) - elapsedMs;
     if (left <= 0) {
       m_timeoutMs = 0;

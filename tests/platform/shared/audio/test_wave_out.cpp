@@ -266,6 +266,25 @@ TEST_F(HostFixture, VibratorKeepsItsState) {
   EXPECT_EQ(v.stops, 1u);
 }
 
+// A vibration stops once its time exceeds the duration (reaching it is not
+// enough), and a pause keeps the time it has run.
+TEST_F(HostFixture, VibrationRunsUntilItsTimePassesTheDurationOverAPause) {
+  CVibration_WinMobile v;
+  v.SetDuration(100);
+  ASSERT_TRUE(v.Play());
+  v.Update(60);
+  ASSERT_TRUE(v.Pause());
+  ASSERT_TRUE(v.Resume());
+  EXPECT_EQ(v.GetElapsed(), 60u);
+  v.Update(40);
+  EXPECT_EQ(v.GetState(), CMediaObject::State_Playing);
+  EXPECT_TRUE(HostGetVibrator().on);
+  v.Update(1);
+  EXPECT_EQ(v.GetState(), CMediaObject::State_Stopped);
+  EXPECT_FALSE(HostGetVibrator().on);
+  EXPECT_EQ(HostGetVibrator().starts, 2u);
+}
+
 // ---- the media player on the phone -------------------------------------------
 
 struct WinMobileFixture : HostFixture {
@@ -496,27 +515,28 @@ TEST_F(WinMobileFixture, VibrationStopsTheVibratorOnce) {
   EXPECT_EQ(HostGetVibrator().stops, 3u);
 }
 
-TEST_F(WinMobileFixture, RefusedWriteClosesFromTheNextTick) {
+TEST_F(WinMobileFixture, RefusedWriteIsClosedAndReopenedByTheNextTick) {
   player->SetSoundEnabled(true);
   // Refused while opening (on the UI thread).
   HostWaveOutFailWrites(1);
   player->Tick(50);
   EXPECT_TRUE(player->IsOutputOpen());
-  player->Tick(50);
-  EXPECT_FALSE(player->IsOutputOpen());
-  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
+  const HWAVEOUT refused = player->GetWaveOut();
   player->Tick(50);
   EXPECT_TRUE(player->IsOutputOpen());
-  // Refused inside the device callback: flagged there, closed by the tick.
+  EXPECT_NE(player->GetWaveOut(), refused) << "closed and opened anew";
+  EXPECT_EQ(HostWaveOutOpenDevices(), 1u);
+  // Refused inside the device callback: flagged there, closed and opened
+  // anew by the tick.
   HostWaveOutFailWrites(1);
+  const HWAVEOUT second = player->GetWaveOut();
   const u64 before = HostWaveOutPlayedBytes();
   Sleep(200);
   ASSERT_TRUE(WaitPlayed(before, 3200));
   player->Tick(50);
-  EXPECT_FALSE(player->IsOutputOpen());
-  EXPECT_EQ(HostWaveOutOpenDevices(), 0u);
-  player->Tick(50);
   EXPECT_TRUE(player->IsOutputOpen());
+  EXPECT_NE(player->GetWaveOut(), second) << "closed and opened anew";
+  EXPECT_EQ(HostWaveOutOpenDevices(), 1u);
 }
 
 TEST_F(WinMobileFixture, SuspendClosesAndResumeReopensOnTheTick) {

@@ -23,6 +23,7 @@
 #include "CWNet.h"
 #include "CWUtil.h"
 #include "Debug.h"
+#include "FailingAllocation.h"
 #include "ICSocket.h"
 #include "LoopbackServer.h"
 #include "ScriptServer.h"
@@ -540,6 +541,25 @@ TEST_F(NetTest, HttpRepliesGoodAndHostile) {
   }
 }
 
+// Expecting reply type 0 accepts a reply of any type below the error types.
+TEST_F(NetTest, ExpectedReplyTypeZeroTakesAnyTypeBelow240) {
+  const struct {
+    u8 type;
+    i32 result;
+  } cases[] = {{0, 0}, {1, 0}, {'S', 0}, {239, 0}, {240, 7}, {255, 7}};
+  const u8 body[1] = {1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    auto server = HttpServer({HttpOk(ReplyMessage(c.type, "p"))});
+    ASSERT_EQ(Net().Send(1, 'R', 0, server->Url().c_str(), 0, 0, 0, 1, nullptr, 0, body, 1), 0);
+    ASSERT_TRUE(Finish());
+    server->Join();
+    EXPECT_EQ(Net().GetResult(), c.result);
+    EXPECT_EQ(Net().GetReplyType(), c.type);
+    Net().Cancel();
+  }
+}
+
 TEST_F(NetTest, HttpHeadLongerThanTheReceiveBufferFails) {
   std::string flood(CHttpTransport::RECV_BUFFER_SIZE + 1000, 'A');
   auto server = HttpServer({flood});
@@ -548,6 +568,29 @@ TEST_F(NetTest, HttpHeadLongerThanTheReceiveBufferFails) {
   server->Join();
   EXPECT_EQ(Net().GetResult(), 5);
   EXPECT_EQ(Net().GetReply(), nullptr);
+}
+
+// A body of 50,000 one-byte chunks: however many of them a receive brings,
+// they are read in one pass whose stack does not grow with them (the
+// request runs on a small stack), and gathered into one block that grows by
+// doubling rather than a block per chunk.
+TEST_F(NetTest, HttpManyTinyChunksAreGatheredIntoOneReply) {
+  std::string payload(50000 - 6, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>('a' + i % 26);
+  const std::string msg = ReplyMessage('S', payload);
+  std::string body;
+  for (char c : msg) body += std::string("1\r\n") + c + "\r\n";
+  auto server = HttpServer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + body + "0\r\n\r\n"});
+  ASSERT_EQ(SendRequest(server->Url(), 'S', {1}), 0);
+  ResetNothrowNewCount();
+  bool finished = false;
+  ASSERT_TRUE(RunOnStackOf(256 * 1024, [&] { finished = Finish(20000); }));
+  ASSERT_TRUE(finished);
+  server->Join();
+  EXPECT_LE(GetNothrowNewCount(), 40u);
+  EXPECT_EQ(Net().GetResult(), 0);
+  ASSERT_EQ(Net().GetReplyLength(), msg.size());
+  EXPECT_TRUE(ToString(Net().GetReply(), Net().GetReplyLength()) == msg);
 }
 
 TEST_F(NetTest, HttpKeepConnectionLeavesTheSocketOpen) {
@@ -663,6 +706,29 @@ TEST_F(NetTest, ATimeOutIsNotRepeated) {
   server.Join();
   EXPECT_TRUE(ended.load());
   EXPECT_EQ(server.Accepted(), 1);
+}
+
+// The connect has a time-out of its own (15000 ms here), shorter than the
+// 30000 ms of each send and receive; it ends the request and, being a
+// time-out, is not repeated. Both transports connect alike.
+TEST_F(NetTest, AConnectThatNeverCompletesTimesOutAfterTheConnectTimeOut) {
+  StallingPort stalling;
+  ASSERT_TRUE(stalling.IsReady());
+  const std::string url = "http://127.0.0.1:" + std::to_string(stalling.Port()) + "/x";
+  for (u32 transport : {1u, 2u}) {
+    SCOPED_TRACE(transport);
+    ASSERT_EQ(SendRequest(url, 'R', {1}, 3, transport), 0);
+    Net().Tick(0);  // the connect starts
+    for (u32 ms = 50; ms < 15000; ms += 50) TickClock(50);
+    EXPECT_TRUE(Net().IsBusy());
+    EXPECT_EQ(Net().GetProgress(nullptr), 2) << "still connecting after 14950 ms";
+    TickClock(50);
+    Net().Tick(0);  // the transport finishes
+    EXPECT_FALSE(Net().IsBusy());
+    EXPECT_EQ(Net().GetResult(), 243);
+    EXPECT_EQ(Net().GetAttemptsLeft(), 3);
+    Net().Cancel();
+  }
 }
 
 TEST_F(NetTest, CancelDropsARequestUnderWay) {

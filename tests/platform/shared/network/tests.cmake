@@ -8,6 +8,7 @@ sv_test(test_network
   SOURCES
     platform/shared/network/test_network.cpp
     platform/shared/win32/LoopbackServer.cpp
+    support/FailingAllocation.cpp
   DEPS sv_network sv_win32_graphics sv_win32 sv_host sv_systems
 )
 target_include_directories(test_network PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support ${CMAKE_CURRENT_SOURCE_DIR}/platform/shared/win32)

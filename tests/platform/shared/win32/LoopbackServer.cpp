@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,23 @@
 #include <thread>
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool RunOnStackOf(size_t stackBytes, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread;
+  bool made = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
+              pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                    (*static_cast<const std::function<void()>*>(p))();
+                    return nullptr;
+                  },
+                  const_cast<std::function<void()>*>(&work)) == 0;
+  pthread_attr_destroy(&attr);
+  if (made) pthread_join(thread, nullptr);
+  return made;
+}
 
 namespace {
 
@@ -56,10 +74,13 @@ int BindLoopback(u16* port) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer() : m_listenFd(-1), m_port(0) {
+LoopbackServer::LoopbackServer(int receiveBufferBytes) : m_listenFd(-1), m_port(0) {
   int fd = BindLoopback(&m_port);
   if (fd < 0) return;
-  if (::listen(fd, 8) != 0) {
+  // Set before listening, so that the window offered to the peer fits it.
+  if ((receiveBufferBytes > 0 &&
+       ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof(receiveBufferBytes)) != 0) ||
+      ::listen(fd, 8) != 0) {
     ::close(fd);
     return;
   }
@@ -160,6 +181,42 @@ bool SocketHasLocalPort(int fd, u16 port) {
   socklen_t length = sizeof(sa);
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0) return false;
   return sa.sin_family == AF_INET && ntohs(sa.sin_port) == port;
+}
+
+bool SetSendBufferOfLocalPort(u16 port, int bytes) {
+  rlimit limit;
+  int last = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < 65536) {
+    last = static_cast<int>(limit.rlim_cur);
+  }
+  for (int fd = 0; fd < last; ++fd) {
+    if (SocketHasLocalPort(fd, port)) return ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)) == 0;
+  }
+  return false;
+}
+
+StallingPort::StallingPort() : m_listenFd(-1), m_filler(-1), m_port(0) {
+  int fd = BindLoopback(&m_port);
+  if (fd < 0) return;
+  // A queue of one: the filler's connection takes it.
+  if (::listen(fd, 0) != 0) {
+    ::close(fd);
+    return;
+  }
+  m_listenFd = fd;
+  int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (filler < 0) return;
+  sockaddr_in sa = Loopback(m_port);
+  if (::connect(filler, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+    ::close(filler);
+    return;
+  }
+  m_filler = filler;
+}
+
+StallingPort::~StallingPort() {
+  if (m_filler >= 0) ::close(m_filler);
+  if (m_listenFd >= 0) ::close(m_listenFd);
 }
 
 RefusingPort::RefusingPort() : m_fd(-1), m_port(0) { m_fd = BindLoopback(&m_port); }

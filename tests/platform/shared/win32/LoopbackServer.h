@@ -6,6 +6,7 @@
 // themselves can use the Winsock names of HostWinsock.h. Every wait is
 // bounded by the milliseconds given; nothing leaves the loopback interface.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,17 @@
 // Sleeps for ms milliseconds of real time.
 void SleepMs(int ms);
 
+// Runs work on a thread of its own with a stack of stackBytes and waits for
+// it: work whose stack grows with its input overflows there. False when no
+// such thread could be made.
+bool RunOnStackOf(size_t stackBytes, const std::function<void()>& work);
+
 class LoopbackServer {
  public:
-  // Listens on 127.0.0.1 at a port the system picks.
-  LoopbackServer();
+  // Listens on 127.0.0.1 at a port the system picks. A receiveBufferBytes
+  // above 0 is the receive buffer (SO_RCVBUF) of the accepted connections,
+  // so that a peer that does not read soon stops taking bytes.
+  explicit LoopbackServer(int receiveBufferBytes = 0);
   // Closes the listener and every accepted connection still open.
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
@@ -58,6 +66,10 @@ bool ConnWaitForEnd(int fd, int waitMs);
 u16 ConnPeerPort(int fd);
 // Whether fd is an IPv4 socket bound to local port port (host order).
 bool SocketHasLocalPort(int fd, u16 port);
+// Sets the send buffer (SO_SNDBUF) of this process's socket bound to local
+// port port (host order), such as the far end of an accepted connection
+// (ConnPeerPort); false when there is none or the system refuses.
+bool SetSendBufferOfLocalPort(u16 port, int bytes);
 
 // A port on 127.0.0.1 held by a bound socket that never listens: connects
 // to it are refused.
@@ -72,6 +84,24 @@ class RefusingPort {
 
  private:
   int m_fd;
+  u16 m_port;
+};
+
+// A port on 127.0.0.1 whose listener never accepts and whose queue is
+// already full: the system drops further connection requests, so a connect
+// to it stays under way.
+class StallingPort {
+ public:
+  StallingPort();
+  ~StallingPort();
+  StallingPort(const StallingPort&) = delete;
+  StallingPort& operator=(const StallingPort&) = delete;
+  bool IsReady() const { return m_filler >= 0; }
+  u16 Port() const { return m_port; }
+
+ private:
+  int m_listenFd;
+  int m_filler;
   u16 m_port;
 };
 

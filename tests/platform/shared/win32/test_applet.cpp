@@ -178,6 +178,11 @@ TEST_F(Applet, StartSuspendResumeExit) {
   EXPECT_EQ(log.Of(EventId_AppResume).at(0).time, 550u);
   EXPECT_EQ(log.Of(EventId_AppExit).at(0).time, 700u);
   for (u32 t : log.tickTimes) EXPECT_FALSE(t > 220 && t < 550) << t;
+  // The application shuts down and goes while the device services are
+  // there; they go after it.
+  EXPECT_TRUE(log.coreAtShutdown);
+  EXPECT_TRUE(log.coreAtDelete);
+  EXPECT_EQ(CCore::GetInstance(), nullptr);
 }
 
 TEST_F(Applet, DeactivatingTwicePostsOneSuspendAndActivatingWhileActiveOnlyRepaints) {
@@ -420,14 +425,81 @@ TEST_F(Applet, ScreenChangesAndHostNotificationsArePosted) {
   };
   ASSERT_TRUE(HostScriptScreenSize(120, 320, 240));
   ScriptMessage(170, WM_APPLET_HOST_NOTIFY);
+  // Setting changes other than 0x3002 say nothing about the screen.
+  ScriptMessage(175, WM_SETTINGCHANGE, 0x3001);
+  ScriptMessage(180, WM_SETTINGCHANGE, 0);
   ASSERT_TRUE(HostScriptClose(220));
   EXPECT_EQ(RunProgram(), 0);
   const std::vector<u32> changed = IdsOf(RecordsAt(Log(), 150), {EventId_Tilt});
   const std::vector<u32> expected = {EventId_DisplayChanged, EventId_LayoutChanged, EventId_Repaint};
   EXPECT_EQ(std::vector<u32>(changed.begin(), changed.begin() + std::min<size_t>(3, changed.size())), expected);
   EXPECT_EQ(CountOf(RecordsAt(Log(), 200), EventId_HostNotify), 1u);
+  EXPECT_EQ(CountOf(RecordsAt(Log(), 200), EventId_DisplayChanged), 0u);
+  EXPECT_EQ(CountOf(RecordsAt(Log(), 200), EventId_LayoutChanged), 0u);
   EXPECT_EQ(s_width, 320);
   EXPECT_EQ(s_height, 240);
+}
+
+// The window is full-screen at the screen's size from the start, and again
+// whenever it gets the focus; a move of the window gives the shell its new
+// size.
+TEST_F(Applet, TheWindowFillsTheScreenOnStartAndFocusAndTakesTheSizeItIsMovedTo) {
+  struct Seen {
+    u32 time;
+    DWORD fullScreen;
+    RECT client;
+    i32 width;  // what the shell takes as the screen's size
+    i32 height;
+  };
+  static std::vector<Seen> s_seen;
+  s_seen.clear();
+  m_factory.configure = [](CShellTestApp& app) {
+    app.m_onTick = [](CShellTestApp&) {
+      const CApplet_WinMobile* applet = static_cast<const CApplet_WinMobile*>(CApplet::GetInstance());
+      HWND hwnd = CApplet::GetWindow();
+      Seen seen{GetSystemTicks(), HostFullScreenState(hwnd), {}, applet->GetScreenWidth(), applet->GetScreenHeight()};
+      GetClientRect(hwnd, &seen.client);
+      s_seen.push_back(seen);
+      if (seen.time == 150) SHFullScreen(hwnd, SHFS_SHOWTASKBAR);
+      if (seen.time == 200) MoveWindow(hwnd, 0, 0, 200, 100, TRUE);
+    };
+  };
+  const i32 width = GetSystemMetrics(SM_CXSCREEN);
+  const i32 height = GetSystemMetrics(SM_CYSCREEN);
+  ASSERT_TRUE(HostScriptScreenSize(120, 320, 240));  // the window stays as it is
+  ScriptMessage(170, WM_SETFOCUS);
+  ASSERT_TRUE(HostScriptClose(260));
+  EXPECT_EQ(RunProgram(), 0);
+
+  struct Want {
+    u32 time;
+    DWORD fullScreen;
+    i32 clientWidth, clientHeight, width, height;
+  } wants[] = {
+      {100, 42, width, height, width, height},
+      {150, 42, width, height, 320, 240},
+      {200, 42, 320, 240, 320, 240},  // focus: full-screen again, at the screen's size
+      {250, 42, 200, 100, 200, 100},  // moved
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.time);
+    auto at = std::find_if(s_seen.begin(), s_seen.end(), [&](const Seen& s) { return s.time == w.time; });
+    ASSERT_NE(at, s_seen.end());
+    EXPECT_EQ(at->fullScreen, w.fullScreen);
+    EXPECT_EQ(at->client.right - at->client.left, w.clientWidth);
+    EXPECT_EQ(at->client.bottom - at->client.top, w.clientHeight);
+    EXPECT_EQ(at->width, w.width);
+    EXPECT_EQ(at->height, w.height);
+  }
+}
+
+TEST_F(Applet, DestroyingTheWindowEndsTheLoop) {
+  ScriptMessage(150, WM_DESTROY);
+  ASSERT_TRUE(HostScriptClose(400));
+  EXPECT_EQ(RunProgram(), 0);
+  const std::vector<Record> exits = Log().Of(EventId_AppExit);
+  ASSERT_EQ(exits.size(), 1u);
+  EXPECT_EQ(exits[0].time, 150u);
 }
 
 TEST_F(Applet, WithoutPlatformDataTheEndKeyEndsTheLoop) {

@@ -2,7 +2,12 @@
 // logic, the scales and the switches of this platform.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppletTestUtil.h"
@@ -260,6 +265,36 @@ TEST_F(Core, OpenUrlRefusesEmptyLinksAndTheHeadlessHost) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   // None of them ends the program.
   EXPECT_FALSE(QuitPosted());
+}
+
+// The desktop backend (on SDL's dummy video driver, so no display is
+// needed), whose shell opens links with an opener program: here a script
+// that writes down the link it was given.
+class CoreOnTheDesktop : public Core {
+ protected:
+  CoreOnTheDesktop() : m_driver("SDL_VIDEODRIVER", "dummy") {}
+  void Configure(HostConfig& config) override {
+    config.backend = HostBackend::Sdl;
+    config.urlOpener = m_dir + "/opener";
+    std::ofstream(config.urlOpener) << "#!/bin/sh\nprintf %s \"$1\" > \"$0.url\"\n";
+    std::filesystem::permissions(config.urlOpener, std::filesystem::perms::owner_all);
+  }
+  ScopedEnvVar m_driver;
+};
+
+TEST_F(CoreOnTheDesktop, AnOpenedLinkEndsTheProgram) {
+  CCore_Win32 core(&m_version);
+  EXPECT_TRUE(core.OpenUrl(u"http://example.invalid/songs"));
+  EXPECT_TRUE(QuitPosted());
+  // The opener runs on its own; it gets the link.
+  const std::string want = "http://example.invalid/songs";
+  std::string url;
+  for (int i = 0; i < 2000 && url != want; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::ifstream f(m_dir + "/opener.url");
+    url.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(url, want);
 }
 
 struct LanguageCase {

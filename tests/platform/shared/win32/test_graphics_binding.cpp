@@ -596,24 +596,63 @@ TEST_F(BindingTest, NestedLocksUnlockTheDrawingMemoryWithTheLast) {
 // ---------------------------------------------------------------------------
 // Clearing and presenting
 
+// Fill operations for depth (z32) and stencil (s8) planes, which the
+// built-in set has none of, so that clears of those planes show in them.
+void FillZ32(const BlitFillDesc* d) {
+  const u32 value = *static_cast<const u32*>(d->m_pColor);
+  for (i32 y = 0; y < d->m_height; ++y) {
+    for (i32 x = 0; x < d->m_width; ++x) std::memcpy(d->m_pDst + y * d->m_dstPitch + x * 4, &value, 4);
+  }
+}
+void FillS8(const BlitFillDesc* d) {
+  const u8 value = static_cast<u8>(*static_cast<const u32*>(d->m_pColor));
+  for (i32 y = 0; y < d->m_height; ++y) std::memset(d->m_pDst + y * d->m_dstPitch, value, d->m_width);
+}
+
+u32 DepthAt(Window* w, i32 x, i32 y) {
+  u32 v = 0;
+  std::memcpy(&v, w->GetBuffer(ICRenderSurface::Depth)->GetPixel(x, y), 4);
+  return v;
+}
+u8 StencilAt(Window* w, i32 x, i32 y) { return *w->GetBuffer(ICRenderSurface::Stencil)->GetPixel(x, y); }
+
 TEST_F(BindingTest, ClearSelectsThePlanes) {
   for (bool scaled : {false, true}) {
     SCOPED_TRACE(scaled ? "scaled" : "unscaled");
     ASSERT_TRUE(Init(scaled ? Params({2, 1, 4, 2 * kOne, 5, 2 * kOne}) : Params({})));
+    ASSERT_TRUE(RegisterBlitOp(BlitSrc_Any, RSBFormat_Z32, BlitColorKey_Off, 0, BlitBlend_None, BlitKind_FillRect,
+                               &FillZ32));
+    ASSERT_TRUE(RegisterBlitOp(BlitSrc_Any, RSBFormat_S8, BlitColorKey_Off, 0, BlitBlend_None, BlitKind_FillRect,
+                               &FillS8));
     Window* w = WindowSurface();
-    const std::vector<RenderSurfaceParam> list = List({{3, 1}, {4, 1}, {6, 0}, {7, RSBFormat_Z32}});
+    const std::vector<RenderSurfaceParam> list =
+        List({{3, 1}, {4, 1}, {6, 0}, {7, RSBFormat_Z32}, {8, RSBFormat_S8}});
     ASSERT_TRUE(w->Create(list.data()));
     w->SetAsTarget();
     Poke16(w, 3, 4, 0x1234);
     m_graphics->SetClearColor(0xFFFF0000u);
+    m_graphics->SetClearDepth(0x01020304u);
+    m_graphics->SetClearStencil(0x5Au);
+    const i32 last = scaled ? 119 : 239;
+    const i32 bottom = scaled ? 159 : 319;
 
-    // Depth alone: no colour is cleared.
+    // Depth alone: the depth plane, no colour.
     w->SetContentsPending();
     m_graphics->Clear(GraphicsClear_Depth);
     EXPECT_EQ(Peek16(w, 3, 4), 0x1234);
+    EXPECT_EQ(DepthAt(w, 0, 0), 0x01020304u);
+    EXPECT_EQ(DepthAt(w, last, bottom), 0x01020304u);
+    EXPECT_EQ(StencilAt(w, 0, 0), 0u);
     EXPECT_EQ(w->m_flags & ICRS_Flag_ContentsPending, 0u);
+    // Stencil alone: the stencil plane.
     m_graphics->Clear(GraphicsClear_Stencil);
     EXPECT_EQ(Peek16(w, 3, 4), 0x1234);
+    EXPECT_EQ(StencilAt(w, last, bottom), 0x5Au);
+    // Beginning a frame takes the contents as drawn anew too.
+    w->SetContentsPending();
+    m_graphics->BeginRendering();
+    EXPECT_EQ(w->m_flags & ICRS_Flag_ContentsPending, 0u);
+    m_graphics->EndRendering();
 
     // Colour: every pixel.
     m_graphics->Clear(GraphicsClear_Color);

@@ -184,6 +184,24 @@ TEST_F(SocketTest, ConnectSendAndPartialReceive) {
   EXPECT_EQ(s->Send(request.data(), 4, kLong), ICSocket::RESULT_NOT_CONNECTED);
 }
 
+TEST_F(SocketTest, ConnectWaitsWhileTheConnectionManagerIsStillConnecting) {
+  HostConnMgrAnswerWaiting(3);
+  CSocket_Win32 s;
+  ASSERT_EQ(s.Connect("127.0.0.1", m_server.Port(), kLong), ICSocket::RESULT_OK);
+  for (int tick = 1; tick <= 3; ++tick) {
+    s.Tick(0);
+    EXPECT_EQ(s.GetState(), CSocket_Win32::STATE_WAIT_CONNECTION) << "tick " << tick;
+  }
+  EXPECT_FALSE(m_server.HasPendingConnection(0));
+  s.Tick(0);
+  EXPECT_EQ(s.GetState(), CSocket_Win32::STATE_RESOLVE);
+  ASSERT_TRUE(Finish(&s));
+  EXPECT_EQ(s.GetResult(), ICSocket::RESULT_OK);
+  int conn = m_server.Accept(2000);
+  ASSERT_GE(conn, 0);
+  SendAndCheck(&s, conn, "up");
+}
+
 TEST_F(SocketTest, DottedAddressIsTakenWithoutTheResolver) {
   // The host's gethostbyname, like Winsock's, does not take dotted
   // addresses, so a connect to one works only through inet_addr.
@@ -218,6 +236,37 @@ TEST_F(SocketTest, LargeSendArrivesWhole) {
   EXPECT_TRUE(got == data);
 }
 
+// A peer with a small receive buffer that reads late, and a small send
+// buffer here: the send takes several steps and stays under way (state 4)
+// until its last byte is out, each step going on from where the last one
+// stopped.
+TEST_F(SocketTest, ASendStaysUnderWayUntilEveryByteIsOut) {
+  LoopbackServer slow(4096);
+  ASSERT_TRUE(slow.IsListening());
+  CSocket_Win32 s;
+  int conn = ConnectTo(&s, slow);
+  ASSERT_GE(conn, 0);
+  ASSERT_TRUE(SetSendBufferOfLocalPort(ConnPeerPort(conn), 4096));
+  std::vector<u8> data(1u << 20);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<u8>(i * 131 + (i >> 11));
+  ASSERT_EQ(s.Send(data.data(), static_cast<u32>(data.size()), kLong), ICSocket::RESULT_OK);
+  for (int i = 0; i < 20; ++i) {
+    s.Tick(0);
+    SleepMs(1);
+  }
+  EXPECT_EQ(s.GetState(), CSocket_Win32::STATE_SENDING);
+  EXPECT_GT(s.BytesDone(), 0u);
+  EXPECT_LT(s.BytesDone(), data.size());
+  std::vector<u8> got;
+  for (int i = 0; i < 20000 && (s.IsBusy() || got.size() < data.size()); ++i) {
+    s.Tick(0);
+    ASSERT_TRUE(ConnReadAvailable(conn, &got));
+  }
+  EXPECT_EQ(s.GetResult(), ICSocket::RESULT_OK);
+  EXPECT_EQ(s.BytesDone(), data.size());
+  EXPECT_TRUE(got == data);
+}
+
 TEST_F(SocketTest, TimeOutOf250msEndsOnTheFifthTickOf50ms) {
   std::unique_ptr<ICSocket> s(CreateSocket());
   int conn = ConnectTo(s.get(), m_server);
@@ -236,6 +285,27 @@ TEST_F(SocketTest, TimeOutOf250msEndsOnTheFifthTickOf50ms) {
   // A failed request closes the socket and gives the connection back.
   EXPECT_TRUE(ConnWaitForEnd(conn, 2000));
   EXPECT_EQ(Held(), 0u);
+}
+
+TEST_F(SocketTest, ARequestOverIsNotTimedOutBeforeItFinishes) {
+  CSocket_Win32 s;
+  int conn = ConnectTo(&s, m_server);
+  ASSERT_GE(conn, 0);
+  ASSERT_TRUE(ConnSendAll(conn, "abc", 3, 2000));
+  char buffer[100];
+  ASSERT_EQ(s.Recv(buffer, sizeof(buffer), 250), ICSocket::RESULT_OK);
+  for (int i = 0; i < 2000 && s.GetState() == CSocket_Win32::STATE_RECEIVING; ++i) {
+    s.Tick(0);
+    SleepMs(1);
+  }
+  ASSERT_EQ(s.GetState(), CSocket_Win32::STATE_FINISH);
+  // The bytes are in; the finishing tick comes after the time-out.
+  TickClock(&s, 300);
+  EXPECT_FALSE(s.IsBusy());
+  EXPECT_EQ(s.GetResult(), ICSocket::RESULT_OK);
+  EXPECT_EQ(std::string(buffer, s.BytesDone()), "abc");
+  EXPECT_EQ(Held(), 1u);
+  SendAndCheck(&s, conn, "kept");
 }
 
 TEST_F(SocketTest, TimeOutOfZeroNeverRunsOut) {
