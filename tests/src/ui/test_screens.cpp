@@ -22,6 +22,7 @@
 #include "CHandleGenerator.h"
 #include "CMessage.h"
 #include "CPlayerStats.h"
+#include "CProgressWidget.h"
 #include "CResource.h"
 #include "CResourceManager.h"
 #include "CWidgetScreen.h"
@@ -183,6 +184,9 @@ class ScreenTest : public datatest::DataFolderTest {
     return m_manager->FindResource(id, &r) ? r->GetRefCount() : 0;
   }
   static std::vector<i32> Vec(const CRect& r) { return {r.x, r.y, r.w, r.h}; }
+  // The target's pixel as 0xRRGGBB.
+  u32 Pixel(u32 x, u32 y) { return fonttest::GetPixel(m_graphics->GetTargetSurface(), x, y) & 0xFFFFFF; }
+  static uptr Mouse(i32 x, i32 y) { return static_cast<uptr>(static_cast<u32>(x) | (static_cast<u32>(y) << 16)); }
 
   CManualClock m_clock;
   std::unique_ptr<CCore_Win32> m_core;
@@ -552,4 +556,34 @@ TEST_F(ScreenTest, ASoftkeyTapConfirmsTheScreenAfterTheOutro) {
   m_app->HandleEvent(EventId_KeyReleased, 16, 0);
   Frame();
   EXPECT_TRUE(m_host->m_got.empty());
+}
+
+TEST_F(ScreenTest, ADragReleasedBelowThePageEnds) {
+  TestScreen* s = Start([](TestScreen* t) { t->SetSoftkeys(kTextOk, kTextBack, false, false); });
+  // Items that take no press, red 100 high over green 400 high, on a page
+  // that ends at the softkey strip (y 308).
+  CSpacerWidget red, green;
+  red.SetHeight(100);
+  red.SetColors(0xFFFF0000, 0, 0);
+  green.SetHeight(400);
+  green.SetColors(0xFF00FF00, 0, 0);
+  CPageWidget* page = s->GetPage();
+  page->AddItem(&red);
+  page->AddItem(&green);
+  Frame();
+  s->HandleMessage(EventId_MouseButtonDown, 0, Mouse(120, 50));
+  ASSERT_TRUE(page->IsDragging());
+  s->HandleMessage(EventId_MouseMove, 1, Mouse(120, 70));
+  EXPECT_EQ(page->GetScrollY(), 20);
+  // Released on the strip between the labels, then the pointer moves on
+  // over the page with no button held: the page stays where the drag left
+  // it.
+  s->HandleMessage(EventId_MouseButtonUp, 0, Mouse(120, 314));
+  EXPECT_FALSE(page->IsDragging());
+  s->HandleMessage(EventId_MouseMove, 0, Mouse(120, 100));
+  Frame();
+  EXPECT_EQ(page->GetScrollY(), 20);
+  EXPECT_EQ(Pixel(120, 79), 0xFF0000u);
+  EXPECT_EQ(Pixel(120, 80), 0x00FF00u);
+  m_screen.reset();
 }

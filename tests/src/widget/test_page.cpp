@@ -200,9 +200,9 @@ TEST_F(PageTest, DraggingScrollsThePage) {
       {"down by 25", EventId_MouseMove, 5, 30, true, true, 25, 1},
       {"down by 0: nothing", EventId_MouseMove, 9, 30, true, true, 25, 1},
       {"up by 10", EventId_MouseMove, 9, 20, true, true, 15, 1},
-      {"a release outside leaves the drag on", EventId_MouseButtonUp, 60, 20, false, true, 15, 1},
-      {"a release inside ends it", EventId_MouseButtonUp, 9, 20, true, false, 15, 1},
+      {"a release outside ends it, unhandled", EventId_MouseButtonUp, 60, 20, false, false, 15, 1},
       {"moves without a drag go to the items", EventId_MouseMove, 9, 50, true, false, 15, 1},
+      {"so do releases", EventId_MouseButtonUp, 9, 50, true, false, 15, 1},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
@@ -219,6 +219,9 @@ TEST_F(PageTest, DraggingScrollsThePage) {
   m_parent->m_got.clear();
   m_page->DispatchMessage(EventId_MouseMove, 0, Point(7, 5));
   EXPECT_EQ(m_parent->m_got, (std::vector<Posted>{{Notify_Scroll, 2, 0}}));
+  // A release inside ends it as well.
+  EXPECT_TRUE(m_page->DispatchMessage(EventId_MouseButtonUp, 0, Point(7, 5)));
+  EXPECT_FALSE(m_page->IsDragging());
 }
 
 TEST_F(PageTest, ItemsAreInsertedAndRemovedByIndex) {
