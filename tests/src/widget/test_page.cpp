@@ -10,6 +10,8 @@
 #include "CDrawUtil.h"
 #include "CPageWidget.h"
 #include "CProgressWidget.h"
+#include "CSelectItemGroupWidget.h"
+#include "CSelectItemWidget.h"
 #include "EventIds.h"
 #include "RSBFormat.h"
 #include "WidgetTestSupport.h"
@@ -157,6 +159,36 @@ TEST_F(PageTest, ScrollRequestsGoUpWhenThePageCannotMove) {
   EXPECT_FALSE(m_page->Scroll(2, 50));
   EXPECT_EQ(m_page->GetScrollY(), 0);
   EXPECT_EQ(m_parent->m_got, (std::vector<Posted>{{Notify_Scroll, 2, 50}}));
+}
+
+TEST_F(PageTest, AScrollRequestFromASelectGroupScrollsThePage) {
+  // Six rows of 10 in a group on a page 40 high: a row focused below the
+  // page's bottom asks its parent to scroll, and the page takes it.
+  CFixedFont font;
+  CSelectItemWidget rows[6];  // made before the group, gone after it
+  CSelectItemGroupWidget group;
+  const u32 colors[6] = {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF500000, 0xFF600000};
+  for (int i = 0; i < 6; ++i) {
+    rows[i].SetFont(&font);
+    rows[i].SetText(u"ab");
+    rows[i].SetColors(colors[i], 0xFFFFFFFF, 0xFFFFFFFF);
+    group.AddItem(&rows[i]);
+  }
+  group.SetFocusable(true);
+  m_page->SetRect(Rect(0, 0, 48, 40));
+  m_page->AddItem(&group);
+  m_page->UpdateLayout();
+  group.FocusItem(0);
+  for (i32 scrollY : {0, 0, 0, 10, 20}) {
+    EXPECT_TRUE(m_page->DispatchMessage(EventId_InputDown, 0, 0));
+    EXPECT_EQ(m_page->GetScrollY(), scrollY);
+  }
+  EXPECT_TRUE(m_parent->m_got.empty());  // taken by the page, not passed on
+  // Rows 2 and 3 are drawn at the page's top.
+  ASSERT_TRUE(PaintFrame(m_parent.get()));
+  EXPECT_EQ(Pixel(40, 5), colors[2] & 0xFFFFFF);
+  EXPECT_EQ(Pixel(40, 15), colors[3] & 0xFFFFFF);
+  m_page->RemoveItem(&group);
 }
 
 TEST_F(PageTest, ActionAndBackBecomeNotifications) {
