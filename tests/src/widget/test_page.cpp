@@ -101,6 +101,48 @@ TEST_F(PageTest, UpAndDownMoveTheFocusAndScrollByTheStep) {
   EXPECT_EQ(AssertGetCount(), 0u);
 }
 
+TEST_F(PageTest, FocusMovesOnlyOnScreenAndPartlyShownSpacersTakeAnExtraStep) {
+  // Items A, B, C of 30 with spacers of 60 between them that take no focus,
+  // on a page of 100 (step 69, content 210): A 0-30, B 90-120, C 180-210.
+  m_page->SetRect(Rect(0, 0, 48, 100));
+  ColorBox a(30), spacer1(60, false), b(30), spacer2(60, false), c(30);
+  const u32 colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
+  ColorBox* items[] = {&a, &spacer1, &b, &spacer2, &c};
+  for (int i = 0; i < 5; ++i) {
+    items[i]->SetColors(colors[i], 0, 0);
+    m_page->AddItem(items[i]);
+  }
+  m_page->UpdateLayout();
+  ASSERT_EQ(m_page->GetStep(), 69);
+  const struct {
+    const char* name;
+    u32 id;
+    CUIWidget* focused;
+    i32 scrollY;
+  } steps[] = {
+      // B shows 10 pixels: it takes the focus and 69 - 10 more come in.
+      {"down to a partly shown item", EventId_InputDown, &b, 59},
+      // C is not on screen: the focus stays; the first item on screen, the
+      // spacer, shows 31 of 60: the step is 69 - 31.
+      {"down, nothing focusable on screen", EventId_InputDown, &b, 97},
+      // A is not on screen; the last item on screen, C, shows 17 of 30.
+      {"up, nothing focusable on screen", EventId_InputUp, &b, 45},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.name);
+    EXPECT_TRUE(m_page->DispatchMessage(st.id, 0, 0));
+    EXPECT_EQ(m_page->GetFocusedChild(), st.focused);
+    EXPECT_EQ(m_page->GetScrollY(), st.scrollY);
+  }
+  // At 45 the first spacer ends and B begins at y 45, the second spacer at 75.
+  UseScreen(48, 100);
+  ASSERT_TRUE(PaintFrame(m_parent.get()));
+  const struct {
+    u32 y, rgb;
+  } pixels[] = {{44, 0x00FF00}, {45, 0x0000FF}, {74, 0x0000FF}, {75, 0xFFFF00}};
+  for (const auto& p : pixels) EXPECT_EQ(Pixel(20, p.y), p.rgb) << p.y;
+}
+
 TEST_F(PageTest, DownOnTheLastItemScrollsThenWraps) {
   // The last item is focused but content lies below it (a tall spacer item
   // that takes no focus).
