@@ -94,7 +94,8 @@ class CWidgetScreen : public CSoftkeyScreen {
   // Layout change: the movie is centred again, the title measured, Layout
   // (true). Pointer presses, moves and releases are followed for the touch
   // areas: the first area holding both the press and the release point
-  // sends its event. Then the softkey screen's handling.
+  // sends its event. Then the softkey screen's handling; after it every
+  // release ends a drag of the page, wherever it landed.
   bool HandleMessage(u32 id, uptr p1, uptr p2) override;
   // The movie and the transition state, the widget tree, Layout (the widgets
   // follow the animated anchors) and the arrows. False.

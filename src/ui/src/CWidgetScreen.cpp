@@ -476,7 +476,12 @@ bool CWidgetScreen::HandleMessage(u32 id, uptr p1, uptr p2) {
     default:
       break;
   }
-  return CSoftkeyScreen::HandleMessage(id, p1, p2);
+  const bool handled = CSoftkeyScreen::HandleMessage(id, p1, p2);
+  // A release that the page does not hear (below it, on the softkey strip)
+  // still ends its drag; only after the tree has had it, so that the drag's
+  // own release reaches no item.
+  if (id == EventId_MouseButtonUp || id == EventId_TouchEnded) m_page.EndDrag();
+  return handled;
 }
 
 void CWidgetScreen::OnReady() {}

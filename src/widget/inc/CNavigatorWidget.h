@@ -69,7 +69,8 @@ class CNavigatorWidget : public CUIWidget {
   const CRect& GetRightArrowRect() const { return m_rightRect; }
 
  private:
-  // Steps the index by +1 or -1 when it can and notifies the change.
+  // Steps the index by +1 (below the last item) or -1 (above 0, held to the
+  // items by SetIndex) and notifies the change.
   bool Step(i32 delta);
   // The label shows the array's text of the current item (none for -1).
   void ShowItemText();

@@ -39,11 +39,13 @@ class CPageWidget : public CVerticalContainerWidget {
   // The focused child first; then Down / Up move the focus or scroll
   // (MoveFocus), action and back notify the parent. Handled input repaints.
   bool OnInput(u32 id, uptr p1, uptr p2) override;
-  // Only for a point inside an enabled, visible, focusable page: a press
-  // goes to the children (a focusable taker gets the focus), and when no
-  // focusable child takes it a drag starts; while dragging, moves scroll the
-  // page by the vertical distance and the release ends the drag. Otherwise
-  // moves, releases and double clicks go to every child. Handled.
+  // A release ends a drag wherever it lands (one outside the page is not
+  // handled). Otherwise only for a point inside an enabled, visible,
+  // focusable page: a press goes to the children (a focusable taker gets
+  // the focus), and when no focusable child takes it a drag starts; while
+  // dragging, moves scroll the page by the vertical distance. Moves,
+  // releases and double clicks that are not part of a drag go to every
+  // child. Handled.
   bool OnMouse(u32 id, uptr p1, uptr p2) override;
   // Up: towards 0; down: towards the content height less the page height.
   // True when the offset changed (the page repaints); otherwise the request
@@ -80,6 +82,9 @@ class CPageWidget : public CVerticalContainerWidget {
   }
   i32 GetStep() const { return m_step; }
   bool IsDragging() const { return m_dragging != 0; }
+  // Ends a drag whose release the page may not hear (one that lands outside
+  // the widgets that hold it).
+  void EndDrag();
 
  private:
   // Sets the vertical offset; true when it changed (the page repaints).

@@ -69,9 +69,10 @@ void CNavigatorWidget::SetIndex(i32 index) {
 }
 
 bool CNavigatorWidget::Step(i32 delta) {
-  const i32 next = m_index + delta;
-  if (next < 0 || next > m_count - 1) return false;
-  SetIndex(next);
+  // Left goes wherever the index is above 0, and SetIndex brings an index
+  // left past a lowered count back to the last item.
+  if (delta < 0 ? m_index <= 0 : m_index >= m_count - 1) return false;
+  SetIndex(m_index + delta);
   NotifyParent(Notify_Changed, 0, reinterpret_cast<uptr>(this));
   return true;
 }

@@ -153,9 +153,19 @@ bool CPageWidget::OnInput(u32 id, uptr p1, uptr p2) {
   return handled;
 }
 
+void CPageWidget::EndDrag() {
+  m_dragging = 0;
+  m_lastX = 0;
+  m_lastY = 0;
+}
+
 bool CPageWidget::OnMouse(u32 id, uptr p1, uptr p2) {
   ASSERT(id == EventId_MouseMove || id == EventId_MouseButtonDown || id == EventId_MouseButtonUp ||
          id == EventId_MouseButtonDoubleClick);
+  // A drag ends with its release wherever that lands: a page left dragging
+  // would scroll under every later move, with no button held as well.
+  const bool endsDrag = id == EventId_MouseButtonUp && m_dragging != 0;
+  if (endsDrag) EndDrag();
   i32 x = 0;
   i32 y = 0;
   if (!TakesPointerAt(p2, &x, &y)) return false;
@@ -171,11 +181,7 @@ bool CPageWidget::OnMouse(u32 id, uptr p1, uptr p2) {
     Scroll(dy < 0 ? ScrollDir_Up : ScrollDir_Down, dy < 0 ? -dy : dy);
     m_lastX = x;
     m_lastY = y;
-  } else if (id == EventId_MouseButtonUp && m_dragging != 0) {
-    m_dragging = 0;
-    m_lastX = 0;
-    m_lastY = 0;
-  } else {
+  } else if (!endsDrag) {
     BroadcastToChildren(id, p1, p2);
   }
   Invalidate();

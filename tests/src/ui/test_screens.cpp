@@ -1,9 +1,11 @@
 // The softkey screen and the widget screen on an archive built at test time
 // (font, texts, images and layout movies): results from the widget events,
-// the softkey strip, labels and their resources, the layout on the movie's
-// anchors, the transition states with a deferred message, the title bar,
-// touch areas, the scroll indicator, and a softkey tap that travels through
-// the key mapping and the widget tree to the screen's result.
+// the softkey strip, labels and their resources, the focus of a built tree,
+// the layout on the movie's anchors, the transition states with a deferred
+// message and the movie stopped on deactivation, clearing before a repaint,
+// the title bar, touch areas, the scroll indicator, a drag released off the
+// page, and a softkey tap that travels through the key mapping and the
+// widget tree to the screen's result.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,8 +22,10 @@
 #include "CGraphics2d_Lite.h"
 #include "CGraphics_Memory.h"
 #include "CHandleGenerator.h"
+#include "CLabelWidget.h"
 #include "CMessage.h"
 #include "CPlayerStats.h"
+#include "CProgressWidget.h"
 #include "CResource.h"
 #include "CResourceManager.h"
 #include "CWidgetScreen.h"
@@ -63,13 +67,24 @@ constexpr i32 kFontHeight = 12;
 // bar at (20, 8, 200, 16), 2 a scroll bar at (226, 60, 8, 113). The menu
 // layout reads them as frame, arrows and title; the set-list layout as
 // arrows, frame and scroll bar.
-std::vector<u8> LayoutMovie() {
-  return MovieWriter(kWidth, kHeight, 300)
-      .Chapters({100, 200})
+// The layout kMovieWithSquare adds a red square at (100, 250, 10, 10),
+// below the frame.
+constexpr u32 kMovieWithSquare = RES_LAYOUT_MOVIE_BASE + 4;
+std::vector<u8> LayoutMovie(bool square = false) {
+  MovieWriter movie(kWidth, kHeight, 300);
+  movie.Chapters({100, 200})
       .Anchor(255, {MakeAnchor(0, 0, 0, 0, 0, 0), MakeAnchor(50, 10 - 120, 40 - 160, 220, 200)})
       .Anchor(255, {MakeAnchor(0, 20 - 120, 8 - 160, 200, 16)})
-      .Anchor(255, {MakeAnchor(0, 226 - 120, 60 - 160, 8, 113)})
-      .Bytes();
+      .Anchor(255, {MakeAnchor(0, 226 - 120, 60 - 160, 8, 113)});
+  if (square) {
+    movietest::RectKey k;
+    k.x = 100 - 120;
+    k.y = 250 - 160;
+    k.width = k.height = 10;
+    k.top[0] = k.bottom[0] = 255;
+    movie.Rect(255, {k});
+  }
+  return movie.Bytes();
 }
 
 // What the screens under test report.
@@ -133,7 +148,7 @@ class ScreenTest : public datatest::DataFolderTest {
     for (u32 i = 0; i < 4; ++i) fixtures::AddImageResource(&a, indicator[i], kBmpBase + 3 + i, 12, 13);
     fixtures::AddImageResource(&a, kFrameEdge, kBmpBase + 7, 4, 4);
     for (u32 id = RES_LAYOUT_MOVIE_BASE; id <= RES_LAYOUT_MOVIE_BASE + 8; ++id) {
-      a.resources.push_back(Res(id, ClassId_CBinary, LayoutMovie()));
+      a.resources.push_back(Res(id, ClassId_CBinary, LayoutMovie(id == kMovieWithSquare)));
     }
     // The title bar's shared presenters show the menu archetype.
     screenfixtures::AddSprites(&a);
@@ -183,6 +198,9 @@ class ScreenTest : public datatest::DataFolderTest {
     return m_manager->FindResource(id, &r) ? r->GetRefCount() : 0;
   }
   static std::vector<i32> Vec(const CRect& r) { return {r.x, r.y, r.w, r.h}; }
+  // The target's pixel as 0xRRGGBB.
+  u32 Pixel(u32 x, u32 y) { return fonttest::GetPixel(m_graphics->GetTargetSurface(), x, y) & 0xFFFFFF; }
+  static uptr Mouse(i32 x, i32 y) { return static_cast<uptr>(static_cast<u32>(x) | (static_cast<u32>(y) << 16)); }
 
   CManualClock m_clock;
   std::unique_ptr<CCore_Win32> m_core;
@@ -552,4 +570,98 @@ TEST_F(ScreenTest, ASoftkeyTapConfirmsTheScreenAfterTheOutro) {
   m_app->HandleEvent(EventId_KeyReleased, 16, 0);
   Frame();
   EXPECT_TRUE(m_host->m_got.empty());
+}
+
+TEST_F(ScreenTest, ABuiltScreenFocusesItsTreeDownToThePageItem) {
+  TestScreen* s = Start([](TestScreen*) {});
+  EXPECT_TRUE(s->GetRoot()->IsFocused());
+  EXPECT_TRUE(s->GetRoot()->IsSelected());
+  // The focus reaches the page's first item, which shows it: a label fills
+  // itself with the focus colour, not its blue background.
+  CLabelWidget item;
+  item.SetFocusable(true);
+  item.SetSelectable(true);
+  item.SetColors(0xFF0000FF, 0xFFFFFFFF, 0xFF00A7C7);
+  item.SetFont(CFontMgr::GetInstance()->GetFont(0));
+  item.SetText(u"AA");
+  s->GetPage()->AddItem(&item);
+  Frame();
+  EXPECT_TRUE(item.IsFocused());
+  EXPECT_TRUE(item.IsSelected());
+  EXPECT_EQ(Pixel(200, 5), 0x00A7C7u);
+  m_screen.reset();
+}
+
+TEST_F(ScreenTest, ADragReleasedBelowThePageEnds) {
+  TestScreen* s = Start([](TestScreen* t) { t->SetSoftkeys(kTextOk, kTextBack, false, false); });
+  // Items that take no press, red 100 high over green 400 high, on a page
+  // that ends at the softkey strip (y 308).
+  CSpacerWidget red, green;
+  red.SetHeight(100);
+  red.SetColors(0xFFFF0000, 0, 0);
+  green.SetHeight(400);
+  green.SetColors(0xFF00FF00, 0, 0);
+  CPageWidget* page = s->GetPage();
+  page->AddItem(&red);
+  page->AddItem(&green);
+  Frame();
+  s->HandleMessage(EventId_MouseButtonDown, 0, Mouse(120, 50));
+  ASSERT_TRUE(page->IsDragging());
+  s->HandleMessage(EventId_MouseMove, 1, Mouse(120, 70));
+  EXPECT_EQ(page->GetScrollY(), 20);
+  // Released on the strip between the labels, then the pointer moves on
+  // over the page with no button held: the page stays where the drag left
+  // it.
+  s->HandleMessage(EventId_MouseButtonUp, 0, Mouse(120, 314));
+  EXPECT_FALSE(page->IsDragging());
+  s->HandleMessage(EventId_MouseMove, 0, Mouse(120, 100));
+  Frame();
+  EXPECT_EQ(page->GetScrollY(), 20);
+  EXPECT_EQ(Pixel(120, 79), 0xFF0000u);
+  EXPECT_EQ(Pixel(120, 80), 0x00FF00u);
+  m_screen.reset();
+}
+
+TEST_F(ScreenTest, ADeactivatedScreenStopsDrawingItsMovie) {
+  const struct {
+    const char* name;
+    bool outro;
+  } cases[] = {{"during the intro", false}, {"during the outro", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestScreen* s = Start([](TestScreen* t) { t->SetMovie(kMovieWithSquare); });
+    Frame(60);
+    if (c.outro) {
+      Frame(60);
+      ASSERT_TRUE(s->DeferMessage(EventId_WidgetAction, 0, 0));
+      Frame(10);
+    }
+    ASSERT_EQ(s->GetTransitionState(), c.outro ? Transition_Outro : Transition_Intro);
+    EXPECT_EQ(Pixel(104, 254), 0xFF0000u);  // the movie's square
+    s->Deactivate();
+    EXPECT_EQ(s->GetTransitionState(), Transition_Stopped);
+    s->GetRoot()->RequestRepaint();
+    s->Paint();
+    EXPECT_EQ(Pixel(104, 254), 0u);
+    m_screen.reset();
+  }
+}
+
+TEST_F(ScreenTest, PaintClearsTheTargetOnlyWhenTheTreeRepaints) {
+  // Nothing of this screen draws at the centre (every widget is transparent).
+  TestScreen* s = Start([](TestScreen*) {});
+  Frame();
+  const struct {
+    const char* name;
+    bool repaint;
+    u32 rgb;
+  } cases[] = {{"the tree repaints: cleared", true, 0}, {"nothing to repaint: left as it was", false, 0xFFFFFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_graphics->SetClearColor(0xFFFFFFFFu);
+    m_graphics->Clear(GraphicsClear_Color);
+    if (c.repaint) s->GetRoot()->RequestRepaint();
+    s->Paint();
+    EXPECT_EQ(Pixel(120, 160), c.rgb);
+  }
 }

@@ -143,10 +143,21 @@ std::vector<const fonttest::Draw*> WidgetFixture::Blits() {
 }
 
 void WidgetFixture::UseScreen(u32 width, u32 height) {
+  // The software renderer draws through the target's raster context, which
+  // goes with the old target.
+  const bool software = m_g2d != nullptr;
+  if (software) {
+    m_g2d->Shutdown();
+    m_g2d.reset();
+  }
   m_graphics->Shutdown();
   m_graphics.reset();
   m_graphics = std::make_unique<CGraphics_Memory>(width, height, RSBFormat_X8R8G8B8);
   ASSERT_TRUE(m_graphics->Init(nullptr));
+  if (software) {
+    m_g2d = std::make_unique<CGraphics2d_Lite>();
+    ASSERT_TRUE(m_g2d->Init());
+  }
 }
 
 void WidgetFixture::Deliver() {

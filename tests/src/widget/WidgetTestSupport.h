@@ -113,8 +113,8 @@ class WidgetFixture : public ::testing::Test {
   std::vector<u32> FillColors();
   // The recorded blits.
   std::vector<const fonttest::Draw*> Blits();
-  // A new memory target of that size replaces the current one (the renderer
-  // stays).
+  // A new memory target of that size replaces the current one (a recording
+  // renderer stays; the software one starts again on the new target).
   void UseScreen(u32 width, u32 height);
   // One frame step: posted events reach their listeners.
   void Deliver();

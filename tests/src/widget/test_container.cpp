@@ -340,6 +340,26 @@ TEST_F(ContainerTest, PaintsChildrenClippedOnTheMemoryTarget) {
   EXPECT_EQ(Pixel(5, 5), 0xFFFF00u);
 }
 
+TEST_F(ContainerTest, AContainerRepaintedAloneRedrawsItsChildren) {
+  // As on a page scroll: only the container asks to repaint, and its fill
+  // would cover children that were not painted again.
+  m_root->SetRect(Rect(0, 0, 20, 20));
+  m_root->SetColors(0xFF0000FF, 0, 0);
+  CImageWidget child;
+  child.SetRect(Rect(0, 10, 20, 5));
+  child.SetColors(0xFF00FF00, 0, 0);
+  m_root->AddChild(&child, 0);
+  ASSERT_TRUE(PaintFrame(m_root));
+  ASSERT_FALSE(child.NeedsRepaint());
+  m_root->SetScroll(0, 5);
+  m_root->RequestRepaint();
+  ASSERT_TRUE(PaintFrame(m_root));
+  const struct {
+    u32 y, rgb;
+  } pixels[] = {{4, 0x0000FF}, {5, 0x00FF00}, {9, 0x00FF00}, {10, 0x0000FF}};
+  for (const auto& p : pixels) EXPECT_EQ(Pixel(5, p.y), p.rgb) << p.y;
+}
+
 TEST_F(ContainerTest, ScrolledChildrenAreDrawnAndHitWhereTheyShow) {
   SetUpRoot();
   m_root->SetRect(Rect(0, 0, 20, 20));

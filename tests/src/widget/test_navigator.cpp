@@ -173,6 +173,39 @@ TEST_F(NavigatorTest, LeftAndRightStepAndNotifyTheChange) {
   }
 }
 
+TEST_F(NavigatorTest, LeftBringsAnIndexPastALoweredCountBackToTheItems) {
+  // Index 4 of five, then the count drops to two: the left arrow shows, and
+  // Left (key or a press on the arrow) goes to the last item, then the first.
+  const bool presses[] = {false, true};
+  UseRecorder();
+  for (bool press : presses) {
+    SCOPED_TRACE(press ? "press on the left arrow" : "Left key");
+    CNavigatorWidget nav;
+    SetUpNavigator(&nav, 5, 4);
+    nav.SetFocusable(true);
+    nav.SetItemCount(2);
+    ASSERT_EQ(nav.GetContentHeight(), 12);  // laid out: the arrows are placed
+    const uptr self = reinterpret_cast<uptr>(&nav);
+    const struct {
+      i32 index;
+      std::vector<std::vector<i32>> arrows;  // {0 left / 1 right, x, y} as drawn
+    } steps[] = {{1, {{0, 0, 0}}}, {0, {{1, 42, 1}}}};
+    for (const auto& s : steps) {
+      const bool handled = press ? nav.DispatchMessage(EventId_MouseButtonDown, 0, Point(2, 5))
+                                 : nav.DispatchMessage(EventId_InputLeft, 0, 0);
+      EXPECT_TRUE(handled);
+      EXPECT_EQ(nav.GetIndex(), s.index);
+      EXPECT_EQ(Events(), (std::vector<Posted>{{EventId_WidgetChanged, 0, self}}));
+      Draws().clear();
+      nav.RequestRepaint();  // as the parent that routed the input does
+      EXPECT_TRUE(PaintFrame(&nav));
+      std::vector<std::vector<i32>> arrows;
+      for (const Draw* d : Blits()) arrows.push_back({d->source == m_left.get() ? 0 : 1, d->tx, d->ty});
+      EXPECT_EQ(arrows, s.arrows);
+    }
+  }
+}
+
 TEST_F(NavigatorTest, PressesStepOnTheArrowsAndActOnTheLabel) {
   CNavigatorWidget nav;
   SetUpNavigator(&nav, 3, 0);

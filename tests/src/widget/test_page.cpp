@@ -10,6 +10,8 @@
 #include "CDrawUtil.h"
 #include "CPageWidget.h"
 #include "CProgressWidget.h"
+#include "CSelectItemGroupWidget.h"
+#include "CSelectItemWidget.h"
 #include "EventIds.h"
 #include "RSBFormat.h"
 #include "WidgetTestSupport.h"
@@ -99,6 +101,48 @@ TEST_F(PageTest, UpAndDownMoveTheFocusAndScrollByTheStep) {
   EXPECT_EQ(AssertGetCount(), 0u);
 }
 
+TEST_F(PageTest, FocusMovesOnlyOnScreenAndPartlyShownSpacersTakeAnExtraStep) {
+  // Items A, B, C of 30 with spacers of 60 between them that take no focus,
+  // on a page of 100 (step 69, content 210): A 0-30, B 90-120, C 180-210.
+  m_page->SetRect(Rect(0, 0, 48, 100));
+  ColorBox a(30), spacer1(60, false), b(30), spacer2(60, false), c(30);
+  const u32 colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
+  ColorBox* items[] = {&a, &spacer1, &b, &spacer2, &c};
+  for (int i = 0; i < 5; ++i) {
+    items[i]->SetColors(colors[i], 0, 0);
+    m_page->AddItem(items[i]);
+  }
+  m_page->UpdateLayout();
+  ASSERT_EQ(m_page->GetStep(), 69);
+  const struct {
+    const char* name;
+    u32 id;
+    CUIWidget* focused;
+    i32 scrollY;
+  } steps[] = {
+      // B shows 10 pixels: it takes the focus and 69 - 10 more come in.
+      {"down to a partly shown item", EventId_InputDown, &b, 59},
+      // C is not on screen: the focus stays; the first item on screen, the
+      // spacer, shows 31 of 60: the step is 69 - 31.
+      {"down, nothing focusable on screen", EventId_InputDown, &b, 97},
+      // A is not on screen; the last item on screen, C, shows 17 of 30.
+      {"up, nothing focusable on screen", EventId_InputUp, &b, 45},
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.name);
+    EXPECT_TRUE(m_page->DispatchMessage(st.id, 0, 0));
+    EXPECT_EQ(m_page->GetFocusedChild(), st.focused);
+    EXPECT_EQ(m_page->GetScrollY(), st.scrollY);
+  }
+  // At 45 the first spacer ends and B begins at y 45, the second spacer at 75.
+  UseScreen(48, 100);
+  ASSERT_TRUE(PaintFrame(m_parent.get()));
+  const struct {
+    u32 y, rgb;
+  } pixels[] = {{44, 0x00FF00}, {45, 0x0000FF}, {74, 0x0000FF}, {75, 0xFFFF00}};
+  for (const auto& p : pixels) EXPECT_EQ(Pixel(20, p.y), p.rgb) << p.y;
+}
+
 TEST_F(PageTest, DownOnTheLastItemScrollsThenWraps) {
   // The last item is focused but content lies below it (a tall spacer item
   // that takes no focus).
@@ -159,6 +203,36 @@ TEST_F(PageTest, ScrollRequestsGoUpWhenThePageCannotMove) {
   EXPECT_EQ(m_parent->m_got, (std::vector<Posted>{{Notify_Scroll, 2, 50}}));
 }
 
+TEST_F(PageTest, AScrollRequestFromASelectGroupScrollsThePage) {
+  // Six rows of 10 in a group on a page 40 high: a row focused below the
+  // page's bottom asks its parent to scroll, and the page takes it.
+  CFixedFont font;
+  CSelectItemWidget rows[6];  // made before the group, gone after it
+  CSelectItemGroupWidget group;
+  const u32 colors[6] = {0xFF100000, 0xFF200000, 0xFF300000, 0xFF400000, 0xFF500000, 0xFF600000};
+  for (int i = 0; i < 6; ++i) {
+    rows[i].SetFont(&font);
+    rows[i].SetText(u"ab");
+    rows[i].SetColors(colors[i], 0xFFFFFFFF, 0xFFFFFFFF);
+    group.AddItem(&rows[i]);
+  }
+  group.SetFocusable(true);
+  m_page->SetRect(Rect(0, 0, 48, 40));
+  m_page->AddItem(&group);
+  m_page->UpdateLayout();
+  group.FocusItem(0);
+  for (i32 scrollY : {0, 0, 0, 10, 20}) {
+    EXPECT_TRUE(m_page->DispatchMessage(EventId_InputDown, 0, 0));
+    EXPECT_EQ(m_page->GetScrollY(), scrollY);
+  }
+  EXPECT_TRUE(m_parent->m_got.empty());  // taken by the page, not passed on
+  // Rows 2 and 3 are drawn at the page's top.
+  ASSERT_TRUE(PaintFrame(m_parent.get()));
+  EXPECT_EQ(Pixel(40, 5), colors[2] & 0xFFFFFF);
+  EXPECT_EQ(Pixel(40, 15), colors[3] & 0xFFFFFF);
+  m_page->RemoveItem(&group);
+}
+
 TEST_F(PageTest, ActionAndBackBecomeNotifications) {
   Fill(2, 30, 100);
   m_page->SetFocusable(true);
@@ -200,9 +274,9 @@ TEST_F(PageTest, DraggingScrollsThePage) {
       {"down by 25", EventId_MouseMove, 5, 30, true, true, 25, 1},
       {"down by 0: nothing", EventId_MouseMove, 9, 30, true, true, 25, 1},
       {"up by 10", EventId_MouseMove, 9, 20, true, true, 15, 1},
-      {"a release outside leaves the drag on", EventId_MouseButtonUp, 60, 20, false, true, 15, 1},
-      {"a release inside ends it", EventId_MouseButtonUp, 9, 20, true, false, 15, 1},
+      {"a release outside ends it, unhandled", EventId_MouseButtonUp, 60, 20, false, false, 15, 1},
       {"moves without a drag go to the items", EventId_MouseMove, 9, 50, true, false, 15, 1},
+      {"so do releases", EventId_MouseButtonUp, 9, 50, true, false, 15, 1},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
@@ -219,6 +293,9 @@ TEST_F(PageTest, DraggingScrollsThePage) {
   m_parent->m_got.clear();
   m_page->DispatchMessage(EventId_MouseMove, 0, Point(7, 5));
   EXPECT_EQ(m_parent->m_got, (std::vector<Posted>{{Notify_Scroll, 2, 0}}));
+  // A release inside ends it as well.
+  EXPECT_TRUE(m_page->DispatchMessage(EventId_MouseButtonUp, 0, Point(7, 5)));
+  EXPECT_FALSE(m_page->IsDragging());
 }
 
 TEST_F(PageTest, ItemsAreInsertedAndRemovedByIndex) {
