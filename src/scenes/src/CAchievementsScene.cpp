@@ -247,9 +247,8 @@ bool CAchievementsScreen::HandleMessage(u32 id, uptr p1, uptr p2) {
     case EventId_InputLeft:
     case EventId_InputRight:
       // A presented achievement cannot be scrolled away; the gallery's move
-      // plays the move sound. A move outside the idle state would take the
-      // place of the outro and the back it holds would be lost.
-      if (m_showNew != 0 || GetTransitionState() != Transition_Idle) return true;
+      // (from rest only) plays the move sound.
+      if (m_showNew != 0) return true;
       break;
     case EventId_WidgetAction:
       PlayMenuSound(MenuSound_Select);

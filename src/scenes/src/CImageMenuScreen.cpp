@@ -249,7 +249,9 @@ void CImageMenuScreen::OnReady() {
 }
 
 void CImageMenuScreen::StartMove(u8 move, i32 chapter) {
-  if (m_count <= 1 || m_pendingMove != Move_None) return;
+  // Only from rest: a move started during the outro would take the outro's
+  // place, and the accept or back it holds would never be delivered.
+  if (m_count <= 1 || m_pendingMove != Move_None || m_transitionState != Transition_Idle) return;
   m_pendingMove = move;
   m_altChapter = chapter;
   SetTransitionState(Transition_Alternate);

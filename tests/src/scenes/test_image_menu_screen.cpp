@@ -169,6 +169,26 @@ TEST_F(ImageMenuTest, AcceptAndBack) {
   }
 }
 
+TEST_F(ImageMenuTest, MovesWaitWhileAnAcceptOrBackPlaysItsOutro) {
+  for (u32 key : {KEYCODE_SOFT2, KEYCODE_BACK}) {
+    for (u32 move : {KEYCODE_LEFT, KEYCODE_RIGHT}) {
+      SCOPED_TRACE(testing::Message() << key << " then " << move);
+      CImageMenuScreen* s = StartPictures(kKeys, kTexts, 3);
+      TakeSounds();
+      Press(key);
+      Frame();
+      ASSERT_EQ(s->GetTransitionState(), Transition_Outro);
+      Press(move);
+      EXPECT_EQ(s->GetPendingMove(), CImageMenuScreen::Move_None);
+      Finish();
+      EXPECT_EQ(s->GetResult(), key == KEYCODE_BACK ? 2u : 1u);
+      EXPECT_EQ(s->GetSelected(), 0);
+      EXPECT_EQ(TakeSounds(), key == KEYCODE_BACK ? "B" : "S");
+      Stop();
+    }
+  }
+}
+
 TEST_F(ImageMenuTest, OneItemHasNoArrowsAndDoesNotMove) {
   CImageMenuScreen* s = StartPictures(kKeys, kTexts, 1);
   for (u32 id : {EventId_InputLeft, EventId_InputRight}) {
