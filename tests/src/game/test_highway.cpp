@@ -206,9 +206,9 @@ using gamenodetest::kMarkColor;
 using gamenodetest::kPlainColor;
 using gamenodetest::kStarNoteColor;
 
-// The top-left pixel of a glyph of the test fonts (their picture's first
-// pixel): where it shows, a character was drawn with its top-left there.
-constexpr u32 kGlyphColor = 0x145AA0;
+// Where it shows, a character of the test fonts was drawn with its top-left
+// there.
+constexpr u32 kGlyphColor = gamenodetest::kGlyphOriginColor;
 
 struct Probe {
   enum Kind { kIs, kIsNot, kRun } kind;

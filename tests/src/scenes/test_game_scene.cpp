@@ -158,6 +158,14 @@ class GameSceneTest : public SceneTest {
     return Root()->GetCurrentState() == RootState_Shell ? 1 : 2;
   }
   bool Ended() const { return EndResult() != 0; }
+  // Runs until the scene has ended for the shell with the set list to open,
+  // and checks whether the shell is to start the current song at once.
+  void ExpectEndForTheSetList(u8 playCurrentSong) {
+    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+    EXPECT_EQ(EndResult(), 1u);
+    EXPECT_EQ(Stats()->m_returnToSetList, 1);
+    EXPECT_EQ(Stats()->m_playCurrentSong, playCurrentSong);
+  }
   bool Stopped(u32 handle) const {
     for (u32 h : m_player->m_stopped) {
       if (h == handle) return true;
@@ -593,10 +601,7 @@ TEST_F(GameSceneTest, ACompletedSongShowsItsResultsAndRecordsTheScore) {
     Choose(0);
     ASSERT_TRUE(RunToState(GameState_Results));
     Accept();
-    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
-    EXPECT_EQ(EndResult(), 1u);
-    EXPECT_EQ(Stats()->m_returnToSetList, 1);
-    EXPECT_EQ(Stats()->m_playCurrentSong, 0);
+    ExpectEndForTheSetList(0);
     m_app.reset();
     ClearDataFolder();
   }
@@ -663,10 +668,7 @@ TEST_F(GameSceneTest, ASongThatUnlocksAnotherAsksWhetherToPlayIt) {
     ASSERT_TRUE(RunToState(GameState_SongUnlocked));
     EXPECT_EQ(CSongListMgr::GetInstance()->GetCurrentSongId(), 102u);
     Choose(c.answer);
-    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
-    EXPECT_EQ(EndResult(), 1u);
-    EXPECT_EQ(Stats()->m_returnToSetList, 1);
-    EXPECT_EQ(Stats()->m_playCurrentSong, c.playCurrentSong);
+    ExpectEndForTheSetList(c.playCurrentSong);
     m_app.reset();
     ClearDataFolder();
   }
@@ -706,10 +708,7 @@ TEST_F(GameSceneTest, TheFirstPlayOfALockedSongAnnouncesTheNextAppearanceItem) {
       ASSERT_TRUE(RunToState(GameState_UnlockSecond));
       Accept();
     }
-    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
-    EXPECT_EQ(EndResult(), 1u);
-    EXPECT_EQ(Stats()->m_returnToSetList, 1);
-    EXPECT_EQ(Stats()->m_playCurrentSong, 0);
+    ExpectEndForTheSetList(0);
     m_app.reset();
     ClearDataFolder();
   }
@@ -767,10 +766,7 @@ TEST_F(GameSceneTest, ARestartAfterTheUnlocksRecordsThePlayedSongAndAnnouncesNot
     EXPECT_EQ(Scene()->GetUnlockedItem(), 0);
     // The results end the scene for the set list.
     Accept();
-    ASSERT_TRUE(RunUntil([&] { return Ended(); }));
-    EXPECT_EQ(EndResult(), 1u);
-    EXPECT_EQ(Stats()->m_returnToSetList, 1);
-    EXPECT_EQ(Stats()->m_playCurrentSong, 0);
+    ExpectEndForTheSetList(0);
     m_app.reset();
     ClearDataFolder();
   }

@@ -188,6 +188,24 @@ class RenderTest : public sgtest::SpriteTest {
     EXPECT_TRUE(Home()->IsLoaded(0, character));
   }
   SG_ImageHolder& Holder() { return Home()->GetTint(0)->m_holder; }
+  // Every character but the one of the plain image sprite goes, so that
+  // only the tint's plain image stays in use.
+  void KeepOnlyTheImageCharacter() {
+    for (i32 ch = 0; ch < kCharImageOnly; ++ch) Home()->Unload(0, ch);
+  }
+  // The three transformed image sprites side by side, as they are drawn.
+  void ExpectTheTransformedSprites() {
+    SG_Presenter p(0, kCharPlain);
+    p.PlayAnimation(kFrameTransforms);
+    p.SetPosition(2, 2);
+    DrawFrame(p, 0, 0);
+    EXPECT_EQ(Art(1, 1, 12, 5), (std::vector<std::string>{"............",  //
+                                                          ".ycm.bgr.ry.",  //
+                                                          ".rgb.mcy.gc.",  //
+                                                          ".........bm.",  //
+                                                          "............"}));
+    EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+  }
 
   void DrawFrame(SG_Presenter& p, i32 x, i32 y) {
     m_g2d->BeginRendering();
@@ -219,16 +237,7 @@ TEST_F(RenderTest, LayersDrawFromTheLastPlacementSoEntryZeroIsOnTop) {
 }
 
 TEST_F(RenderTest, SpriteTransformsChooseImageAndMirror) {
-  SG_Presenter p(0, kCharPlain);
-  p.PlayAnimation(kFrameTransforms);
-  p.SetPosition(2, 2);
-  DrawFrame(p, 0, 0);
-  EXPECT_EQ(Art(1, 1, 12, 5), (Rows{"............",  //
-                                    ".ycm.bgr.ry.",  //
-                                    ".rgb.mcy.gc.",  //
-                                    ".........bm.",  //
-                                    "............"}));
-  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+  ExpectTheTransformedSprites();
 }
 
 TEST_F(RenderTest, PresenterTransformFlipsRectanglesAndImages) {
@@ -249,7 +258,7 @@ TEST_F(RenderTest, PresenterTransformFlipsRectanglesAndImages) {
 TEST_F(RenderTest, ImageHalfNotLoadedDrawsNothingForThatSprite) {
   // Only a character that needs the plain image stays loaded; under the
   // transpose the image sprite would need the transposed copy.
-  for (i32 ch = 0; ch < kCharImageOnly; ++ch) Home()->Unload(0, ch);
+  KeepOnlyTheImageCharacter();
   ASSERT_EQ(Home()->GetTint(0)->m_holder.m_pSrcImageTransposed, nullptr);
   ASSERT_NE(Home()->GetTint(0)->m_holder.m_pSrcImage, nullptr);
   SG_Presenter p(0, kCharImageOnly);
@@ -266,28 +275,19 @@ TEST_F(RenderTest, ImageHalfNotLoadedDrawsNothingForThatSprite) {
 TEST_F(RenderTest, TransposedHalfLoadedAfterThePlainHalf) {
   // Only the plain image is in use, then a pair comes that also needs the
   // transposed one: it is decoded although the tint already has an image.
-  for (i32 ch = 0; ch < kCharImageOnly; ++ch) Home()->Unload(0, ch);
+  KeepOnlyTheImageCharacter();
   ASSERT_NE(Holder().m_pSrcImage, nullptr);
   ASSERT_EQ(Holder().m_pSrcImageTransposed, nullptr);
   Load(kCharPlain);
   EXPECT_NE(Holder().m_pSrcImageTransposed, nullptr);
   EXPECT_EQ(Holder().m_usage, 0x17);
-  SG_Presenter p(0, kCharPlain);
-  p.PlayAnimation(kFrameTransforms);
-  p.SetPosition(2, 2);
-  DrawFrame(p, 0, 0);
-  EXPECT_EQ(Art(1, 1, 12, 5), (Rows{"............",  //
-                                    ".ycm.bgr.ry.",  //
-                                    ".rgb.mcy.gc.",  //
-                                    ".........bm.",  //
-                                    "............"}));
-  EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
+  ExpectTheTransformedSprites();
 }
 
 TEST_F(RenderTest, SpritesOfOneTintAndHalfUnloadedApart) {
   // kImage (transform 0) and kImageFlipV (transform 1) share the plain image;
   // the character of the first goes, the second still draws from it.
-  for (i32 ch = 0; ch < kCharImageOnly; ++ch) Home()->Unload(0, ch);
+  KeepOnlyTheImageCharacter();
   ICRenderSurface* image = Holder().m_pSrcImage;
   ASSERT_NE(image, nullptr);
   Load(kCharFlipVOnly);

@@ -40,6 +40,16 @@ class ImageLoad : public testing::Test {
   }
 };
 
+// A palette PNG of three colours whose first entry is transparent (tRNS
+// {0, 255}: the second opaque, the third beyond the tRNS entries).
+PngParams ThreeColourPalette() {
+  PngParams params;
+  params.colorType = 3;
+  params.palette = {0x112233, 0x445566, 0x778899};
+  params.trnsAlpha = {0, 255};
+  return params;
+}
+
 struct LoadOptions {
   std::vector<ImageFormatPair> map;     // table 0
   std::vector<ImageFormatPair> keyMap;  // table 1; empty: the same as table 0
@@ -670,10 +680,7 @@ TEST_F(ImageLoad, PngTruecolourTransparencyBecomesTheKey) {
 
 TEST_F(ImageLoad, PngPaletteTransparency) {
   const Image img = fixtures::Pattern(4, 4, 3);
-  PngParams params;
-  params.colorType = 3;
-  params.palette = {0x112233, 0x445566, 0x778899};
-  params.trnsAlpha = {0, 255};
+  PngParams params = ThreeColourPalette();
   const Bytes binary = fixtures::WritePng(img, params);
 
   u32* pal = nullptr;
@@ -709,10 +716,7 @@ TEST_F(ImageLoad, PngPaletteTransparency) {
 // does not replace it) and becomes magenta for the rows.
 TEST_F(ImageLoad, PngPaletteColourEqualToTheKey) {
   const Image img = fixtures::Pattern(4, 4, 3);
-  PngParams params;
-  params.colorType = 3;
-  params.palette = {0x112233, 0x445566, 0x778899};
-  params.trnsAlpha = {0, 255};
+  PngParams params = ThreeColourPalette();
   const Bytes png = fixtures::WritePng(img, params);
   const struct {
     u32 dst;
