@@ -153,7 +153,8 @@ class CRenderSurfaceBuffer {
 
   // Used by the loaders once the format is known: sizes the buffer for an
   // image of imageWidth x imageHeight (promoted when Flag_PowerOfTwo is set,
-  // swapped when transposed; preset sizes and pitch must agree; the pixels
+  // refused when a promoted side does not fit the 16-bit size; swapped when
+  // transposed; preset sizes and pitch must agree; the pixels
   // within kMaxImageBytes) and gets its memory, own (zero-filled when asked)
   // or borrowed. pitchMode and pitch are those given to Create: a bottom-up
   // layout asked for there is kept.

@@ -17,6 +17,18 @@ u32 NextPowerOfTwo(u32 value) {
   return p;
 }
 
+namespace {
+
+// Promotes both sides to powers of two; false when a promoted side no longer
+// fits the 16-bit sizes (a side above 32768 becomes 65536).
+bool PromoteSides(u32* width, u32* height) {
+  *width = NextPowerOfTwo(*width);
+  *height = NextPowerOfTwo(*height);
+  return *width <= CRenderSurfaceBuffer::kMaxImageDimension && *height <= CRenderSurfaceBuffer::kMaxImageDimension;
+}
+
+}  // namespace
+
 bool ApplySourceImageStreamTransform(ImageSourceDesc* desc, u32 transform) {
   // {transpose, flipH, flipV} for each value.
   static const u8 kFlags[7][3] = {
@@ -91,9 +103,7 @@ bool CRenderSurfaceBuffer::Create(u32 format, u16 width, u16 height, bool promot
   u32 h = height;
   if (promoteToPowerOfTwo) {
     ASSERT_TEXT(!promoteToPowerOfTwo, "!widthAndHeightIsPromotedToNextPowOfTwo");
-    w = NextPowerOfTwo(w);
-    h = NextPowerOfTwo(h);
-    if (w > 0xFFFF || h > 0xFFFF) {  // 65536 does not fit the 16-bit size
+    if (!PromoteSides(&w, &h)) {
       Release();
       return false;
     }
@@ -166,10 +176,7 @@ bool CRenderSurfaceBuffer::SizeForImage(u32 imageWidth, u32 imageHeight, bool tr
   u32 w = imageWidth;
   u32 h = imageHeight;
   if (w == 0 || h == 0 || w > kMaxImageDimension || h > kMaxImageDimension) return false;
-  if ((m_flags & Flag_PowerOfTwo) != 0) {
-    w = NextPowerOfTwo(w);
-    h = NextPowerOfTwo(h);
-  }
+  if ((m_flags & Flag_PowerOfTwo) != 0 && !PromoteSides(&w, &h)) return false;
   if (transpose) {
     const u32 t = w;
     w = h;

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "BlitOpsBlend.h"
 #include "BlitOpsBuffer.h"
+#include "BlitOpsLine.h"
+#include "BlitOpsStream.h"
 #include "BlitRegister.h"
 #include "BlitUtil.h"
 #include "CColor.h"
@@ -497,6 +500,16 @@ class BuiltinBlitOps : public testing::Test {
     EXPECT_EQ(found, !q.m_op.IsNull());
     return found ? std::string(q.m_name) : std::string("-");
   }
+  // A registered record against the expected one: its six keys and its operation.
+  static void ExpectRecord(const BlitOpDesc& got, const BlitOpDesc& want, const std::string& what) {
+    EXPECT_EQ(got.m_op, want.m_op) << what;
+    EXPECT_EQ(got.m_srcFormat, want.m_srcFormat) << what;
+    EXPECT_EQ(got.m_dstFormat, want.m_dstFormat) << what;
+    EXPECT_EQ(got.m_colorKeyMode, want.m_colorKeyMode) << what;
+    EXPECT_EQ(got.m_alphaTest, want.m_alphaTest) << what;
+    EXPECT_EQ(got.m_blendMode, want.m_blendMode) << what;
+    EXPECT_EQ(got.m_kind, want.m_kind) << what;
+  }
 };
 
 TEST_F(BuiltinBlitOps, RegistersWithoutAssertions) {
@@ -521,13 +534,7 @@ TEST_F(BuiltinBlitOps, CopiesAreFoundAtTheirRows) {
     const BlitOpDesc& op = kBlitBufferOps[k];
     const BlitOpDesc* rec = util->GetAt(rows[k]);
     ASSERT_NE(rec, nullptr) << op.m_name;
-    EXPECT_EQ(rec->m_op, op.m_op) << op.m_name;
-    EXPECT_EQ(rec->m_srcFormat, op.m_srcFormat) << op.m_name;
-    EXPECT_EQ(rec->m_dstFormat, op.m_dstFormat) << op.m_name;
-    EXPECT_EQ(rec->m_colorKeyMode, op.m_colorKeyMode) << op.m_name;
-    EXPECT_EQ(rec->m_alphaTest, op.m_alphaTest) << op.m_name;
-    EXPECT_EQ(rec->m_blendMode, op.m_blendMode) << op.m_name;
-    EXPECT_EQ(rec->m_kind, op.m_kind) << op.m_name;
+    ExpectRecord(*rec, op, op.m_name);
     EXPECT_STREQ(rec->m_name, op.m_name);
 
     BlitOpDesc q = Query(op.m_srcFormat, op.m_dstFormat, op.m_colorKeyMode, op.m_alphaTest, op.m_blendMode, op.m_kind);
@@ -557,6 +564,82 @@ TEST_F(BuiltinBlitOps, Lookups) {
   EXPECT_EQ(Found(RSBFormat_R5G6B5, RSBFormat_X8R8G8B8, 0, 1, 3, 1), "CBlit_Line_X8R8G8B8_AlphaTest_SrcAlphaBlend");
   // A buffer copy is not found with a source of 0.
   EXPECT_EQ(Found(0, k565, 0, 0, 0, 0), "-");
+}
+
+// The whole registration, row by row in its order: the six keys of each row
+// and the operation it registers.
+TEST_F(BuiltinBlitOps, EveryRowRegistersItsOperationUnderItsKeys) {
+  constexpr u32 k565 = RSBFormat_R5G6B5, k666 = RSBFormat_X14R6G6B6, kX888 = RSBFormat_X8R8G8B8;
+  constexpr u32 k4444 = RSBFormat_A4R4G4B4, kA888 = RSBFormat_A8R8G8B8, k888 = RSBFormat_R8G8B8;
+  constexpr u32 k1555 = RSBFormat_A1R5G5B5, kP16 = RSBFormat_P16X8R8G8B8, kP256 = RSBFormat_P256X8R8G8B8;
+  constexpr u32 kAny = 0;
+  // Source, destination, colour key, alpha test, blend, kind, operation.
+  const BlitOpDesc rows[] = {
+      {k565, k565, 0, 0, 0, 0, CBlit_Buffer_R5G6B5_R5G6B5},
+      {k565, k565, 2, 0, 0, 0, CBlit_Buffer_R5G6B5_R5G6B5_ColorKey},
+      {k565, k565, 2, 0, 1, 0, CBlit_BufferBlend_R5G6B5_R5G6B5_ColorKey_ConstAlphaBlend},
+      {k4444, k565, 0, 1, 0, 0, CBlit_Buffer_A4R4G4B4_R5G6B5_AlphaTest},
+      {kA888, k565, 0, 1, 0, 0, CBlit_Buffer_A8R8G8B8_R5G6B5_AlphaTest},
+      {k4444, k565, 0, 1, 3, 0, CBlit_BufferBlend_A4R4G4B4_R5G6B5_AlphaTest_SrcAlphaBlend},
+      {kP256, k565, 0, 0, 0, 0, CBlit_BufferSrcPal_P256X8R8G8B8_R5G6B5},
+      {kP256, k565, 2, 0, 0, 0, CBlit_BufferSrcPal_P256X8R8G8B8_R5G6B5_ColorKey},
+      {kP256, k565, 2, 0, 1, 0, CBlit_BufferSrcPalBlend_P256X8R8G8B8_R5G6B5_ColorKey_ConstAlphaBlend},
+      {k666, k666, 0, 0, 0, 0, CBlit_Buffer_X14R6G6B6_X14R6G6B6},
+      {k666, k666, 2, 0, 0, 0, CBlit_Buffer_X14R6G6B6_X14R6G6B6_ColorKey},
+      {k666, k666, 2, 0, 1, 0, CBlit_BufferBlend_X14R6G6B6_X14R6G6B6_ColorKey_ConstAlphaBlend},
+      {k4444, k666, 0, 1, 0, 0, CBlit_Buffer_A4R4G4B4_X14R6G6B6_AlphaTest},
+      {k4444, k666, 0, 1, 3, 0, CBlit_BufferBlend_A4R4G4B4_X14R6G6B6_AlphaTest_SrcAlphaBlend},
+      {kP256, k666, 0, 0, 0, 0, CBlit_BufferSrcPal_P256X8R8G8B8_X14R6G6B6},
+      {kP256, k666, 2, 0, 0, 0, CBlit_BufferSrcPal_P256X8R8G8B8_X14R6G6B6_ColorKey},
+      {kP256, k666, 2, 0, 1, 0, CBlit_BufferSrcPalBlend_P256X8R8G8B8_X14R6G6B6_ColorKey_ConstAlphaBlend},
+      {kX888, kX888, 0, 0, 0, 0, CBlit_Buffer_X8R8G8B8_X8R8G8B8},
+      {kX888, kX888, 2, 0, 0, 0, CBlit_Buffer_X8R8G8B8_X8R8G8B8_ColorKey},
+      {kX888, kX888, 2, 0, 1, 0, CBlit_BufferBlend_X8R8G8B8_X8R8G8B8_ColorKey_ConstAlphaBlend},
+      {kA888, kX888, 0, 1, 0, 0, CBlit_Buffer_A8R8G8B8_X8R8G8B8_AlphaTest},
+      {kA888, kX888, 0, 1, 3, 0, CBlit_BufferBlend_A8R8G8B8_X8R8G8B8_AlphaTest_SrcAlphaBlend},
+      {kP256, kX888, 0, 0, 0, 0, CBlit_BufferSrcPal_P256X8R8G8B8_X8R8G8B8},
+      {kP256, kX888, 2, 0, 0, 0, CBlit_BufferSrcPal_P256X8R8G8B8_X8R8G8B8_ColorKey},
+      {kP256, kX888, 2, 0, 1, 0, CBlit_BufferSrcPalBlend_P256X8R8G8B8_X8R8G8B8_ColorKey_ConstAlphaBlend},
+      {kAny, k565, 0, 0, 0, 1, CBlit_Line_R5G6B5},
+      {kAny, k565, 0, 1, 0, 1, CBlit_Line_R5G6B5_AlphaTest},
+      {kAny, k565, 0, 1, 3, 1, CBlit_Line_R5G6B5_AlphaTest_SrcAlphaBlend},
+      {kAny, k666, 0, 0, 0, 1, CBlit_Line_X14R6G6B6},
+      {kAny, k666, 0, 1, 0, 1, CBlit_Line_X14R6G6B6_AlphaTest},
+      {kAny, k666, 0, 1, 3, 1, CBlit_Line_X14R6G6B6_AlphaTest_SrcAlphaBlend},
+      {kAny, kX888, 0, 0, 0, 1, CBlit_Line_X8R8G8B8},
+      {kAny, kX888, 0, 1, 0, 1, CBlit_Line_X8R8G8B8_AlphaTest},
+      {kAny, kX888, 0, 1, 3, 1, CBlit_Line_X8R8G8B8_AlphaTest_SrcAlphaBlend},
+      {kAny, k565, 0, 0, 0, 3, CBlit_FillRect_R5G6B5},
+      {kAny, k565, 0, 1, 0, 3, CBlit_FillRect_R5G6B5_AlphaTest},
+      {kAny, k565, 0, 1, 3, 3, CBlit_FillRect_R5G6B5_AlphaTest_SrcAlphaBlend},
+      {kAny, k666, 0, 0, 0, 3, CBlit_FillRect_X14R6G6B6},
+      {kAny, k666, 0, 1, 0, 3, CBlit_FillRect_X14R6G6B6_AlphaTest},
+      {kAny, k666, 0, 1, 3, 3, CBlit_FillRect_X14R6G6B6_AlphaTest_SrcAlphaBlend},
+      {kAny, kX888, 0, 0, 0, 3, CBlit_FillRect_X8R8G8B8},
+      {kAny, kX888, 0, 1, 0, 3, CBlit_FillRect_X8R8G8B8_AlphaTest},
+      {kAny, kX888, 0, 1, 3, 3, CBlit_FillRect_X8R8G8B8_AlphaTest_SrcAlphaBlend},
+      {k888, k565, 1, 0, 0, 2, CBlit_Stream_R8G8B8_R5G6B5},
+      {kP16, k565, 1, 0, 0, 2, CBlit_StreamSrcPal_P16X8R8G8B8_R5G6B5},
+      {kP256, k565, 1, 0, 0, 2, CBlit_StreamSrcPal_P256X8R8G8B8_R5G6B5},
+      {kP16, k1555, 1, 0, 0, 2, CBlit_StreamSrcPal_P16X8R8G8B8_A1R5G5B5},
+      {kP256, k1555, 1, 0, 0, 2, CBlit_StreamSrcPal_P256X8R8G8B8_A1R5G5B5},
+      {kA888, k4444, 1, 0, 0, 2, CBlit_Stream_A8R8G8B8_A4R4G4B4},
+      {kP256, k4444, 1, 0, 0, 2, CBlit_StreamSrcPal_P256X8R8G8B8_A4R4G4B4},
+      {kP16, k666, 1, 0, 0, 2, CBlit_StreamSrcPal_P16X8R8G8B8_X14R6G6B6},
+      {kP256, k666, 1, 0, 0, 2, CBlit_StreamSrcPal_P256X8R8G8B8_X14R6G6B6},
+      {k888, kX888, 1, 0, 0, 2, CBlit_Stream_R8G8B8_X8R8G8B8},
+      {kP16, kX888, 1, 0, 0, 2, CBlit_StreamSrcPal_P16X8R8G8B8_X8R8G8B8},
+      {kP256, kX888, 1, 0, 0, 2, CBlit_StreamSrcPal_P256X8R8G8B8_X8R8G8B8},
+      {k888, kA888, 1, 0, 0, 2, CBlit_Stream_R8G8B8_A8R8G8B8},
+      {kA888, kA888, 1, 0, 0, 2, CBlit_Stream_A8R8G8B8_A8R8G8B8},
+      {kP16, kP256, 1, 0, 0, 2, CBlit_StreamSrcPalDestPal_P16X8R8G8B8_P256X8R8G8B8},
+      {kP256, kP256, 1, 0, 0, 2, CBlit_StreamSrcPalDestPal_P256X8R8G8B8_P256X8R8G8B8},
+  };
+  const CBlitUtil* util = CBlitUtil::GetInstance();
+  ASSERT_EQ(util->GetCount(), sizeof rows / sizeof rows[0]);
+  for (u32 i = 0; i < util->GetCount(); ++i) {
+    ExpectRecord(*util->GetAt(i), rows[i], "row " + std::to_string(i + 1) + ", " + util->GetAt(i)->m_name);
+  }
 }
 
 // The copy found through the registry draws like the one called by name.

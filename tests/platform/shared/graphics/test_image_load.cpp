@@ -552,6 +552,33 @@ TEST_F(ImageLoad, PromotedBufferHoldsTheImageTopLeft) {
   }
 }
 
+// A side promoted past 65535 does not fit the 16-bit size: such an image is
+// refused, while one whose promoted side still fits loads whole.
+TEST_F(ImageLoad, PromotionPastTheLargestSideIsRefused) {
+  const struct {
+    u32 height;
+    bool ok;
+  } cases[] = {{40000, false}, {32768, true}};
+  for (const auto& c : cases) {
+    const Image img = fixtures::Pattern(16, c.height);
+    for (const Fixture& f : TruecolourFixtures(img)) {
+      SCOPED_TRACE(testing::Message() << f.name << " 16 x " << c.height);
+      LoadOptions o = Map(f.srcFormat, RSBFormat_R5G6B5);
+      o.promote = true;
+      CRenderSurfaceBuffer b;
+      EXPECT_EQ(Load(b, f.data, f.mimeKey, o), c.ok);
+      if (c.ok) {
+        EXPECT_EQ(b.GetWidth(), 16);
+        EXPECT_EQ(b.GetHeight(), c.height);
+        EXPECT_EQ(P16(b, 15, c.height - 1), ToR5G6B5(img.At(15, c.height - 1)));
+      } else {
+        EXPECT_TRUE(IsEmpty(b));
+      }
+      AssertReset();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // PNG
 

@@ -185,23 +185,26 @@ class Graphics2dTest : public ::testing::Test {
   void FillTarget(u32 v) {
     WritePixels(Target(), m_width, m_height, m_format, [v](u32, u32) { return v; });
   }
-  u32 Pixel(u32 x, u32 y) {
+  u32 Pixel(u32 x, u32 y) { return SurfacePixel(Target(), m_format, x, y); }
+  static u32 SurfacePixel(ICRenderSurface* s, u32 format, u32 x, u32 y) {
     void* bits = nullptr;
     i32 pitch = 0;
-    EXPECT_TRUE(Target()->Lock(&bits, &pitch, 0, nullptr));
+    EXPECT_TRUE(s->Lock(&bits, &pitch, 0, nullptr));
     u32 v = 0;
-    const u32 bpp = RSBFormat_GetBytesPerPixel(m_format);
+    const u32 bpp = RSBFormat_GetBytesPerPixel(format);
     std::memcpy(&v, static_cast<u8*>(bits) + static_cast<i64>(y) * pitch + x * bpp, bpp);
-    Target()->Unlock();
-    return ColourBits(m_format, v);
+    s->Unlock();
+    return ColourBits(format, v);
   }
   // Compares the whole target with the expectation (colour bits only).
-  void ExpectTarget(const PixelFn& expected) {
+  void ExpectTarget(const PixelFn& expected) { ExpectSurface(Target(), m_format, expected); }
+  // The same for any surface of the target's size.
+  void ExpectSurface(ICRenderSurface* s, u32 format, const PixelFn& expected) {
     u32 mismatches = 0;
     for (u32 y = 0; y < m_height; ++y) {
       for (u32 x = 0; x < m_width; ++x) {
-        const u32 want = ColourBits(m_format, expected(x, y));
-        const u32 got = Pixel(x, y);
+        const u32 want = ColourBits(format, expected(x, y));
+        const u32 got = SurfacePixel(s, format, x, y);
         if (got != want && ++mismatches <= 8) {
           ADD_FAILURE() << "pixel (" << x << ", " << y << "): got 0x" << std::hex << got << ", want 0x" << want;
         }
@@ -1017,6 +1020,84 @@ TEST_F(Graphics2dTest, SourceAlphaA4R4G4B4Images) {
     EXPECT_EQ(AssertGetCount(), 0u);
     Stop();
   }
+}
+
+// One frame of images, each draw differing from the one before it in one key
+// of the blit lookup (source format, destination format, alpha test, colour
+// key, blend mode): each must draw with its own operation, not the one the
+// draw before it used.
+TEST_F(Graphics2dTest, ImagesDifferingInOneLookupKeyEachDrawWithTheirOwnOperation) {
+  Start(16, 8, RSBFormat_X8R8G8B8);
+  const u32 background = 0xFF102030u;
+  FillTarget(background);
+  const u32 background565 = 0x39E7u;
+  auto offscreen = MakeImage(16, 8, RSBFormat_R5G6B5, [&](u32, u32) { return background565; });
+  // 3 x 2 images: an a4r4g4b4 and an a8r8g8b8 one with a pixel of alpha 0,
+  // an x8r8g8b8 one with a magenta (key) pixel.
+  auto a4 = [](u32 x, u32 y) -> u32 {
+    const u32 alpha = x == 0 && y == 0 ? 0 : 0xF - x - y;
+    return alpha << 12 | (x * 4 + 3) << 8 | (y * 6 + 1) << 4 | (x + y * 3 + 5);
+  };
+  auto a8 = [](u32 x, u32 y) -> u32 {
+    const u32 alpha = x == 1 && y == 0 ? 0 : 0x30 + x * 0x40 + y;
+    return alpha << 24 | (0x20 + x * 0x50) << 16 | (0x90 - y * 0x30) << 8 | (0x11 * x + 0x40 * y + 7);
+  };
+  auto x8 = [](u32 x, u32 y) -> u32 {
+    if (x == 1 && y == 1) return 0x5AFF00FFu;
+    return 0x12000000u | (x * 0x55) << 16 | (0xC0 - y * 0x40) << 8 | (0x30 + x * 0x20 + y * 0x11);
+  };
+  auto imageA4 = MakeImage(3, 2, RSBFormat_A4R4G4B4, a4);
+  auto imageA8 = MakeImage(3, 2, RSBFormat_A8R8G8B8, a8);
+  auto imageX8 = MakeImage(3, 2, RSBFormat_X8R8G8B8, x8);
+  ASSERT_TRUE(offscreen && imageA4 && imageA8 && imageX8);
+  CRenderSurface* window = Target();
+  auto draw = [&](ICRenderSurface* image, const ImageStates& k, i32 x, i32 y) {
+    ApplyStates(m_g2d.get(), k);
+    m_g2d->LoadIdentity();
+    m_g2d->Translate(Fx(x), Fx(y));
+    m_g2d->Blit(image, 0, nullptr);
+  };
+  const ImageStates alphaTested{"", false, true, false, G2dBlend_SrcAlphaInvSrcAlphaAdd, 0xFF, false};
+  const ImageStates plain{"", false, false, false, G2dBlend_SrcAlphaInvSrcAlphaAdd, 0xFF, false};
+  const ImageStates keyed{"", true, false, false, G2dBlend_SrcAlphaInvSrcAlphaAdd, 0xFF, false};
+  const ImageStates keyedBlend{"", true, false, true, G2dBlend_ConstAlphaInvConstAlphaAdd, 0x80, false};
+
+  m_g2d->BeginRendering();
+  offscreen->SetAsGraphicsTarget();
+  draw(imageA4.get(), alphaTested, 0, 0);
+  draw(imageA8.get(), alphaTested, 4, 0);  // another source format
+  window->SetAsGraphicsTarget();
+  draw(imageA8.get(), alphaTested, 0, 0);  // another destination format
+  draw(imageA8.get(), plain, 4, 0);        // no alpha test: no operation, nothing drawn
+  draw(imageX8.get(), plain, 0, 4);
+  draw(imageX8.get(), keyed, 4, 4);        // colour key
+  draw(imageX8.get(), keyedBlend, 8, 4);   // and a blend mode
+  m_g2d->EndRendering();
+
+  auto widen = [](u32 n) { return n << 4 | n; };
+  auto channels = [](u32 p) { return ReadStored(RSBFormat_X8R8G8B8, p); };
+  ExpectSurface(offscreen.get(), RSBFormat_R5G6B5, [&](u32 X, u32 Y) -> u32 {
+    if (Y < 2 && X < 3) {
+      const u32 p = a4(X, Y);
+      if ((p >> 12) == 0) return background565;
+      return Pack(RSBFormat_R5G6B5, {widen((p >> 8) & 0xF), widen((p >> 4) & 0xF), widen(p & 0xF)});
+    }
+    if (Y < 2 && X >= 4 && X < 7) {
+      const u32 p = a8(X - 4, Y);
+      return (p >> 24) == 0 ? background565 : Pack(RSBFormat_R5G6B5, channels(p));
+    }
+    return background565;
+  });
+  ExpectTarget([&](u32 X, u32 Y) -> u32 {
+    if (Y < 2 && X < 3) return (a8(X, Y) >> 24) == 0 ? background : a8(X, Y);
+    if (Y < 4 || Y >= 6 || X >= 11 || X % 4 == 3) return background;
+    const u32 p = x8(X % 4, Y - 4);
+    if (X < 4) return p;
+    if ((p & 0xFFFFFF) == 0xFF00FF) return background;
+    if (X < 8) return p;
+    return Pack(RSBFormat_X8R8G8B8, BlendRgb(channels(p), channels(background), 0x80));
+  });
+  EXPECT_EQ(AssertGetCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------
