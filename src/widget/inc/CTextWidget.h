@@ -50,6 +50,9 @@ class CTextWidget : public CUIWidget {
   CFont* m_pFont;    // not owned
   const char16_t* m_pText;
   i32 m_lineCount;
-  i32 m_parsedWidth;  // width of the last line breaking; 0 = not broken
+  i32 m_parsedWidth;  // width of the last line breaking
+  // Text or font changed since the last line breaking. Kept apart from the
+  // width: a width of 0 is a real width (no line fits), not "never broken".
+  bool m_breakPending;
   CTextParser m_parser;
 };

@@ -19,19 +19,20 @@ CTextWidget::CTextWidget()
       m_pFont(nullptr),
       m_pText(nullptr),
       m_lineCount(0),
-      m_parsedWidth(0) {}
+      m_parsedWidth(0),
+      m_breakPending(true) {}
 
 CTextWidget::~CTextWidget() {}
 
 void CTextWidget::SetFont(CFont* font) {
   m_pFont = font;
-  m_parsedWidth = 0;
+  m_breakPending = true;
   InvalidateLayout();
 }
 
 void CTextWidget::SetText(const char16_t* text) {
   m_pText = text;
-  m_parsedWidth = 0;
+  m_breakPending = true;
   InvalidateLayout();
 }
 
@@ -56,12 +57,13 @@ i32 CTextWidget::GetLineHeight() {
 }
 
 void CTextWidget::Layout() {
-  if (m_parsedWidth != m_rect.w) {
+  if (m_breakPending || m_parsedWidth != m_rect.w) {
     m_parser.SetFont(m_pFont);
     m_parser.SetText(m_pText);
     m_parser.SetWidth(m_rect.w);
     m_parser.Parse();
     m_parsedWidth = m_rect.w;
+    m_breakPending = false;
   }
   i32 lines = m_parser.GetLineCount();
   if (m_minLines > 0 && lines < m_minLines) lines = m_minLines;

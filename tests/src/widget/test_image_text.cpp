@@ -159,6 +159,29 @@ TEST_F(ImageTextTest, TextIsBrokenAgainWhenWidthTextOrFontChange) {
   w.SetFont(&tall);
   EXPECT_EQ(w.GetTextWidth(), 24);
   EXPECT_EQ(w.GetLineHeight(), CFixedFont::kHeight);
+  // A width of 0 holds no line: new text or a new font laid out at it shows
+  // nothing, whatever lines the text had before.
+  const std::u16string shorter = u"dd";
+  for (const bool newFont : {false, true}) {
+    SCOPED_TRACE(newFont ? "new font" : "new text");
+    w.SetFont(&font);
+    w.SetText(u"aaaa bbbb cccc");
+    w.SetRect(Rect(0, 0, 40, 30));
+    EXPECT_EQ(w.GetContentHeight(), 30);
+    if (newFont) {
+      w.SetFont(&tall);
+    } else {
+      w.SetText(shorter.c_str());
+    }
+    w.SetRect(Rect(0, 0, 0, 30));
+    EXPECT_EQ(w.GetContentHeight(), 0);
+    EXPECT_EQ(w.GetLineCount(), 0);
+    font.m_drawn.clear();
+    tall.m_drawn.clear();
+    EXPECT_TRUE(PaintFrame(&w));
+    EXPECT_TRUE(font.m_drawn.empty());
+    EXPECT_TRUE(tall.m_drawn.empty());
+  }
 }
 
 TEST_F(ImageTextTest, TextBackground) {

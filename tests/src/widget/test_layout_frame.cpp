@@ -281,4 +281,10 @@ TEST_F(LayoutTest, FramePaintsTiledEdgesAndCornersOverItsChild) {
       {5, 4, 0xFF0000},  {10, 8, 0x808080}, {1, 8, 0x000000},   {22, 8, 0x000000},  {10, 19, 0x000000},
   };
   for (const auto& p : pixels) EXPECT_EQ(Pixel(p.x, p.y), p.rgb) << p.x << ", " << p.y;
+  // Repainted alone, as when its screen repaints for something beside it:
+  // the frame's fill is painted over again by the child.
+  ASSERT_FALSE(child.NeedsRepaint());
+  frame.RequestRepaint();
+  ASSERT_TRUE(PaintFrame(&frame));
+  for (const auto& p : pixels) EXPECT_EQ(Pixel(p.x, p.y), p.rgb) << "alone: " << p.x << ", " << p.y;
 }

@@ -25,7 +25,6 @@ class VerticalTest : public WidgetFixture {
   void SetUp() override {
     WidgetFixture::SetUp();
     m_core = std::make_unique<CCore_Win32>(nullptr);
-    UseRecorder();
   }
   void TearDown() override {
     m_core.reset();
@@ -37,6 +36,7 @@ class VerticalTest : public WidgetFixture {
 }  // namespace
 
 TEST_F(VerticalTest, SliderThumbFollowsTheScrollValues) {
+  UseRecorder();
   UseScreen(240, 320);
   const struct {
     bool horizontal;
@@ -143,6 +143,9 @@ TEST_F(VerticalTest, OverflowMakesRoomForTheScrollBar) {
   v.SetMargins(2, 4, 5);
   v.SetAlignment(Align_Left | Align_Bottom);  // no offset once overflowing
   v.SetScrollBar(&bar);
+  v.SetColors(0xFF202020, 0, 0);
+  bar.SetColors(0xFF0000FF, 0xFFFF0000, 0);
+  bar.SetTrackColor(0xFF00FF00);
 
   // 4 + 50 + 50 passes 120 - 5 at the second child.
   EXPECT_EQ(v.GetContentHeight(), 4 + 150 + 5);
@@ -160,11 +163,18 @@ TEST_F(VerticalTest, OverflowMakesRoomForTheScrollBar) {
 
   // Painting hands the bar the scroll values and draws it at the right
   // edge; scrolled, the children move and the bar does not.
-  Draws().clear();
+  // The bar on screen: blue border, green track, red thumb of 82 of the 109
+  // track rows, at the top and then 30 * 27 / 39 = 20 rows down.
+  const struct {
+    u32 x, y, rgb;
+  } unscrolled[] = {{103, 30, 0x202020}, {104, 30, 0x0000FF}, {106, 24, 0x0000FF}, {106, 25, 0xFF0000},
+                    {106, 106, 0xFF0000}, {106, 107, 0x00FF00}, {106, 133, 0x00FF00}, {106, 134, 0x0000FF}},
+    scrolled[] = {{106, 44, 0x00FF00}, {106, 45, 0xFF0000}, {106, 126, 0xFF0000}, {106, 127, 0x00FF00}};
   PaintFrame(&v);
   EXPECT_EQ(bar.GetValue(), 0);
   EXPECT_EQ(bar.GetRange(), 159 - 120);
   EXPECT_EQ(bar.GetPage(), 120);
+  for (const auto& p : unscrolled) EXPECT_EQ(Pixel(p.x, p.y), p.rgb) << p.x << ", " << p.y;
   CRect before;
   bar.GetScreenRect(&before);
   EXPECT_EQ(std::vector<i32>({before.x, before.y, before.w, before.h}), std::vector<i32>({104, 24, 6, 111}));
@@ -172,6 +182,7 @@ TEST_F(VerticalTest, OverflowMakesRoomForTheScrollBar) {
   v.RequestRepaint();
   PaintFrame(&v);
   EXPECT_EQ(bar.GetValue(), 30);
+  for (const auto& p : scrolled) EXPECT_EQ(Pixel(p.x, p.y), p.rgb) << p.x << ", " << p.y;
   CRect after;
   bar.GetScreenRect(&after);
   EXPECT_EQ(std::vector<i32>({after.x, after.y}), std::vector<i32>({104, 24}));

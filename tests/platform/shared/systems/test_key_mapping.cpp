@@ -161,20 +161,26 @@ TEST_F(KeyMappingTest, RepeatTimeline) {
 }
 
 TEST_F(KeyMappingTest, EventsThatForgetAHeldKeyStopItsRepeats) {
-  const u32 forget[] = {EventId_AppResume, EventId_AppRefocus, EventId_ClamshellOpen};
+  // The key's release too: each ends the hold and its repeat timing.
+  const u32 forget[] = {EventId_KeyReleased, EventId_AppResume, EventId_AppRefocus, EventId_ClamshellOpen};
   for (u32 id : forget) {
     m_fired.clear();
     CKeyInputMapping::Create(Handle_MenuInput, kActionUp, KEYCODE_UP, KeyMapMode_Press | KeyMapMode_Repeat, 500, 500, true);
     Press(KEYCODE_UP);
     Frames(12);  // press + the repeat at 550
     ASSERT_EQ(m_fired.size(), 2u) << id;
-    m_app->HandleEvent(id, 0, 0);
+    m_app->HandleEvent(id, id == EventId_KeyReleased ? KEYCODE_UP : 0, 0);
     Frames(40);
     EXPECT_EQ(m_fired.size(), 2u) << id;
-    // Until the key is pressed again.
+    // Until the key is pressed again, and then on the timing of a first
+    // hold: the press, the delay, one interval more.
+    m_fired.clear();
+    const u32 pressTime = GetSystemTicks();
     Press(KEYCODE_UP);
-    Frames(12);
-    EXPECT_EQ(m_fired.size(), 4u) << id;
+    Frames(22);
+    std::vector<u32> fired;
+    for (const Fired& f : m_fired) fired.push_back(f.time - pressTime);
+    EXPECT_EQ(fired, (std::vector<u32>{0, 550, 1050})) << id;
     Release(KEYCODE_UP);
     CKeyInputMapping::RemoveAll(Handle_MenuInput);
   }
