@@ -94,8 +94,9 @@ class CGameApp : public CApp, public CGameConfig {
   bool IsRenderSuppressed() override;
   // The song-media loading step of an update: one loading step of the song
   // being loaded while the catalogue is in a loading phase (whole files,
-  // archive, file steps) and the song's media is not loaded yet. False when
-  // the step failed (Update then sets the song-load-failed flag).
+  // archive, file steps) and the song's media is not loaded yet. A failed
+  // step ends the loading (the song's media is released) and raises the
+  // song-load-failed flag; it returns false.
   static bool StepSongLoading();
 
   // The ids the "GameApp" listener listens to, ended by EventId_None.

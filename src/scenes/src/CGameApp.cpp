@@ -560,7 +560,12 @@ bool CGameApp::StepSongLoading() {
   const CSong* song = songs->GetCurSongLoading();
   const CSongMedia* media = song != nullptr ? song->GetMedia() : nullptr;
   if (media != nullptr && (media->state == SONGMEDIA_STATE_LOADED || media->state == 0)) return true;
-  return songs->StepSongLoading(nullptr);
+  if (songs->StepSongLoading(nullptr)) return true;
+  // A failed step ends the loading: the song's media goes, and nothing is
+  // stepped again until media is asked for anew.
+  if (CGameConfig* config = CGameConfig::GetInstance()) config->SetSongLoadFailed(true);
+  songs->CancelSongLoading();
+  return false;
 }
 
 // ---- Frame step ---------------------------------------------------------------
@@ -583,12 +588,7 @@ void CGameApp::Update() {
 
   const u32 dt = m_pExecutor != nullptr ? static_cast<u32>(m_pExecutor->GetFrameTime()) : 0;
   if (CNetworkMgr* network = FindNetworkMgr()) network->Update(dt);
-  if (!StepSongLoading()) {
-    // A failed step ends the loading: the song's media goes, and nothing is
-    // stepped again until media is asked for anew.
-    SetSongLoadFailed(true);
-    if (CSongListMgr* songs = FindSongList()) songs->CancelSongLoading();
-  }
+  StepSongLoading();
   if (m_pRootNode != nullptr) m_pRootNode->Update(dt);
   if (player != nullptr) player->Tick(dt);
 

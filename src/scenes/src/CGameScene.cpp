@@ -705,6 +705,11 @@ void CGameScene::OnStateDone(u32 stateId, CNode* node) {
           SetResult(NodeResult_Back);
           return;
         }
+        // The question about an unlocked song made that song the current
+        // one; the song played again is the played one, and its results
+        // show it.
+        CSongListMgr* catalogue = CSongListMgr::GetInstance();
+        if (catalogue != nullptr && m_playedSongId != 0) catalogue->SetCurrentSongId(m_playedSongId);
         CGameScreen* play = static_cast<CGameScreen*>(GetStateNode(GameState_Play));
         if (play != nullptr) {
           play->RestartSong();

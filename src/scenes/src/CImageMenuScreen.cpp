@@ -299,7 +299,7 @@ bool CImageMenuScreen::HandleMessage(u32 id, uptr p1, uptr p2) {
 
 bool CImageMenuScreen::Update(u32 elapsedMs) {
   const bool result = CWidgetScreen::Update(elapsedMs);
-  if (m_transitionState == Transition_Alternate && m_movie.IsChapterFinished()) {
+  if (m_transitionState == Transition_Alternate && IsChapterDone()) {
     SetTransitionState(Transition_Idle);
     CompleteMove();
   }

@@ -324,7 +324,10 @@ bool CLeaderboardScreen::Paint() {
   if (board != nullptr && stats != nullptr && m_currentTable < board->GetTableCount() &&
       !board->IsOverallTable(m_currentTable) && m_movieId != 0 && m_movie.GetAnchorRect(kAwardAnchor, &anchor)) {
     const u32 songId = board->GetTableSongId(m_currentTable);
-    const u32 bits = songId != 0 ? stats->GetValueAt(stats->FindKeyIndex(songId)) : 0;
+    // Once the record table is full, a song never played finds the shared
+    // last entry, which holds another song's bits.
+    const u32 index = songId != 0 ? stats->FindKeyIndex(songId) : 0;
+    const u32 bits = songId != 0 && stats->GetKeyAt(index) == songId ? stats->GetValueAt(index) : 0;
     for (i32 k = 0; k < kAwardCount; ++k) {
       if (m_pAwards[k] == nullptr || ((bits >> (kAwardBits * static_cast<u32>(k))) & kAwardMask) == 0) continue;
       m_pAwards[k]->SetPosition(static_cast<i16>(anchor.x + anchor.w * (k + 1) / 4),

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "CGameConfig.h"
 #include "CLeaderBoard.h"
 #include "CMessageScreen.h"
 #include "CNetworkMgr.h"
@@ -109,6 +110,16 @@ bool CNetProgressScene::Update(u32 elapsedMs) {
   const CLeaderBoard* board = CLeaderBoard::GetInstance();
   if (board != nullptr && board->IsRegistrationFailed()) {
     SetResult(NodeResult_Back);
+    return false;
+  }
+
+  // The downloaded song did not load: the application has ended the loading
+  // and raised the flag, and the request itself is answered, so nothing else
+  // would end the scene. The download is shown as failed.
+  CGameConfig* config = CGameConfig::GetInstance();
+  if (m_watchedType == NetRequest_Song && config != nullptr && config->IsSongLoadFailed()) {
+    config->SetSongLoadFailed(false);
+    if (GetCurrentState() != State_DownloadFailed) RequestTransition(State_DownloadFailed, Transition_Replace);
     return false;
   }
 

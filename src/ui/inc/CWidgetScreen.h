@@ -182,6 +182,10 @@ class CWidgetScreen : public CSoftkeyScreen {
   };
 
   bool HasMargins() const { return m_marginH > 0 || m_marginV >= 1; }
+  // The playing chapter has run to its end. A movie that cannot play (its
+  // resource missing or damaged: no chapters) has nothing to wait for, so
+  // every chapter counts as ended at once.
+  bool IsChapterDone() const { return m_movie.GetChapterSet() == nullptr || m_movie.IsChapterFinished(); }
   const char16_t* TitleText() const;
   // The title's width in font 0 (at least half the screen) and its x.
   void MeasureTitle();

@@ -491,7 +491,7 @@ bool CWidgetScreen::Update(u32 elapsedMs) {
     if (m_transitionState != Transition_Stopped) m_movie.Update(elapsedMs);
     switch (m_transitionState) {
       case Transition_Intro:
-        if (m_movie.IsChapterFinished()) SetTransitionState(Transition_Idle);
+        if (IsChapterDone()) SetTransitionState(Transition_Idle);
         break;
       case Transition_Idle:
         if (m_ready == 0) {
@@ -504,7 +504,7 @@ bool CWidgetScreen::Update(u32 elapsedMs) {
         }
         break;
       case Transition_Outro:
-        if (!m_movie.IsChapterFinished()) break;
+        if (!IsChapterDone()) break;
         [[fallthrough]];
       case Transition_Deliver:
         HandleMessage(m_deferredId, m_deferredP1, m_deferredP2);

@@ -31,7 +31,10 @@ void OnlineSceneTest::NetFrame(u32 ms) {
   m_clock.Advance(ms);
   m_app->Tick();
   m_net->Update(0);
-  EXPECT_TRUE(CGameApp::StepSongLoading());
+  const bool stepped = CGameApp::StepSongLoading();
+  if (!m_loadMayFail) {
+    EXPECT_TRUE(stepped);
+  }
   if (m_node != nullptr) {
     m_node->Update(ms);
     m_node->Paint();

@@ -50,6 +50,9 @@ class OnlineSceneTest : public screentest::ScreenTest {
   // The node under test as a scene.
   CStateMachineNode* Scene() const { return static_cast<CStateMachineNode*>(m_node.get()); }
 
+  // A frame's song-loading step may fail (else a failed step is a test
+  // failure).
+  bool m_loadMayFail = false;
   CNetworkMgr* m_net = nullptr;
   CLeaderBoard* m_board = nullptr;
   CSongListMgr* m_songs = nullptr;

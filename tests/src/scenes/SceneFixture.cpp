@@ -278,8 +278,9 @@ void AddSprites(Builder* b) {
 }
 
 // Layout movies of 300 ms (intro 0-100, idle 100-200, outro 200-300) whose
-// anchors all show from the start; anchors are given in screen pixels.
-void AddMovies(Builder* b) {
+// anchors all show from the start; anchors are given in screen pixels. The
+// content may leave one out or cut one short.
+void AddMovies(Builder* b, const SceneContent& content) {
   using movietest::MakeAnchor;
   struct Rect {
     i16 x, y;
@@ -313,7 +314,11 @@ void AddMovies(Builder* b) {
       if (id == RES_LAYOUT_MOVIE_SETLIST && i == 0) r = anchors[2];
       w.Anchor(255, {MakeAnchor(0, static_cast<i16>(r.x - kScreenW / 2), static_cast<i16>(r.y - kScreenH / 2), r.w, r.h)});
     }
-    b->Add(id, kBinary, w.Bytes());
+    if (id == content.missingMovie) continue;
+    std::vector<u8> bytes = w.Bytes();
+    // The header and one byte of the first record.
+    if (id == content.damagedMovie) bytes.resize(11);
+    b->Add(id, kBinary, bytes);
   }
 }
 
@@ -351,7 +356,7 @@ bigpack::Archive SceneArchive(const SceneContent& content) {
   for (u32 id : content.sounds) b.Add(id, kWave, TinyWave(0x60));
   AddFonts(&b);
   AddSprites(&b);
-  AddMovies(&b);
+  AddMovies(&b, content);
   // Softkeys, arrows, the logo, the splashes and the achievement pictures.
   for (u32 id : {CWidgetScreen::kScrollThumb, CWidgetScreen::kScrollTrack, CWidgetScreen::kScrollTopCap,
                  CWidgetScreen::kScrollBottomCap}) {

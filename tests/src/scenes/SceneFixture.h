@@ -106,6 +106,8 @@ struct SceneContent {
   bool introSplashSound = true;
   std::vector<u32> sounds;         // further sounds (archive keys)
   std::vector<u32> images;         // further pictures (archive keys), 8 x 8
+  u32 missingMovie = 0;            // a layout movie left out of the archive
+  u32 damagedMovie = 0;            // a layout movie cut short after its header
 };
 
 bigpack::Archive SceneArchive(const SceneContent& content);

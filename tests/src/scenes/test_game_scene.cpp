@@ -9,6 +9,8 @@
 // The last test plays the demo song through with the autoplay cheat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "CGameConfig.h"
 #include "CGameScene.h"
 #include "CGameScreen.h"
+#include "CGraphics_Memory.h"
 #include "CMenuScreen.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
@@ -28,6 +31,7 @@
 #include "CSongScoreMgr.h"
 #include "CStrumvaleGame.h"
 #include "EventIds.h"
+#include "FontTestSupport.h"
 #include "GameContent.h"
 #include "GeneratedContent.h"
 #include "ICMediaPlayer.h"
@@ -171,6 +175,27 @@ class GameSceneTest : public SceneTest {
       if (h == handle) return true;
     }
     return false;
+  }
+  // The pixels of the results screen's song area (the title and the artist)
+  // once the screen idles.
+  std::vector<u32> SongAreaPixels() {
+    CResultsScreen* results = dynamic_cast<CResultsScreen*>(Scene()->GetCurrentNode());
+    EXPECT_NE(results, nullptr);
+    if (results == nullptr) return {};
+    EXPECT_TRUE(RunUntil([&] { return results->GetTransitionState() == Transition_Idle; }));
+    Frame();
+    CRect area{};
+    EXPECT_TRUE(results->GetMovie()->GetAnchorRect(CResultsScreen::kSongAnchor, &area));
+    auto* graphics = dynamic_cast<CGraphics_Memory*>(ICGraphics::GetInstance());
+    auto* target = graphics != nullptr ? dynamic_cast<CRenderSurface*>(graphics->GetTargetSurface()) : nullptr;
+    EXPECT_NE(target, nullptr);
+    std::vector<u32> pixels;
+    for (i32 y = area.y; target != nullptr && y < area.y + area.h; ++y) {
+      for (i32 x = area.x; x < area.x + area.w; ++x) {
+        pixels.push_back(fonttest::GetPixel(target, static_cast<u32>(x), static_cast<u32>(y)));
+      }
+    }
+    return pixels;
   }
   // Ends the song as completed (the debug event): its outro runs.
   void CompleteSong() {
@@ -715,19 +740,23 @@ TEST_F(GameSceneTest, TheFirstPlayOfALockedSongAnnouncesTheNextAppearanceItem) {
 }
 
 // Back on what the first finish unlocked opens the game menu; a restart
-// from there and a second finish record the song that was played, and
-// announce nothing that was announced before.
+// from there and a second finish record the song that was played, show its
+// title and artist on the results, and announce nothing that was announced
+// before.
 TEST_F(GameSceneTest, ARestartAfterTheUnlocksRecordsThePlayedSongAndAnnouncesNothingTwice) {
   const struct {
     const char* name;
     std::vector<songtest::Record> songs;
     bool lockedDemo;
-    u32 announcement;  // after the first finish's results
+    u32 announcement;  // after the first finish's results (the first
+                       // announcement accepted on the way to the second)
   } cases[] = {
       {"a song unlocked", {songtest::Song(kDemoSong, "Demo", "First"), songtest::Song(102, "Next", "", true)}, false,
        GameState_SongUnlocked},
       {"an appearance item unlocked", {songtest::Song(kDemoSong, "Demo", "First", true)}, true,
        GameState_UnlockFirst},
+      {"back on the second announcement", {songtest::Song(kDemoSong, "Demo", "First", true)}, true,
+       GameState_UnlockSecond},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -742,7 +771,16 @@ TEST_F(GameSceneTest, ARestartAfterTheUnlocksRecordsThePlayedSongAndAnnouncesNot
     Stats()->m_newAchievementCount = 0;
     ASSERT_TRUE(RunToState(GameState_Results));
     const u32 appearance = Stats()->m_unlockedAppearance;
+    const std::vector<u32> playedSong = SongAreaPixels();
+    // Something of the title and the artist shows.
+    ASSERT_FALSE(playedSong.empty());
+    EXPECT_NE(std::count(playedSong.begin(), playedSong.end(), playedSong[0]),
+              static_cast<std::ptrdiff_t>(playedSong.size()));
     Accept();
+    if (c.announcement == GameState_UnlockSecond) {
+      ASSERT_TRUE(RunToState(GameState_UnlockFirst));
+      Accept();
+    }
     ASSERT_TRUE(RunToState(c.announcement));
     Accept(KEYCODE_SOFT1);
     ASSERT_TRUE(RunToState(GameState_Menu));
@@ -764,6 +802,7 @@ TEST_F(GameSceneTest, ARestartAfterTheUnlocksRecordsThePlayedSongAndAnnouncesNot
     EXPECT_EQ(Stats()->m_unlockedAppearance, appearance);
     EXPECT_EQ(Scene()->GetUnlockedSongId(), 0u);
     EXPECT_EQ(Scene()->GetUnlockedItem(), 0);
+    EXPECT_TRUE(SongAreaPixels() == playedSong) << "the results show another song than the first finish's";
     // The results end the scene for the set list.
     Accept();
     ExpectEndForTheSetList(0);

@@ -30,14 +30,14 @@ class ImageMenuTest : public screentest::ScreenTest {
   // Configured as the appearance scene does it: items, locks, title,
   // softkeys, style, movie, surface.
   CImageMenuScreen* StartPictures(const u32* keys, const u32* texts, i32 n, u32 style = 1,
-                                  const std::vector<i32>& locked = {}) {
+                                  const std::vector<i32>& locked = {}, u32 movie = RES_LAYOUT_MOVIE_PICTURES) {
     auto screen = std::make_unique<CImageMenuScreen>();
     screen->SetItems(keys, texts, n);
     for (i32 i : locked) screen->SetItemUnlocked(i, false);
     screen->SetTitle(0x21FF01D8);
     screen->SetSoftkeys(RES_SOFTKEY_ACCEPT, RES_SOFTKEY_BACK, true, true);
     screen->SetStyle(style);
-    screen->SetMovie(RES_LAYOUT_MOVIE_PICTURES);
+    screen->SetMovie(movie);
     CreateSceneSurface(screen.get());
     CImageMenuScreen* s = Start(std::move(screen));
     Settle();
@@ -187,6 +187,25 @@ TEST_F(ImageMenuTest, MovesWaitWhileAnAcceptOrBackPlaysItsOutro) {
       Stop();
     }
   }
+}
+
+// A layout movie that cannot play (the archive lacks it) has no chapters to
+// wait for: the screen idles, and a move and the accept softkey's outro end
+// at once.
+TEST_F(ImageMenuTest, WithoutAPlayableMovieMovesAndTheAcceptTakeEffect) {
+  CImageMenuScreen* s = StartPictures(kKeys, kTexts, 3, 1, {}, RES_LAYOUT_MOVIE_BASE + 9);
+  EXPECT_EQ(s->GetTransitionState(), Transition_Idle);
+  TakeSounds();
+  Press(KEYCODE_RIGHT);
+  FinishMove(s);
+  EXPECT_EQ(s->GetSelected(), 1);
+  Press(KEYCODE_SOFT2);
+  Finish();
+  EXPECT_EQ(s->GetResult(), 1u);
+  EXPECT_EQ(TakeSounds(), "MS");
+  // The archive reader reports the resource it lacks.
+  EXPECT_STREQ(AssertGetLastExpression(), "success");
+  AssertReset();
 }
 
 TEST_F(ImageMenuTest, OneItemHasNoArrowsAndDoesNotMove) {

@@ -240,26 +240,42 @@ TEST_F(LeaderboardScreenTest, LeftAndRightStepThroughTheSongsTablesWithWrapAroun
 }
 
 TEST_F(LeaderboardScreenTest, AwardIconsShowThePlayersRecordOfTheSong) {
-  ReadFourTables();
-  // Song 101: bits of icons 0 and 2.
-  CPlayerStats::GetInstance()->SetRecord(101, 1u << 1 | 1u << 14);
-  CLeaderboardScreen* s = StartBoard();
-  Settle();
-  Send(EventId_InputLeft);  // song 101
-  ASSERT_EQ(s->GetCurrentTable(), 0);
-  Repaint();
-  const i32 y = kShellAnchors[8].y + kShellAnchors[8].h / 2 + 1;
-  const i32 xs[] = {kShellAnchors[8].x + kShellAnchors[8].w / 4, kShellAnchors[8].x + kShellAnchors[8].w / 2,
-                    kShellAnchors[8].x + kShellAnchors[8].w * 3 / 4};
-  for (i32 k = 0; k < CLeaderboardScreen::kAwardCount; ++k) {
-    SCOPED_TRACE(k);
-    SG_Presenter* icon = s->GetAwardIcon(k);
-    ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->GetAnimationID(), CLeaderboardScreen::kAwardAnimation + k);
-    const bool shown = k != 1;
-    EXPECT_EQ(icon->GetX(), shown ? xs[k] : -1000);
-    EXPECT_EQ(icon->GetY(), shown ? y : -1000);
-    EXPECT_EQ(Pixel(xs[k] + 1, y + 1) != 0, shown);
+  const struct {
+    const char* what;
+    u32 firstSong;  // the songs recorded: ids from firstSong on
+    u32 songs;
+    u32 bits;  // each one's record bits
+    bool shown[CLeaderboardScreen::kAwardCount];
+  } cases[] = {
+      {"song 101: bits of icons 0 and 2", 101, 1, 1u << 1 | 1u << 14, {true, false, true}},
+      // Song 101 never played: every entry, the shared last one too, holds
+      // another song's awards.
+      {"song 101 not among full records", 5000, CPlayerStats::kSongRecordCount, 0x3FFFF, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPlayerStats::GetInstance()->ClearRecords();
+    for (u32 i = 0; i < c.songs; ++i) CPlayerStats::GetInstance()->SetRecord(c.firstSong + i, c.bits);
+    ReadFourTables();
+    CLeaderboardScreen* s = StartBoard();
+    Settle();
+    Send(EventId_InputLeft);  // song 101
+    ASSERT_EQ(s->GetCurrentTable(), 0);
+    Repaint();
+    const i32 y = kShellAnchors[8].y + kShellAnchors[8].h / 2 + 1;
+    const i32 xs[] = {kShellAnchors[8].x + kShellAnchors[8].w / 4, kShellAnchors[8].x + kShellAnchors[8].w / 2,
+                      kShellAnchors[8].x + kShellAnchors[8].w * 3 / 4};
+    for (i32 k = 0; k < CLeaderboardScreen::kAwardCount; ++k) {
+      SCOPED_TRACE(k);
+      SG_Presenter* icon = s->GetAwardIcon(k);
+      ASSERT_NE(icon, nullptr);
+      EXPECT_EQ(icon->GetAnimationID(), CLeaderboardScreen::kAwardAnimation + k);
+      const bool shown = c.shown[k];
+      EXPECT_EQ(icon->GetX(), shown ? xs[k] : -1000);
+      EXPECT_EQ(icon->GetY(), shown ? y : -1000);
+      EXPECT_EQ(Pixel(xs[k] + 1, y + 1) != 0, shown);
+    }
+    Stop();
   }
 }
 

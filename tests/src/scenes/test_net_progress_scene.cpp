@@ -43,14 +43,19 @@ const Bytes& ServerPart(u32 part) {
   static const Bytes audio = songtest::Pattern(300);
   return part == 0 ? notes : audio;
 }
-Answer ServeSongChunk(const Exchange& ex) {
+// The chunk of data asked for, as a reply for the part asked for.
+Answer ServeChunkOf(const Exchange& ex, const Bytes& data) {
   const u32 part = ex.body[13];
   const u32 offset = Get32(ex.body, 14);
-  const Bytes& data = ServerPart(part);
   const u32 n = std::min<u32>(kChunk, static_cast<u32>(data.size()) - offset);
   return ReplyWith('Q', songtest::DownloadReply(Get32(ex.body, 6), 1, static_cast<u8>(part),
                                                 static_cast<u32>(data.size()),
                                                 Bytes(data.begin() + offset, data.begin() + offset + n)));
+}
+Answer ServeSongChunk(const Exchange& ex) { return ServeChunkOf(ex, ServerPart(ex.body[13])); }
+// How many chunks the parts are served in.
+size_t ChunkCount(const Bytes& notes, const Bytes& audio) {
+  return (notes.size() + kChunk - 1) / kChunk + (audio.size() + kChunk - 1) / kChunk;
 }
 
 class NetProgressSceneTest : public onlinetest::OnlineSceneTest {
@@ -149,7 +154,7 @@ TEST_F(NetProgressSceneTest, TheBarRunsOnUntilThePlayerBacksOut) {
 // the answered parts do not end the scene, the loaded song does.
 TEST_F(NetProgressSceneTest, ADownloadShowsItsPercentageAndEndsOnceTheSongIsLoaded) {
   // Every chunk of both parts is asked for once.
-  const size_t chunks = (ServerPart(0).size() + kChunk - 1) / kChunk + (ServerPart(1).size() + kChunk - 1) / kChunk;
+  const size_t chunks = ChunkCount(ServerPart(0), ServerPart(1));
   GameServer server(true, ServeSongChunk, static_cast<int>(chunks));
   m_net->SetServerAddress(server.Url().c_str());
   CSong* song = m_songs->FindSong(kSongId);
@@ -179,6 +184,38 @@ TEST_F(NetProgressSceneTest, ADownloadShowsItsPercentageAndEndsOnceTheSongIsLoad
   EXPECT_EQ(ReadFile("65g.sng"), ServerPart(0));
   server.Join();
   EXPECT_EQ(server.RequestCount(), chunks);
+}
+
+// A song whose notes arrive whole but do not parse: the loading that follows
+// the download fails, and the download's failure is shown until the player
+// closes it.
+TEST_F(NetProgressSceneTest, ADownloadedSongThatDoesNotLoadShowsTheDownloadFailure) {
+  static const Bytes broken = songtest::NotesPackage(3, 2, {6, 1, 2, 3, 4, 5, 6});
+  GameServer server(
+      true, [](const Exchange& ex) { return ServeChunkOf(ex, ex.body[13] == 0 ? broken : ServerPart(1)); },
+      static_cast<int>(ChunkCount(broken, ServerPart(1))));
+  m_net->SetServerAddress(server.Url().c_str());
+  CSong* song = m_songs->FindSong(kSongId);
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  CNetProgressScene* scene = PushProgress(0x21FF0196, true);
+  m_loadMayFail = true;
+  ASSERT_TRUE(FramesUntil([&] { return scene->GetCurrentState() == CNetProgressScene::State_DownloadFailed; }));
+  NetFrame();
+  CMessageScreen* message = Message(scene);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(Str(message->GetTitleWidget()->GetText()), u"19C");
+  EXPECT_EQ(Str(message->GetBodyWidget()->GetText()), u"19E");
+  // The scene took the report; nothing of the song is held.
+  EXPECT_FALSE(m_config->IsSongLoadFailed());
+  EXPECT_EQ(song->GetMedia(), nullptr);
+  EXPECT_EQ(m_songs->GetLoadPhase(), u32{SongLoad_None});
+  for (int i = 0; i < 5; ++i) NetFrame();
+  EXPECT_EQ(scene->GetCurrentState(), u32{CNetProgressScene::State_DownloadFailed});
+  EXPECT_EQ(scene->GetResult(), 0u);
+  Press(KEYCODE_BACK);
+  ASSERT_TRUE(UntilResult());
+  EXPECT_EQ(scene->GetResult(), 2u);
+  server.Join();
 }
 
 // A download that stops moving is asked for once more from the bytes held;

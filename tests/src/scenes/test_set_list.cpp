@@ -215,6 +215,39 @@ TEST_F(SetListTest, MovesWhileTheAcceptWaitsForTheOutroChangeNothing) {
   }
 }
 
+// A damaged install: a layout movie that cannot play has no intro to wait
+// for, so the list takes moves, and the song and part the player moved to
+// are the ones chosen.
+TEST_F(SetListTest, WithoutAPlayableLayoutMovieTheCursorMovesAndChooses) {
+  const struct {
+    const char* what;
+    bool missing;  // else damaged
+    u16 accept;
+  } cases[] = {{"missing, the action key", true, KEYCODE_ACTION}, {"damaged, the accept softkey", false, KEYCODE_SOFT2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneContent content = EightSongs();
+    (c.missing ? content.missingMovie : content.damagedMovie) = RES_LAYOUT_MOVIE_SETLIST;
+    StartList(content);
+    ClearPlayed();
+    Press(KEYCODE_DOWN);
+    Press(KEYCODE_RIGHT);
+    EXPECT_EQ(Screen()->GetSelectedIndex(), 1);
+    EXPECT_EQ(PlayedCount(MoveSound()), 2);
+    Press(c.accept);
+    EXPECT_EQ(RunToEnd(), RootState_Shell);
+    EXPECT_EQ(CSongListMgr::GetInstance()->GetCurrentSongId(), 2u);
+    EXPECT_EQ(CPlayerStats::GetInstance()->m_instrument, 1u);
+    EXPECT_EQ(PlayedCount(SelectSound()), 1);
+    m_app.reset();
+    // The archive reader reports the resource it lacks.
+    if (c.missing) {
+      EXPECT_STREQ(AssertGetLastExpression(), "success");
+      AssertReset();
+    }
+  }
+}
+
 TEST_F(SetListTest, ALockedSongCannotBeChosen) {
   StartList(EightSongs());
   CSetListScreen* s = Screen();
