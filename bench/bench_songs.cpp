@@ -6,6 +6,11 @@
 //   DeleteSongFiles   deleting one downloaded song's part files and saving
 //                     the history (the unit of the 25 ms slices of "delete
 //                     all downloads");
+//   MakeRoom/N        making room for a download with a history.dat of N
+//                     entries (a damaged or hostile file: the game keeps at
+//                     most 8), all but 7 of them deleted; "items_per_second"
+//                     counts entries, and stays the same from 4,000 entries
+//                     to 16,000 when the cost is linear in the history;
 //   ParseSongList/N   the catalogue replaced by a list of N songs (a server
 //                     reply, or songlist.dat at the start), sorted and
 //                     grouped, each song's part files looked up;
@@ -128,6 +133,26 @@ void DeleteSongFiles(benchmark::State& state) {
   ReportTickShare(state);
 }
 BENCHMARK(DeleteSongFiles)->UseRealTime();
+
+void MakeRoom(benchmark::State& state) {
+  Folder folder;
+  if (folder.list == nullptr) return state.SkipWithError("no application");
+  const u32 n = static_cast<u32>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Two parts of each of n / 2 other songs, oldest first.
+    while (folder.list->GetHistoryCount() > 0) {
+      const CSongListMgr::HistoryEntry e = folder.list->GetHistoryEntry(0);
+      folder.list->RemoveHistory(e.songId, e.part);
+    }
+    for (u32 i = 0; i < n; ++i) folder.list->AddHistory(1000 + i / 2, static_cast<u8>(i % 2));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(folder.list->MakeSpaceForSong(1, 0));
+  }
+  state.SetItemsProcessed(static_cast<i64>(state.iterations()) * n);
+  ReportTickShare(state);
+}
+BENCHMARK(MakeRoom)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ParseSongList(benchmark::State& state) {
   Folder folder;

@@ -37,6 +37,7 @@
 #include "DataTestSupport.h"
 #include "Debug.h"
 #include "GameContent.h"
+#include "GameSprites.h"
 #include "GeneratedContent.h"
 #include "GraphicsResourceKinds.h"
 #include "Movie.h"
@@ -297,12 +298,12 @@ TEST_F(GameContentTest, TheSpriteEngineLoadsEveryPairAndAnimationTheGameUses) {
   EXPECT_GE(fill.w, 320);
 }
 
-// Lane 3's button stands at the strike line in every game: animation 7, set
-// at each song start to run from its last frame backwards. Three-lane play
-// never advances it, so its last frame is what the player sees there; in
-// four-lane play it runs back to its first frame and every press plays it
-// forwards again. Both ends show the same thin strike line under the three
-// lane buttons, and the frames between flash the four-lane bar.
+// Lane 3's button stands at the strike line in every game: animation 7,
+// rested as the game rests it at each song start. Three-lane play never
+// presses it; four-lane play advances it at every update and each press
+// plays it forwards. Until a press, every frame the player sees is the same
+// thin strike line under the three lane buttons; a press flashes the
+// four-lane bar and leaves the strike line again.
 TEST_F(GameContentTest, LaneThreesButtonRestsOnAStrikeLineAndFlashesTheBarOnAPress) {
   StartRenderer();
   SG_Home* home = SG_Home::GetInstance();
@@ -322,8 +323,7 @@ TEST_F(GameContentTest, LaneThreesButtonRestsOnAStrikeLineAndFlashesTheBarOnAPre
     buttons[lane].SetPosition(static_cast<i16>(laneX[lane]), kStrikeY);
   }
   SG_Presenter fourth(1, 2);
-  fourth.SetAnimation(7, false, 0);
-  fourth.Restart(-1);
+  gamesprites::RestPressButton(&fourth, 7);
   fourth.SetPosition(120, kStrikeY);
 
   // The band of rows 264..295 as the highway draws it: lanes 3 down to 0.
@@ -372,18 +372,26 @@ TEST_F(GameContentTest, LaneThreesButtonRestsOnAStrikeLineAndFlashesTheBarOnAPre
   }
   EXPECT_TRUE(lit(rest, 40).empty());
   EXPECT_TRUE(lit(rest, 200).empty());
-  // Four-lane play: at song start it runs back to its first frame, which
-  // looks the same.
-  fourth.Update(1000);
-  EXPECT_EQ(fourth.GetCurrentFrame(), 0);
-  EXPECT_EQ(band(), rest);
-  // A press flashes the bar across the highway, then it rests again.
+  // Four-lane play from the song's start, frame by frame (10 ms): no flash
+  // without a press.
+  for (i32 ms = 10; ms <= 1000; ms += 10) {
+    fourth.Update(10);
+    ASSERT_EQ(band(), rest) << ms << " ms after the song's start";
+  }
+  // A press: the bar lights across the highway, eight rows or so, for a
+  // good part of the animation; every other frame is the strike line.
   fourth.PlayAnimationLoop(7, false);
-  fourth.Update(50);
-  const std::vector<u16> pressed = band();
-  EXPECT_GE(lit(pressed, 90).size(), 6u);
-  EXPECT_GE(lit(pressed, 150).size(), 6u);
-  fourth.Update(1000);
+  i32 flashMs = 0;
+  for (i32 ms = 10; ms <= 1000; ms += 10) {
+    fourth.Update(10);
+    const std::vector<u16> seen = band();
+    if (lit(seen, 90).size() >= 6 && lit(seen, 150).size() >= 6) {
+      flashMs += 10;
+    } else {
+      EXPECT_EQ(seen, rest) << ms << " ms after the press";
+    }
+  }
+  EXPECT_GE(flashMs, 100);
   EXPECT_EQ(band(), rest);
 }
 

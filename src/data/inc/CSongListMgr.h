@@ -142,8 +142,8 @@ class CSongListMgr : public CSingleton {
   // and their history entries; saves the history. False when a file could
   // not be deleted (assertion "success").
   bool DeleteSongFiles(u32 id, u8 part);
-  // Deletes the files of the oldest entries for at most 25 ms: 0 failure,
-  // 2 the history is empty, else 1. Once every download is gone, downloads
+  // Deletes the files of the oldest entries for at most 25 ms and then
+  // saves the history once: 0 failure, 2 the history is empty, else 1. Once every download is gone, downloads
   // may make room again (the storage-error flag is cleared).
   i32 DeleteDownloadsStep();
   // The song of the newest history entry when its media is loaded, else
@@ -165,13 +165,16 @@ class CSongListMgr : public CSingleton {
   void RefreshSong(u32 id);
   bool ParseSongListData(const u8* data, u32 size);
   bool LoadHistory();
+  // A run of deletions over the history (see the source): entries are
+  // found by song and removed in place, and the history is packed once
+  // when the run ends.
+  class HistoryPass;
   // The files of one part (".sng" and ".prt" where they exist) and its
   // history entries; false when a file could not be deleted.
-  bool DeletePartFiles(u32 id, u8 part);
-  // DeleteSongFiles without saving the history, for callers that delete
-  // many and save once.
-  bool DeleteSongFilesUnsaved(u32 id, u8 part);
-  bool HistoryHasOtherPart(u32 id, u8 a, u8 b) const;
+  bool DeletePartFiles(HistoryPass& pass, u32 id, u8 part);
+  // DeleteSongFiles within a run of deletions, without saving the history,
+  // for callers that delete many and save once.
+  bool DeleteSongFilesUnsaved(HistoryPass& pass, u32 id, u8 part);
 
   CVector m_history;  // packed entries (id | part << 32), oldest first
   u8 m_songListId;

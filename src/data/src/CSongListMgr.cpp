@@ -81,7 +81,149 @@ bool ReadDataFile(const char16_t* name, u8** data, u32* size) {
   return files != nullptr && files->Exists(path.GetBuffer()) && ReadCheckedDataFile(path.GetBuffer(), data, size);
 }
 
+// An entry removed within a run of deletions; no {id, part} packs to it.
+constexpr uptr kRemovedEntry = ~static_cast<uptr>(0);
+
+// Keeps the history's entries for which keep(entry) holds, in their order,
+// in one sweep.
+template <typename Keep>
+void PackHistory(CVector& history, Keep keep) {
+  uptr* items = history.GetData();
+  i32 kept = 0;
+  for (i32 i = 0; i < history.GetCount(); ++i) {
+    if (keep(items[i])) items[kept++] = items[i];
+  }
+  history.SetCount(kept);
+}
+
 }  // namespace
+
+// Making room and deleting all downloads delete one song after another, and
+// each deletion looks for the song's other entries and removes them. Were
+// each entry taken out of the history as it goes, every removal would move
+// the entries after it and every lookup read them all: a damaged or hostile
+// history.dat of n entries would cost n x n. So within a run an entry is
+// only marked removed, a song's entries are found through an index of the
+// positions sorted by song id, and the history is packed once, in its
+// order, when the run ends: the index costs n log n and each deletion the
+// entries of its own song. Without memory for the index every lookup reads
+// the whole history.
+class CSongListMgr::HistoryPass {
+ public:
+  explicit HistoryPass(CVector& history) : m_history(history), m_live(static_cast<u32>(history.GetCount())) {
+    m_indexed = history.GetCount();
+    if (m_indexed == 0) return;
+    m_slots = new (std::nothrow) Slot[static_cast<u32>(m_indexed)];
+    m_moved = new (std::nothrow) i32[static_cast<u32>(m_indexed)];
+    if (m_slots == nullptr || m_moved == nullptr) {
+      DropIndex();
+      return;
+    }
+    for (i32 i = 0; i < m_indexed; ++i) {
+      m_slots[i] = {UnpackEntry(*history.ElementAt(i)).songId, i};
+      m_moved[i] = -1;
+    }
+    std::sort(m_slots, m_slots + m_indexed,
+              [](const Slot& a, const Slot& b) { return a.id != b.id ? a.id < b.id : a.pos < b.pos; });
+  }
+  ~HistoryPass() {
+    PackHistory(m_history, [](uptr v) { return v != kRemovedEntry; });
+    DropIndex();
+  }
+  HistoryPass(const HistoryPass&) = delete;
+  HistoryPass& operator=(const HistoryPass&) = delete;
+
+  // Entries not removed.
+  u32 Count() const { return m_live; }
+  // The first entry not removed at or after *pos (moved there); false when
+  // there is none.
+  bool Next(i32* pos, HistoryEntry* entry) const {
+    while (*pos < m_history.GetCount() && !IsLive(*pos)) ++*pos;
+    if (*pos >= m_history.GetCount()) return false;
+    *entry = UnpackEntry(*m_history.ElementAt(*pos));
+    return true;
+  }
+  // Removes every entry equal to {id, part}.
+  void Remove(u32 id, u8 part) {
+    const uptr entry = PackEntry(id, part);
+    AnyOfSong(id, [&](i32 pos) {
+      if (*m_history.ElementAt(pos) == entry) {
+        *m_history.ElementAt(pos) = kRemovedEntry;
+        --m_live;
+      }
+      return false;
+    });
+  }
+  // Whether the song has an entry of a part other than a and b.
+  bool HasOtherPart(u32 id, u8 a, u8 b) const {
+    return AnyOfSong(id, [&](i32 pos) {
+      const u8 part = UnpackEntry(*m_history.ElementAt(pos)).part;
+      return part != a && part != b;
+    });
+  }
+  // The entry {id, part} moved (or added) at the newest end.
+  bool MoveToEnd(u32 id, u8 part) {
+    Remove(id, part);
+    if (m_history.Add(PackEntry(id, part)) != VectorOk) return false;
+    ++m_live;
+    if (m_slots != nullptr) {
+      // Each song of the index keeps one entry moved in this run; another
+      // one, or a song the index does not hold, leaves the lookups to read
+      // the whole history.
+      const i32 group = GroupOf(id);
+      if (group >= 0 && (m_moved[group] < 0 || !IsLive(m_moved[group]))) {
+        m_moved[group] = m_history.GetCount() - 1;
+      } else {
+        DropIndex();
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Slot {
+    u32 id;
+    i32 pos;
+  };
+
+  bool IsLive(i32 pos) const { return *m_history.ElementAt(pos) != kRemovedEntry; }
+  void DropIndex() {
+    delete[] m_slots;
+    delete[] m_moved;
+    m_slots = nullptr;
+    m_moved = nullptr;
+  }
+  // The first slot of the song's entries in the index, -1 when none.
+  i32 GroupOf(u32 id) const {
+    const Slot* begin = m_slots;
+    const Slot* end = begin + m_indexed;
+    const Slot* first = std::lower_bound(begin, end, id, [](const Slot& s, u32 v) { return s.id < v; });
+    return first != end && first->id == id ? static_cast<i32>(first - begin) : -1;
+  }
+  // Whether f(position) holds for an entry of the song not removed (f may
+  // remove the entry it is given).
+  template <typename F>
+  bool AnyOfSong(u32 id, F f) const {
+    if (m_slots == nullptr) {
+      for (i32 pos = 0; pos < m_history.GetCount(); ++pos) {
+        if (IsLive(pos) && UnpackEntry(*m_history.ElementAt(pos)).songId == id && f(pos)) return true;
+      }
+      return false;
+    }
+    const i32 group = GroupOf(id);
+    if (group < 0) return false;
+    for (i32 k = group; k < m_indexed && m_slots[k].id == id; ++k) {
+      if (IsLive(m_slots[k].pos) && f(m_slots[k].pos)) return true;
+    }
+    return m_moved[group] >= 0 && IsLive(m_moved[group]) && f(m_moved[group]);
+  }
+
+  CVector& m_history;
+  u32 m_live;
+  i32 m_indexed = 0;         // positions the index holds: the entries at the run's start
+  Slot* m_slots = nullptr;   // {song id, position}, sorted by both
+  i32* m_moved = nullptr;    // by a song's first slot: its entry moved in this run, -1 for none
+};
 
 CSongListMgr::CSongListMgr()
     : CSingleton(ClassId_CSongListMgr),
@@ -301,15 +443,10 @@ CSongListMgr::HistoryEntry CSongListMgr::GetHistoryEntry(u32 i) const {
 bool CSongListMgr::AddHistory(u32 id, u8 part) { return m_history.Add(PackEntry(id, part)) == VectorOk; }
 
 bool CSongListMgr::RemoveHistory(u32 id, u8 part) {
-  bool removed = false;
   const uptr entry = PackEntry(id, part);
-  for (i32 i = m_history.GetCount() - 1; i >= 0; --i) {
-    if (*m_history.ElementAt(i) == entry) {
-      m_history.RemoveAt(i, nullptr);
-      removed = true;
-    }
-  }
-  return removed;
+  const i32 before = m_history.GetCount();
+  PackHistory(m_history, [entry](uptr v) { return v != entry; });
+  return m_history.GetCount() != before;
 }
 
 bool CSongListMgr::TouchHistory(u32 id, u8 part) {
@@ -352,15 +489,7 @@ bool CSongListMgr::SaveHistory() {
   return ok;
 }
 
-bool CSongListMgr::HistoryHasOtherPart(u32 id, u8 a, u8 b) const {
-  for (u32 i = 0; i < GetHistoryCount(); ++i) {
-    const HistoryEntry e = GetHistoryEntry(i);
-    if (e.songId == id && e.part != a && e.part != b) return true;
-  }
-  return false;
-}
-
-bool CSongListMgr::DeletePartFiles(u32 id, u8 part) {
+bool CSongListMgr::DeletePartFiles(HistoryPass& pass, u32 id, u8 part) {
   ICFileMgr* files = ICFileMgr::GetInstance();
   bool ok = files != nullptr;
   CStrWChar path;
@@ -368,30 +497,34 @@ bool CSongListMgr::DeletePartFiles(u32 id, u8 part) {
     CSong::GetMediaPath(path, id, part, partial);
     if (ok && files->Exists(path.GetBuffer())) ok = files->Delete(path.GetBuffer());
   }
-  RemoveHistory(id, part);
+  pass.Remove(id, part);
   return ok;
 }
 
 bool CSongListMgr::DeleteSongFiles(u32 id, u8 part) {
-  const bool ok = DeleteSongFilesUnsaved(id, part);
+  bool ok = false;
+  {
+    HistoryPass pass(m_history);
+    ok = DeleteSongFilesUnsaved(pass, id, part);
+  }
   SaveHistory();
   return ok;
 }
 
-bool CSongListMgr::DeleteSongFilesUnsaved(u32 id, u8 part) {
+bool CSongListMgr::DeleteSongFilesUnsaved(HistoryPass& pass, u32 id, u8 part) {
   if (part >= NUM_MEDIA_PARTS) return false;
   // The part's pair: 0 alone; 1 and 2, 3 and 4, 5 and 6 together.
   const u8 first = part == 0 ? 0 : static_cast<u8>(part - (part + 1) % 2);
   const u8 second = part == 0 ? 0 : static_cast<u8>(first + 1);
   // Part 0 is shared by every instrument of media mode 2.
-  const bool notesNeeded = m_mediaMode == 2 && HistoryHasOtherPart(id, first, second);
-  if (first == 0 && notesNeeded) return TouchHistory(id, 0);
-  bool ok = DeletePartFiles(id, first);
-  if (!notesNeeded) ok = DeletePartFiles(id, 0) && ok;
-  if (m_mediaMode == 2) ok = DeletePartFiles(id, second) && ok;
+  const bool notesNeeded = m_mediaMode == 2 && pass.HasOtherPart(id, first, second);
+  if (first == 0 && notesNeeded) return pass.MoveToEnd(id, 0);
+  bool ok = DeletePartFiles(pass, id, first);
+  if (!notesNeeded) ok = DeletePartFiles(pass, id, 0) && ok;
+  if (m_mediaMode == 2) ok = DeletePartFiles(pass, id, second) && ok;
   // The entry asked for always goes, so that a caller walking the history
   // moves on.
-  RemoveHistory(id, part);
+  pass.Remove(id, part);
   RefreshSong(id);
   ASSERT_TEXT(ok, "success");
   return ok;
@@ -433,17 +566,22 @@ bool CSongListMgr::MakeSpaceForSong(u32 id, i32 instrument) {
   u32 passes = 4 * GetHistoryCount() + 4;
   bool room = false;
   bool deleted = false;
-  for (u32 i = 0;; --passes) {
-    const u32 count = GetHistoryCount();
-    const i64 free = files != nullptr ? files->GetFreeSpace() : 0;
-    room = count < limit && (need <= 0 || free >= need);
-    if (room || count == 0 || i >= count || passes == 0) break;
-    const HistoryEntry e = GetHistoryEntry(i);
-    if (e.songId != id) {
-      DeleteSongFilesUnsaved(e.songId, e.part);
-      deleted = true;
-    } else {
-      ++i;
+  {
+    HistoryPass pass(m_history);
+    // The entries before pos are this song's, passed over.
+    i32 pos = 0;
+    for (;; --passes) {
+      const u32 count = pass.Count();
+      const i64 free = files != nullptr ? files->GetFreeSpace() : 0;
+      room = count < limit && (need <= 0 || free >= need);
+      HistoryEntry e{};
+      if (room || count == 0 || !pass.Next(&pos, &e) || passes == 0) break;
+      if (e.songId != id) {
+        DeleteSongFilesUnsaved(pass, e.songId, e.part);
+        deleted = true;
+      } else {
+        ++pos;
+      }
     }
   }
   if (!room) {
@@ -459,10 +597,21 @@ bool CSongListMgr::MakeSpaceForSong(u32 id, i32 instrument) {
 
 i32 CSongListMgr::DeleteDownloadsStep() {
   const u32 start = GetSystemTicks();
-  while (GetHistoryCount() > 0 && GetSystemTicks() - start < kDeleteDownloadsSliceMs) {
-    const HistoryEntry e = GetHistoryEntry(0);
-    if (!DeleteSongFiles(e.songId, e.part)) return 0;
+  // The oldest entries go one after another; the history is written once,
+  // with what the slice left.
+  bool ok = true;
+  bool deleted = false;
+  {
+    HistoryPass pass(m_history);
+    i32 pos = 0;
+    HistoryEntry e{};
+    while (ok && pass.Count() > 0 && GetSystemTicks() - start < kDeleteDownloadsSliceMs && pass.Next(&pos, &e)) {
+      ok = DeleteSongFilesUnsaved(pass, e.songId, e.part);
+      deleted = true;
+    }
   }
+  if (deleted) SaveHistory();
+  if (!ok) return 0;
   if (GetHistoryCount() > 0) return 1;
   // Every download is gone: whatever could not be written before, there is
   // room to try again.

@@ -15,6 +15,11 @@ namespace gamesprites {
 SG_Presenter* Make(i32 archetype, i32 character, i32 animation, bool loop);
 // Deletes the presenter and clears the pointer.
 void Delete(SG_Presenter*& presenter);
+// A press button at rest, as every song starts (lane 3's): the press
+// animation is set and turned around where it starts, so it stands on its
+// first frame with nothing left to play, until a press plays it forwards to
+// its last frame. Nothing for NULL.
+void RestPressButton(SG_Presenter* button, i32 animation);
 // SetPosition with the coordinates narrowed to the presenter's 16 bits.
 void Place(SG_Presenter* presenter, i32 x, i32 y);
 // Draws the presenter at its position (nothing for NULL).

@@ -209,8 +209,8 @@ void CStrumvaleGame::DrawPlayfield() {
   // 5. Sustain tails.
   DrawSustainTails();
   // 6. Indicators and lane buttons, lane 3 first, in every game: three-lane
-  // play never advances lane 3's button, so it shows the last frame of the
-  // animation the song start set, which the content makes a strike line.
+  // play never presses lane 3's button, so it shows the frame the song start
+  // rests it on, which the content makes a strike line.
   Place(m_pDangerA, m_hudPos[0].x, m_hudPos[0].y);
   Place(m_pDangerB, m_hudPos[1].x, m_hudPos[1].y);
   Draw(m_pDangerA);

@@ -275,11 +275,7 @@ void CStrumvaleGame::ResetLaneButtons() {
   for (u32 lane = 0; lane + 1 < kLaneCount; ++lane) {
     if (m_pLaneButtons[lane] != nullptr) m_pLaneButtons[lane]->PlayAnimation(0);
   }
-  SG_Presenter* fourth = m_pLaneButtons[kLaneCount - 1];
-  if (fourth != nullptr) {
-    fourth->PlayAnimation(kFourthButtonAnimation);
-    fourth->Restart(-1);
-  }
+  gamesprites::RestPressButton(m_pLaneButtons[kLaneCount - 1], kFourthButtonAnimation);
 }
 
 void CStrumvaleGame::ReleasePresenters() {

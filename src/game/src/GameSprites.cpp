@@ -25,6 +25,15 @@ void Delete(SG_Presenter*& presenter) {
   presenter = nullptr;
 }
 
+void RestPressButton(SG_Presenter* button, i32 animation) {
+  if (button == nullptr) return;
+  // Turned around on its first frame rather than started from its last:
+  // a run back from the last frame would show every frame of the press on
+  // the way, with no press.
+  button->PlayAnimation(animation);
+  button->Reverse();
+}
+
 namespace {
 i16 Narrow(i32 v) { return static_cast<i16>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 }  // namespace

@@ -434,6 +434,25 @@ TEST_F(NetworkMgrTest, FailuresAndARefusedRegistration) {
   }
 }
 
+// The game connects with a time-out of its own, 15000 ms, half the 30000 ms
+// each send and receive may take: a server that never takes the connection
+// fails the request once 15000 ms of updates have passed, at the first try.
+TEST_F(NetworkMgrTest, AServerThatNeverTakesTheConnectionFailsAfterTheConnectTimeOut) {
+  StartSongs();
+  StallingPort stalling;
+  ASSERT_TRUE(stalling.IsReady());
+  const std::string url = "http://127.0.0.1:" + std::to_string(stalling.Port()) + "/x";
+  m_mgr->SetServerAddress(url.c_str());
+  ASSERT_TRUE(m_mgr->RequestSongList());
+  m_mgr->Update(0);  // the connect starts
+  for (u32 ms = 50; ms < 15000; ms += 50) m_mgr->Update(50);
+  EXPECT_EQ(m_mgr->GetStatus(), NetStatus_Busy) << "still connecting after 14950 ms";
+  m_mgr->Update(50);
+  m_mgr->Update(0);  // the library sees the transport's end
+  EXPECT_EQ(m_mgr->GetStatus(), NetStatus_Failed);
+  EXPECT_TRUE(m_mgr->IsReady());
+}
+
 TEST_F(NetworkMgrTest, ACancelDropsTheRequestAndItsReply) {
   StartSongs();
   GameServer server(

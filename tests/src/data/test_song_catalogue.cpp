@@ -645,6 +645,26 @@ TEST_F(HistoryTest, MediaMode2KeepsTwentyFourEntries) {
   EXPECT_EQ(list->GetHistoryEntry(0).songId, 2u);
 }
 
+// Making room in media mode 2 walks the history oldest first: notes still
+// needed by another pair of the song move to the newest end, and are kept
+// when that pair goes; the rest keeps its order.
+TEST_F(HistoryTest, MakingRoomInMediaMode2KeepsNotesAnotherPairStillNeeds) {
+  CSongListMgr* list = Catalogue(5);
+  std::vector<std::pair<u32, u8>> fillers;
+  for (u32 id = 10; id < 31; ++id) fillers.push_back({id, 1});
+  std::vector<std::pair<u32, u8>> start = {{1, 0}, {1, 3}, {2, 1}, {1, 4}, {2, 2}};
+  start.insert(start.end(), fillers.begin(), fillers.end());
+  for (const auto& [id, part] : start) list->AddHistory(id, part);
+  ASSERT_EQ(list->GetHistoryCount(), 26u);
+  ASSERT_TRUE(list->MakeSpaceForSong(9, 0));
+  // Song 1's notes moved, then its pair (3, 4) went without them; song 2's
+  // pair went with its notes: 22 entries.
+  std::vector<std::pair<u32, u8>> left = fillers;
+  left.push_back({1, 0});
+  EXPECT_EQ(History(list), left);
+  EXPECT_EQ(ReadFile("history.dat"), WithCrc(HistoryBytes(left)));
+}
+
 // A clock that moves on by a step at every reading.
 class CSteppingClock {
  public:
@@ -666,6 +686,7 @@ class CSteppingClock {
 };
 
 TEST_F(HistoryTest, DeletingAllDownloadsRunsInSlicesOf25Ms) {
+  CSpaceFileMgr* files = SpaceFileMgr();
   CSongListMgr* list = Catalogue(0);
   for (u32 id = 1; id <= 5; ++id) {
     PartFile(id, 0, false);
@@ -674,12 +695,23 @@ TEST_F(HistoryTest, DeletingAllDownloadsRunsInSlicesOf25Ms) {
   }
   {
     // Every reading of the clock is 10 ms later: the start, then two
-    // deletions (10 and 20 ms) before 30 ms ends the slice.
+    // deletions (10 and 20 ms) before 30 ms ends the slice. A slice writes
+    // history.dat once, with what is left (an emptied history is not
+    // written).
     CSteppingClock clock(10);
-    const std::vector<std::pair<i32, u32>> steps = {{1, 3}, {1, 1}, {2, 0}, {2, 0}};
-    for (const auto& [result, left] : steps) {
-      EXPECT_EQ(list->DeleteDownloadsStep(), result);
-      EXPECT_EQ(list->GetHistoryCount(), left);
+    const struct {
+      i32 result;
+      u32 left;
+      int writes;
+    } steps[] = {{1, 3, 1}, {1, 1, 1}, {2, 0, 0}, {2, 0, 0}};
+    for (const auto& step : steps) {
+      files->m_historyWrites = 0;
+      EXPECT_EQ(list->DeleteDownloadsStep(), step.result);
+      EXPECT_EQ(list->GetHistoryCount(), step.left);
+      EXPECT_EQ(files->m_historyWrites, step.writes);
+      if (step.left > 0) {
+        EXPECT_EQ(ReadFile("history.dat"), WithCrc(HistoryBytes(History(list))));
+      }
     }
   }
   EXPECT_TRUE(PartFiles().empty());

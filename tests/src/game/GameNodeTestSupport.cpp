@@ -67,8 +67,8 @@ u16 TagSprite(u8 tag) {
 // sprite; the display's meters and panels, the lanes' flames, lane 3's
 // button, the ready star-power button, the note heads' sizes (animation 0
 // of the notes' archetype, one frame a size, nearest first), the star notes,
-// the danger indicators' warning and (optionally) the anchors have layers of
-// their own.
+// the danger indicators' warning and (optionally) the anchors and the star
+// meter's pieces have layers of their own.
 spritedb::Archetype Archetype(u32 id, const Options& o) {
   spritedb::Archetype a;
   a.layers.push_back({{{Sprite_Plain, -4, -4}}});             // 0
@@ -82,6 +82,7 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
   a.layers.push_back({{{Sprite_Note4, -2, -2}}});             // 8
   a.layers.push_back({{{Sprite_Note2, -1, -1}}});             // 9
   a.layers.push_back({{{Sprite_StarNote, -4, -4}}});          // 10
+  a.layers.push_back({{{Sprite_Wide, 10, -3}}});              // 11
   a.frames.push_back({{{0, 0, 0}}});                           // 0: plain
   a.frames.push_back({{{1, 0, 0}}});                           // 1: wide
   a.frames.push_back({{{2, 0, 0}, {1, 0, 0}}});                // 2: score panel
@@ -90,11 +91,14 @@ spritedb::Archetype Archetype(u32 id, const Options& o) {
   a.frames.push_back({{{5, 0, 0}}});                           // 5: flame
   a.frames.push_back({{{6, 0, 0}}});                           // 6: mark
   for (u16 layer = 7; layer <= 10; ++layer) a.frames.push_back({{{layer, 0, 0}}});  // 7..9: sizes, 10: star note
+  a.frames.push_back({{{11, 0, 0}}});                          // 11: wide, rightwards
   for (u32 n = 0; n < kAnimationCount; ++n) {
     u16 frame = 0;
     if (id == CHud::kArchetype && (n == 0 || n == 7 || n == 8)) frame = 1;
     if (id == CHud::kArchetype && n == 3) frame = 2;
     if (id == CHud::kArchetype && n == 5) frame = 3;
+    if (id == CHud::kArchetype && o.contentStarMeter && n == 1) frame = 6;  // the rock meter's overlay
+    if (id == CHud::kArchetype && o.contentStarMeter && n == 9) frame = 11;  // the star fill
     if (id == 4 && n == 2 && o.layoutTags) frame = 4;
     if (id == 1 && (n == 2 || n == 8)) frame = 5;  // the lanes' flames
     if (id == 1 && n == 7) frame = 6;              // lane 3's button

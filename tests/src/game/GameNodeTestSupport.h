@@ -63,6 +63,11 @@ struct Options {
   // same 4 x 6 block, 6 pixels apart), not only 'A': a line of n
   // characters lights x 0 to 6n - 3.
   bool fullFont = false;
+  // The star-power meter laid out as the game's content lays it out: the
+  // rock meter's overlay is the 24-pixel mark (the meter's x is then 223
+  // and the star meter's centre, where its clip ends, 233, on the screen),
+  // and the star fill is the wide sprite drawn from its position rightwards.
+  bool contentStarMeter = false;
 };
 
 class GameNodeTest : public songtest::SongFolderTest {

@@ -543,7 +543,7 @@ TEST_F(GameNodeTest, RestartTurnsALitStreakPanelBack) {
 
 // A restart in the middle of star power and a held sustain starts the song
 // again without either, with lane 3's button at rest: its press animation
-// standing on its last frame, to be played backwards.
+// turned around on its first frame.
 TEST_F(GameNodeTest, RestartEndsStarPowerAndTheHeldSustainsAndRestsTheButtons) {
   Options o;
   o.instrument = 1;
@@ -573,7 +573,7 @@ TEST_F(GameNodeTest, RestartEndsStarPowerAndTheHeldSustainsAndRestsTheButtons) {
   }
   EXPECT_EQ(fourth->GetAnimationID(), 7);
   EXPECT_LT(fourth->GetDirection(), 0);
-  EXPECT_EQ(fourth->GetCurrentFrame(), fourth->GetFrameCount() - 1);
+  EXPECT_EQ(fourth->GetCurrentFrame(), 0);
 }
 
 // The song's sound effects are the archive's sounds by id; the miss sound

@@ -28,6 +28,7 @@ class HudTest : public GameNodeTest {
     c.Note(48, 0);
     gamenodetest::Options o;
     o.fullFont = true;
+    o.contentStarMeter = true;
     Start(c, o);
     LoadAll();
     ASSERT_NE(Hud(), nullptr);
@@ -200,10 +201,11 @@ TEST_F(HudTest, SlideInInterpolatesUntilTheDurationHasPassed) {
   EXPECT_EQ(hud->m_pRockMeter->GetX(), hud->m_meterX);
   EXPECT_TRUE(hud->SlideIn(751, 750));
   // Targets on the 240 x 320 screen: the panels 2 % in, the meter 98 % in
-  // less half the overlay's width, the multiplier at point 2 from point 0.
+  // less half the overlay's width (24), the multiplier at point 2 from
+  // point 0.
   EXPECT_EQ(hud->m_pScorePanel->GetX(), 4);
   EXPECT_EQ(hud->m_pScorePanel->GetY(), 6);
-  EXPECT_EQ(hud->m_pRockMeter->GetX(), 235 - 4);
+  EXPECT_EQ(hud->m_pRockMeter->GetX(), 235 - 12);
   EXPECT_EQ(hud->m_pMultiplier->GetX(), m_stats->m_layoutPoints[2].x + 120);
   EXPECT_EQ(AssertGetCount(), 0u) << AssertGetLastExpression();
 }
@@ -242,19 +244,21 @@ TEST_F(HudTest, TheDangerIndicatorsWarnWhileTheMeterIsLow) {
   }
 }
 
-// The star meter shows the part the star-power meter has filled, that
-// many 100ths of its width left of its centre. On the 240 x 320 screen the
-// meter's 20 pixels stand at x 231 (columns 221..240, the last one off the
-// screen, centre 241), under the star meter's back whose 8 x 8 covers
-// columns 227..234.
+// The star meter and its fill show the part the star-power meter has
+// filled: that many 100ths of the meter's width, left of its centre, where
+// the clip ends. Laid out as the content lays it out on the 240 x 320
+// screen, the meter's 20 pixels stand at x 223 (columns 213..232, centre
+// 233) and the fill reaches from its position rightwards, past the centre
+// when unclipped; the star meter's front, whose 8 x 8 covers columns
+// 219..226, is drawn over both.
 TEST_F(HudTest, TheStarMeterShowsItsFilledPart) {
   Hud()->SlideIn(751, 750);
   const i32 y = Hud()->m_starFillY;
-  ASSERT_EQ(Hud()->m_starMeterX, 231);
+  ASSERT_EQ(Hud()->m_starMeterX, 223);
   const struct {
     i32 value;
     i32 first;  // the first column shown, -1 for none
-  } cases[] = {{0, -1}, {10, 239}, {20, 237}, {30, 235}};
+  } cases[] = {{0, -1}, {10, 231}, {20, 229}, {30, 227}};
   for (const auto& c : cases) {
     Hud()->SetStarPowerMeter(c.value);
     DrawAlone([&] { Hud()->Draw(false, false); });
@@ -266,7 +270,7 @@ TEST_F(HudTest, TheStarMeterShowsItsFilledPart) {
       last = col;
     }
     EXPECT_EQ(first, c.first) << c.value;
-    EXPECT_EQ(last, c.first < 0 ? -1 : 239) << c.value;
+    EXPECT_EQ(last, c.first < 0 ? -1 : 232) << c.value;
   }
 }
 

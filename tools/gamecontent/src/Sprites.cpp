@@ -206,11 +206,10 @@ Arch Lanes(SpriteSet& s, const Images& img) {
   a.Anim(5, {a.Frame({s.C(0, 0, 4, 4, 0xFFB0F0FF)}), a.Frame({star(img.star8, 8)})}, 6);
   a.Anim(6, {a.Frame({star(img.star12, 12)}), a.Frame({s.C(0, 0, 5, 5, 0xFFFFE080)})}, 12);
   // The four-lane bar's button. It stands at the strike line in every game,
-  // set at song start to run from its last frame backwards; three-lane play
-  // never advances it, four-lane play runs it back to its first frame and
-  // plays it forwards on each press. So both ends show the same rest look,
-  // a thin strike line under the three lane buttons, and the frames between
-  // flash the bar.
+  // resting on its first frame from the song's start; each four-lane press
+  // plays it forwards, and it rests on its last frame until the next. So
+  // both ends show the same rest look, a thin strike line under the three
+  // lane buttons, and the frames between flash the bar.
   const u16 strikeLine = a.Frame({s.C(0, 0, 120, 2, kStrikeLine)});
   std::vector<std::pair<u16, u16>> press = {{strikeLine, 1}};
   for (u32 shade : {0xFFD3D3D3u, 0xFF7F49C9u, 0xFF6A35B3u}) {
