@@ -267,6 +267,45 @@ TEST(RasterLines, ClampedToClipAndViewport) {
   EXPECT_TRUE(rig.Intact());
 }
 
+TEST(RasterLines, DiagonalLinesAreClippedAtEachBound) {
+  // Clip x 4..28, y 6..26. Each line crosses one bound a quarter or half a
+  // pixel from a row or column edge; the end beyond it moves along the line
+  // onto the bound.
+  struct Case {
+    const char* name;
+    std::vector<double> ends;  // first end, second end
+    bool drawn;
+    i32 x, y, dx, dy;  // first end pixel and the way to the second
+  };
+  const Case cases[] = {
+      {"first end right", {34, 10.25, 20, 24.25}, true, 27, 15, -7, 9},
+      {"second end right", {20, 24.25, 34, 10.25}, true, 20, 23, 7, -7},
+      {"first end left", {-2, 10.25, 12, 24.25}, true, 4, 15, 8, 9},
+      {"second end left", {12, 24.25, -2, 10.25}, true, 12, 23, -8, -7},
+      {"first end below", {10.5, 30, 24.5, 16}, true, 14, 25, 10, -9},
+      {"second end below", {24.5, 16, 10.5, 30}, true, 24, 15, -10, 10},
+      {"first end above", {10.5, 0, 24.5, 14}, true, 16, 6, 8, 8},
+      {"second end above", {24.5, 14, 10.5, 0}, true, 24, 13, -8, -7},
+      // Left of the top left corner: once on the left bound, the line is
+      // wholly above the top one.
+      {"outside a corner", {-2, 8, 8, -2}, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.ctx->SetClip(4 * kOne, 28 * kOne, 6 * kOne, 26 * kOne);
+    const auto lines = DrawLines(rig, {c.ends[0], c.ends[1], c.ends[2], c.ends[3]});
+    if (!c.drawn) {
+      EXPECT_TRUE(lines.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_EQ(lines[0].x, c.x) << c.name;
+    EXPECT_EQ(lines[0].y, c.y) << c.name;
+    EXPECT_EQ(lines[0].dx, c.dx) << c.name;
+    EXPECT_EQ(lines[0].dy, c.dy) << c.name;
+  }
+}
+
 TEST(RasterLines, MissingOperationIsAnAssertion) {
   Rig rig;
   AssertReset();
