@@ -62,6 +62,12 @@ TEST(RasterClip, CaseTable) {
        [](u32 x, u32 y) { return x >= 20 && y >= 4 && y < 12; }},
       {"covering the clip rectangle", {-5, -5, 50, -5, 50, 50, -5, 50}, 6, 20, 3, 9, 8, 4, 4,
        [](u32 x, u32 y) { return x >= 6 && x < 20 && y >= 3 && y < 9; }},
+      // A first vertex on the right or bottom bound is replaced by two points
+      // on the bound, the first two of the clipped polygon.
+      {"first vertex on the right bound", {32, 16.25, 24, 24.25, 16, 16.25, 24, 8.25}, 20, 32, 0, 32, 4, 6, 0,
+       [](u32 x, u32 y) { return x >= 20 && CentreInside({32, 16.25, 24, 24.25, 16, 16.25, 24, 8.25}, x, y); }},
+      {"first vertex on the bottom bound", {16.25, 32, 8.25, 24, 16.25, 16, 24.25, 24}, 0, 32, 20, 32, 4, 0, 6,
+       [](u32 x, u32 y) { return y >= 20 && CentreInside({16.25, 32, 8.25, 24, 16.25, 16, 24.25, 24}, x, y); }},
       // A vertex near the end of the 16.16 range: the clipped edges span
       // more than 32767 pixels.
       {"a vertex far up and left", {-32760, -32760, 20, 4.25, 26, 28.25}, 4, 32, 0, 32, 4, 4, 5,

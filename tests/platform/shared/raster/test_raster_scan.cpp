@@ -229,11 +229,17 @@ TEST(RasterScan, FanAndWholePolygonAgreeOnAConvexPolygon) {
   EXPECT_EQ(fan.Colour().Mask(), whole.Colour().Mask());
 }
 
-TEST(RasterScan, CollinearFirstVerticesDrawNothing) {
+TEST(RasterScan, CollinearFirstVerticesTakeTheGradientsFromAWiderTriple) {
+  // The first three vertices span no area; the polygon is still the
+  // triangle without its second vertex.
   Rig rig;
   rig.SetPoints({2, 2, 10, 2, 20, 2, 20, 20});
   RenderPolygon(rig.ctx.get(), 0, 4, 0);
-  EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos);
+  Rig triangle;
+  triangle.SetPoints({2, 2, 20, 2, 20, 20});
+  RenderPolygon(triangle.ctx.get(), 0, 3, 0);
+  EXPECT_NE(triangle.Colour().Mask().find('#'), std::string::npos);
+  EXPECT_EQ(rig.Colour().Mask(), triangle.Colour().Mask());
 }
 
 TEST(RasterLog2, Table) {
