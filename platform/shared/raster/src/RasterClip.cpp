@@ -1,4 +1,5 @@
 // Outcodes, the polygon function and the polygon and line clippers.
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -12,27 +13,44 @@ namespace {
 
 i32 Coordinate(const RasterVertex* v, u32 axis) { return axis == RasterAxis_ScreenX ? v->screenX : v->screenY; }
 
-// t = num / den through the reciprocal table, den made positive with num.
-i32 Parameter(const RasterContext* ctx, i32 num, i32 den) {
+// The clip parameter t = num / den through the reciprocal table, den made
+// positive with num, as a fraction with 32 bits after the point. num and
+// den are distances of 64 bits: a clipped edge may span more than the
+// 32-bit range, and with 16 fraction bits a point created on a long edge
+// could land half a pixel off. Both are halved while den is too wide for
+// the table lookup, which keeps their ratio.
+using FixedMathDetail::i128;
+
+i128 Parameter(const RasterContext* ctx, i64 num, i64 den) {
   if (den < 0) {
-    num = Neg(num);
-    den = Neg(den);
+    num = -num;
+    den = -den;
   }
-  return RasterDivide(ctx, num, den);
+  while (den > INT32_MAX) {
+    num >>= 1;
+    den >>= 1;
+  }
+  const RasterReciprocal rr = LookupReciprocal(ctx, static_cast<i32>(den));
+  return (static_cast<i128>(rr.r) * num * 65536) >> rr.shift;
 }
 
-inline i32 Lerp(i32 p, i32 q, i32 t) { return Add(p, FixedMul16(t, Sub(q, p))); }
+// p + t (q - p) for a parameter from Parameter; the difference is taken in
+// 64 bits and the result wraps like other sums of coordinates.
+inline i32 Lerp(i32 p, i32 q, i128 t) {
+  const i128 move = (static_cast<i128>(static_cast<i64>(q) - p) * t) >> 32;
+  return static_cast<i32>(static_cast<u32>(static_cast<u64>(static_cast<i64>(p)) + static_cast<u64>(move)));
+}
 
 // A new pool record on the way from the inside vertex p toward the outside
 // vertex q at t = num / den: interpolants, screen x, y, z, object w and clip
 // w; its other words are 0. Null when the pool is full.
-RasterVertex* MakeClipVertex(RasterContext* ctx, const RasterVertex* p, const RasterVertex* q, i32 num, i32 den,
+RasterVertex* MakeClipVertex(RasterContext* ctx, const RasterVertex* p, const RasterVertex* q, i64 num, i64 den,
                              u32* address) {
   const u32 words = ctx->GetVertexWords();
   RasterVertex* v = ctx->AllocPoolWords(static_cast<i32>(words), address);
   if (v == nullptr) return nullptr;
   const u32 n = words - kRasterVertexFixedWords;
-  const i32 t = Parameter(ctx, num, den);
+  const i128 t = Parameter(ctx, num, den);
   const i32 fixed[kRasterVertexFixedWords] = {};
   static_assert(sizeof(fixed) == offsetof(RasterVertex, interpolant));
   std::memcpy(v, fixed, sizeof(fixed));
@@ -65,7 +83,9 @@ bool ClipPass(RasterContext* ctx, const RasterPolygon* in, RasterPolygon* out, u
   u32 address[kRasterPolygonMaxVertices];
   for (u32 i = 0; i < count; ++i) address[i] = in->vertex[i];
 
-  auto distance = [&](const RasterVertex* x) { return Sub(FixedMul16(x->clipW, bound), Coordinate(x, axis)); };
+  auto distance = [&](const RasterVertex* x) {
+    return static_cast<i64>(FixedMul16(x->clipW, bound)) - Coordinate(x, axis);
+  };
   auto inside = [&](const RasterVertex* x) {
     const i32 c = Coordinate(x, axis);
     const i32 b = FixedMul16(x->clipW, bound);
@@ -78,18 +98,18 @@ bool ClipPass(RasterContext* ctx, const RasterPolygon* in, RasterPolygon* out, u
     const bool curInside = inside(v[cur]);
     if (curInside) {
       if (!prevInside) {
-        const i32 dc = distance(v[cur]);
-        const i32 dp = distance(v[prev]);
+        const i64 dc = distance(v[cur]);
+        const i64 dp = distance(v[prev]);
         u32 created = 0;
-        if (MakeClipVertex(ctx, v[cur], v[prev], dc, Sub(dc, dp), &created) == nullptr) return false;
+        if (MakeClipVertex(ctx, v[cur], v[prev], dc, dc - dp, &created) == nullptr) return false;
         if (!Append(out, created)) return false;
       }
       if (!Append(out, address[cur])) return false;
     } else if (prevInside) {
-      const i32 dp = distance(v[prev]);
-      const i32 dc = distance(v[cur]);
+      const i64 dp = distance(v[prev]);
+      const i64 dc = distance(v[cur]);
       u32 created = 0;
-      if (MakeClipVertex(ctx, v[prev], v[cur], dp, Sub(dp, dc), &created) == nullptr) return false;
+      if (MakeClipVertex(ctx, v[prev], v[cur], dp, dp - dc, &created) == nullptr) return false;
       if (!Append(out, created)) return false;
     }
     prev = cur;
@@ -172,9 +192,9 @@ void ClipAndDrawPolygon(RasterContext* ctx, RasterPolygon* polygon) {
   if (ctx->m_pfnPrimitive != nullptr) ctx->m_pfnPrimitive(ctx, result);
 }
 
-void ClipLineParam(RasterContext* ctx, RasterVertex* p, const RasterVertex* q, i32 num, i32 den) {
+void ClipLineParam(RasterContext* ctx, RasterVertex* p, const RasterVertex* q, i64 num, i64 den) {
   if (ctx == nullptr || p == nullptr || q == nullptr) return;
-  const i32 t = Parameter(ctx, num, den);
+  const i128 t = Parameter(ctx, num, den);
   const u32 n = ctx->GetVertexWords() - kRasterVertexFixedWords;
   for (u32 i = 0; i < n; ++i) p->interpolant[i] = Lerp(p->interpolant[i], q->interpolant[i], t);
   p->screenX = Lerp(p->screenX, q->screenX, t);
@@ -185,19 +205,20 @@ void ClipLineParam(RasterContext* ctx, RasterVertex* p, const RasterVertex* q, i
 
 void ClipLineToBounds(RasterContext* ctx, RasterVertex* a, RasterVertex* b, u32 axis, i32 lo, i32 hi) {
   if (ctx == nullptr || a == nullptr || b == nullptr) return;
-  // Coordinates and clip w of both ends as they are on entry.
-  const i32 ac = Coordinate(a, axis);
-  const i32 bc = Coordinate(b, axis);
+  // Coordinates and clip w of both ends as they are on entry; distances in
+  // 64 bits.
+  const i64 ac = Coordinate(a, axis);
+  const i64 bc = Coordinate(b, axis);
   const i32 aw = a->clipW;
   const i32 bw = b->clipW;
-  const i32 ah = FixedMul16(aw, hi);
-  const i32 bh = FixedMul16(bw, hi);
-  const i32 da = Sub(ah, ac);
-  if (ac >= ah) ClipLineParam(ctx, a, b, da, Add(da, Sub(bc, bh)));
-  if (bc >= bh) ClipLineParam(ctx, b, a, Sub(bh, bc), Sub(Sub(bh, bc), da));
-  const i32 al = FixedMul16(aw, lo);
-  const i32 bl = FixedMul16(bw, lo);
-  const i32 dl = Sub(al, ac);
-  if (ac < al) ClipLineParam(ctx, a, b, dl, Add(dl, Sub(bc, bl)));
-  if (bc < bl) ClipLineParam(ctx, b, a, Sub(bl, bc), Sub(Sub(bl, bc), dl));
+  const i64 ah = FixedMul16(aw, hi);
+  const i64 bh = FixedMul16(bw, hi);
+  const i64 da = ah - ac;
+  if (ac >= ah) ClipLineParam(ctx, a, b, da, da + (bc - bh));
+  if (bc >= bh) ClipLineParam(ctx, b, a, bh - bc, (bh - bc) - da);
+  const i64 al = FixedMul16(aw, lo);
+  const i64 bl = FixedMul16(bw, lo);
+  const i64 dl = al - ac;
+  if (ac < al) ClipLineParam(ctx, a, b, dl, dl + (bc - bl));
+  if (bc < bl) ClipLineParam(ctx, b, a, bl - bc, (bl - bc) - dl);
 }

@@ -80,6 +80,16 @@ void SetupEdge(const RasterContext* ctx, i32 row, const RasterVertex* p, const R
   }
 }
 
+// Twice the signed area of the triangle (p0, p1, p2) in device pixels, in
+// 16.16 scaled down by 8 bits: (p1 - p0) x (p2 - p0).
+i32 TriangleArea(const RasterVertex* p0, const RasterVertex* p1, const RasterVertex* p2) {
+  const i32 dx1 = Sub(p1->deviceX, p0->deviceX);
+  const i32 dy1 = Sub(p1->deviceY, p0->deviceY);
+  const i32 dx2 = Sub(p2->deviceX, p0->deviceX);
+  const i32 dy2 = Sub(p2->deviceY, p0->deviceY);
+  return Sub(FixedMul24(dx1, dy2), FixedMul24(dx2, dy1));
+}
+
 // The same for x alone (gradient mode keeps only the x of each edge).
 void SetupEdgeX(const RasterContext* ctx, i32 row, const RasterVertex* p, const RasterVertex* q, i32* x,
                 i32* stepX) {
@@ -183,15 +193,34 @@ void DrawTriangleGradients(RasterContext* ctx, const RasterPolygon* polygon) {
   RasterVertex* v[kRasterPolygonMaxVertices];
   const u32 count = ResolvePolygon(ctx, polygon, v);
   if (count < 3) return;
-  const RasterVertex* p0 = v[0];
-  const RasterVertex* p1 = v[1];
-  const RasterVertex* p2 = v[2];
+  // The gradients come from the vertex triple of the largest area, the
+  // first three unless another is larger: a clipped polygon can begin with
+  // two points on the clip edge that (nearly) coincide, whose triangle
+  // gives no gradients or wrong ones.
+  u32 best[3] = {0, 1, 2};
+  u32 bestArea = Abs(TriangleArea(v[0], v[1], v[2]));
+  for (u32 i = 0; i + 2 < count; ++i) {
+    for (u32 j = i + 1; j + 1 < count; ++j) {
+      for (u32 k = j + 1; k < count; ++k) {
+        const u32 a = Abs(TriangleArea(v[i], v[j], v[k]));
+        if (a > bestArea) {
+          bestArea = a;
+          best[0] = i;
+          best[1] = j;
+          best[2] = k;
+        }
+      }
+    }
+  }
+  const RasterVertex* p0 = v[best[0]];
+  const RasterVertex* p1 = v[best[1]];
+  const RasterVertex* p2 = v[best[2]];
 
   const i32 dx1 = Sub(p1->deviceX, p0->deviceX);
   const i32 dy1 = Sub(p1->deviceY, p0->deviceY);
   const i32 dx2 = Sub(p2->deviceX, p0->deviceX);
   const i32 dy2 = Sub(p2->deviceY, p0->deviceY);
-  const i32 area = Sub(FixedMul24(dx1, dy2), FixedMul24(dx2, dy1));
+  const i32 area = TriangleArea(p0, p1, p2);
   if (area == 0) return;
   if (ctx->GetCullEnable() == 1) {
     const u8 orientation = ctx->GetCullOrientation();

@@ -25,10 +25,25 @@ u32 Stride(const Rig& rig) { return rig.ctx->GetVertexWords(); }
 // ---------------------------------------------------------------------------
 // Clipping
 
+// Whether the centre of pixel (x, y) lies in a convex polygon (x, y pairs
+// in pixels, either winding).
+bool CentreInside(const std::vector<double>& p, u32 x, u32 y) {
+  const double cx = x + 0.5, cy = y + 0.5;
+  const size_t n = p.size() / 2;
+  bool below = false, above = false;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = (i + 1) % n;
+    const double cross = (p[2 * j] - p[2 * i]) * (cy - p[2 * i + 1]) - (p[2 * j + 1] - p[2 * i + 1]) * (cx - p[2 * i]);
+    below = below || cross < 0;
+    above = above || cross > 0;
+  }
+  return !(below && above);
+}
+
 TEST(RasterClip, CaseTable) {
   struct Case {
     const char* name;
-    std::vector<double> quad;  // four corners
+    std::vector<double> corners;
     i32 clipLeft, clipRight, clipTop, clipBottom;  // pixels
     u32 createdVertices;       // clip vertices taken from the pool
     u32 xCount, yCount;        // vertices of the x and y results (0: pass not run)
@@ -47,17 +62,32 @@ TEST(RasterClip, CaseTable) {
        [](u32 x, u32 y) { return x >= 20 && y >= 4 && y < 12; }},
       {"covering the clip rectangle", {-5, -5, 50, -5, 50, 50, -5, 50}, 6, 20, 3, 9, 8, 4, 4,
        [](u32 x, u32 y) { return x >= 6 && x < 20 && y >= 3 && y < 9; }},
+      // A first vertex on the right or bottom bound is replaced by two points
+      // on the bound, the first two of the clipped polygon.
+      {"first vertex on the right bound", {32, 16.25, 24, 24.25, 16, 16.25, 24, 8.25}, 20, 32, 0, 32, 4, 6, 0,
+       [](u32 x, u32 y) { return x >= 20 && CentreInside({32, 16.25, 24, 24.25, 16, 16.25, 24, 8.25}, x, y); }},
+      {"first vertex on the bottom bound", {16.25, 32, 8.25, 24, 16.25, 16, 24.25, 24}, 0, 32, 20, 32, 4, 0, 6,
+       [](u32 x, u32 y) { return y >= 20 && CentreInside({16.25, 32, 8.25, 24, 16.25, 16, 24.25, 24}, x, y); }},
+      // A vertex near the end of the 16.16 range: the clipped edges span
+      // more than 32767 pixels.
+      {"a vertex far up and left", {-32760, -32760, 20, 4.25, 26, 28.25}, 4, 32, 0, 32, 4, 4, 5,
+       [](u32 x, u32 y) { return x >= 4 && CentreInside({-32760, -32760, 20, 4.25, 26, 28.25}, x, y); }},
+      {"a vertex far up and right", {32760, -32760, 4, 6.25, 12, 28.25}, 0, 28, 4, 32, 4, 4, 5,
+       [](u32 x, u32 y) { return x < 28 && y >= 4 && CentreInside({32760, -32760, 4, 6.25, 12, 28.25}, x, y); }},
+      {"a vertex far down and left", {-32760, 32760, 20, 4.5, 28, 12.5}, 4, 32, 0, 28, 4, 4, 5,
+       [](u32 x, u32 y) { return x >= 4 && y < 28 && CentreInside({-32760, 32760, 20, 4.5, 28, 12.5}, x, y); }},
   };
   for (const Case& c : cases) {
     Rig rig;
     rig.ctx->SetClip(c.clipLeft << 16, c.clipRight << 16, c.clipTop << 16, c.clipBottom << 16);
     std::vector<i32> words;
-    for (double d : c.quad) words.push_back(static_cast<i32>(d * kOne));
+    for (double d : c.corners) words.push_back(static_cast<i32>(d * kOne));
     rig.SetVertices(words);
     rig.ctx->GetScratchPolygon(0)->count = 0;
     rig.ctx->GetScratchPolygon(1)->count = 0;
-    RenderPolygon(rig.ctx.get(), 0, 4, 0);
-    EXPECT_EQ(static_cast<u32>(rig.ctx->GetPoolUsed()), (4 + c.createdVertices) * Stride(rig)) << c.name;
+    const u32 count = static_cast<u32>(c.corners.size() / 2);
+    RenderPolygon(rig.ctx.get(), 0, static_cast<i32>(count), 0);
+    EXPECT_EQ(static_cast<u32>(rig.ctx->GetPoolUsed()), (count + c.createdVertices) * Stride(rig)) << c.name;
     const RasterPolygon* s0 = rig.ctx->GetScratchPolygon(0);
     const RasterPolygon* s1 = rig.ctx->GetScratchPolygon(1);
     if (c.xCount != 0) {
@@ -265,6 +295,55 @@ TEST(RasterLines, ClampedToClipAndViewport) {
             BlitOpFn(CBlit_Line_R5G6B5));
   EXPECT_NE(rig.Colour().Mask().find('#'), std::string::npos);
   EXPECT_TRUE(rig.Intact());
+}
+
+TEST(RasterLines, DiagonalLinesAreClippedAtEachBound) {
+  // Clip x 4..28, y 6..26. Each line crosses one bound a quarter or half a
+  // pixel from a row or column edge; the end beyond it moves along the line
+  // onto the bound.
+  struct Case {
+    const char* name;
+    std::vector<double> ends;  // first end, second end
+    bool drawn;
+    i32 x, y, dx, dy;  // first end pixel and the way to the second
+  };
+  const Case cases[] = {
+      {"first end right", {34, 10.25, 20, 24.25}, true, 27, 15, -7, 9},
+      {"second end right", {20, 24.25, 34, 10.25}, true, 20, 23, 7, -7},
+      {"first end left", {-2, 10.25, 12, 24.25}, true, 4, 15, 8, 9},
+      {"second end left", {12, 24.25, -2, 10.25}, true, 12, 23, -8, -7},
+      {"first end below", {10.5, 30, 24.5, 16}, true, 14, 25, 10, -9},
+      {"second end below", {24.5, 16, 10.5, 30}, true, 24, 15, -10, 10},
+      {"first end above", {10.5, 0, 24.5, 14}, true, 16, 6, 8, 8},
+      {"second end above", {24.5, 14, 10.5, 0}, true, 24, 13, -8, -7},
+      // Left of the top left corner: once on the left bound, the line is
+      // wholly above the top one.
+      {"outside a corner", {-2, 8, 8, -2}, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.ctx->SetClip(4 * kOne, 28 * kOne, 6 * kOne, 26 * kOne);
+    const auto lines = DrawLines(rig, {c.ends[0], c.ends[1], c.ends[2], c.ends[3]});
+    if (!c.drawn) {
+      EXPECT_TRUE(lines.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_EQ(lines[0].x, c.x) << c.name;
+    EXPECT_EQ(lines[0].y, c.y) << c.name;
+    EXPECT_EQ(lines[0].dx, c.dx) << c.name;
+    EXPECT_EQ(lines[0].dy, c.dy) << c.name;
+  }
+  // A clip reaching near the end of the 16.16 range, with the line's second
+  // end inside it more than 32767 pixels from the first.
+  Rig far;
+  far.ctx->SetClip(-32767 * kOne, 28 * kOne, -32767 * kOne, 26 * kOne);
+  const auto lines = DrawLines(far, {34, 20.25, -32740, -16364});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].x, 27);
+  EXPECT_EQ(lines[0].y, 16);  // y = 17.25 on the bound
+  EXPECT_EQ(lines[0].dx, -27);  // the second end held to the target
+  EXPECT_EQ(lines[0].dy, -16);
 }
 
 TEST(RasterLines, MissingOperationIsAnAssertion) {

@@ -142,7 +142,19 @@ TEST(RasterScan, WindingDoesNotChangeThePixelsWithoutCulling) {
   RenderPolygon(ccw.ctx.get(), 0, 3, 0);
   const std::string mask = cw.Colour().Mask();
   EXPECT_EQ(mask, ccw.Colour().Mask());
-  EXPECT_NE(mask.find('#'), std::string::npos);
+  // Both follow the pixel-centre rule: a pixel is drawn when its centre lies
+  // in the triangle, so the sloped edges fall where each row's centre
+  // crosses them.
+  EXPECT_EQ(mask, MaskOf(32, 32, [](u32 x, u32 y) {
+              const double p[3][2] = {{4, 3}, {27.5, 9.25}, {11.75, 29}};
+              const double cx = x + 0.5, cy = y + 0.5;
+              for (u32 i = 0; i < 3; ++i) {
+                const double* a = p[i];
+                const double* b = p[(i + 1) % 3];
+                if ((b[0] - a[0]) * (cy - a[1]) - (b[1] - a[1]) * (cx - a[0]) < 0) return false;
+              }
+              return true;
+            }));
 
   // With culling, one winding is dropped for each orientation.
   for (u8 orientation = 0; orientation < 2; ++orientation) {
@@ -217,11 +229,17 @@ TEST(RasterScan, FanAndWholePolygonAgreeOnAConvexPolygon) {
   EXPECT_EQ(fan.Colour().Mask(), whole.Colour().Mask());
 }
 
-TEST(RasterScan, CollinearFirstVerticesDrawNothing) {
+TEST(RasterScan, CollinearFirstVerticesTakeTheGradientsFromAWiderTriple) {
+  // The first three vertices span no area; the polygon is still the
+  // triangle without its second vertex.
   Rig rig;
   rig.SetPoints({2, 2, 10, 2, 20, 2, 20, 20});
   RenderPolygon(rig.ctx.get(), 0, 4, 0);
-  EXPECT_EQ(rig.Colour().Mask().find('#'), std::string::npos);
+  Rig triangle;
+  triangle.SetPoints({2, 2, 20, 2, 20, 20});
+  RenderPolygon(triangle.ctx.get(), 0, 3, 0);
+  EXPECT_NE(triangle.Colour().Mask().find('#'), std::string::npos);
+  EXPECT_EQ(rig.Colour().Mask(), triangle.Colour().Mask());
 }
 
 TEST(RasterLog2, Table) {

@@ -1,6 +1,8 @@
 // The built-in textured span and its sampler, against a per-pixel model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "RasterPolygon.h"
@@ -268,6 +270,74 @@ TEST(RasterTexturedSpan, AnImageDrawThroughTheQuadEntryPoint) {
   RenderTexturedQuad(turned.ctx.get(), 8 * kOne, 4 * kOne, u, v, 0);
   EXPECT_NE(turned.Colour().Mask().find('#'), std::string::npos);
   EXPECT_TRUE(turned.Intact());
+}
+
+TEST(RasterTexturedSpan, ATurnedImageWhoseOriginCornerMeetsTheClipKeepsItsTexels) {
+  // A 16x16 image turned by 135 degrees about its origin corner, which is
+  // the image's rightmost (or, turned by 225 degrees, its lowest) point and
+  // lands on or just past the clip's right (bottom) edge. Every pixel whose
+  // centre falls in the image takes the texel under that centre.
+  const std::vector<u32> texture = MakeTexture(16, 16, 11);
+  const i32 c = 0xB505;  // cos 45 degrees
+  struct Case {
+    const char* name;
+    Transform2x3 turn;
+    double cornerX, cornerY;
+    u32 clipLeft, clipTop;  // cut the opposite corner off as well
+  };
+  const Case cases[] = {
+      {"clear of the edge", {-c, -c, c, -c, 0, 0}, 30.5, 16.3, 0, 0},
+      {"on the right edge", {-c, -c, c, -c, 0, 0}, 32, 16.3, 16, 0},
+      {"0.004 px past the right edge", {-c, -c, c, -c, 0, 0}, 32.004, 16.3, 16, 0},
+      {"0.02 px past the right edge", {-c, -c, c, -c, 0, 0}, 32.02, 16.3, 16, 0},
+      {"on the bottom edge", {-c, c, -c, -c, 0, 0}, 16.3, 32, 0, 16},
+      {"0.004 px past the bottom edge", {-c, c, -c, -c, 0, 0}, 16.3, 32.004, 0, 16},
+  };
+  for (const Case& k : cases) {
+    Rig rig;
+    BindTexturedSpan(rig.ctx.get(), 1);
+    DescribeUnit(rig, 0, RSBFormat_A8R8G8B8, 16, 16, texture.data(), 16 * 16 * 4, 0, 2);
+    rig.ctx->SetClip(static_cast<i32>(k.clipLeft) << 16, 32 * kOne, static_cast<i32>(k.clipTop) << 16, 32 * kOne);
+    Transform2x3 t = k.turn;
+    t.tx = static_cast<i32>(std::lround(k.cornerX * kOne));
+    t.ty = static_cast<i32>(std::lround(k.cornerY * kOne));
+    *rig.ctx->GetTransformStack()->Top() = t;
+    const i32 u[4] = {0, 0, 16 * kOne, 16 * kOne};
+    const i32 v[4] = {0, 16 * kOne, 16 * kOne, 0};
+    RenderTexturedQuad(rig.ctx.get(), 16 * kOne, 16 * kOne, u, v, 0);
+    // The image point under a pixel centre, through the inverse of the turn
+    // (its 2x2 part is orthonormal, so the inverse is its transpose).
+    const double a = t.a / 65536.0, b = t.b / 65536.0, cc = t.c / 65536.0, d = t.d / 65536.0;
+    u32 drawn = 0, wrong = 0, missing = 0;
+    for (u32 y = 0; y < 32; ++y) {
+      for (u32 x = 0; x < 32; ++x) {
+        const double px = x + 0.5 - t.tx / 65536.0, py = y + 0.5 - t.ty / 65536.0;
+        const double iu = a * px + cc * py, iv = b * px + d * py;
+        const u32 got = rig.Colour().Get(x, y);
+        const double margin = 1.0 / 32;
+        const bool clipped = x < k.clipLeft || y < k.clipTop;
+        const bool clearlyIn = !clipped && iu > margin && iu < 16 - margin && iv > margin && iv < 16 - margin;
+        const bool clearlyOut = clipped || iu < -margin || iu > 16 + margin || iv < -margin || iv > 16 + margin;
+        if (got != 0) ++drawn;
+        if (clearlyIn && got == 0) ++missing;
+        if (clearlyOut && got != 0) ++wrong;
+        if (got == 0 || clearlyOut) continue;
+        bool matches = false;
+        for (double du : {-margin, 0.0, margin}) {
+          for (double dv : {-margin, 0.0, margin}) {
+            const i32 tu = std::clamp(static_cast<i32>(std::floor(iu + du)), 0, 15);
+            const i32 tv = std::clamp(static_cast<i32>(std::floor(iv + dv)), 0, 15);
+            matches = matches || got == Pack565(texture[tv * 16 + tu]);
+          }
+        }
+        if (!matches) ++wrong;
+      }
+    }
+    EXPECT_GT(drawn, 100u) << k.name;
+    EXPECT_EQ(missing, 0u) << k.name;
+    EXPECT_EQ(wrong, 0u) << k.name << " drawn " << drawn << " missing " << missing;
+    EXPECT_TRUE(rig.Intact()) << k.name;
+  }
 }
 
 }  // namespace
