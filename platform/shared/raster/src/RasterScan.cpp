@@ -193,12 +193,14 @@ void DrawTriangleGradients(RasterContext* ctx, const RasterPolygon* polygon) {
   RasterVertex* v[kRasterPolygonMaxVertices];
   const u32 count = ResolvePolygon(ctx, polygon, v);
   if (count < 3) return;
-  // The gradients come from the vertex triple of the largest area, the
-  // first three unless another is larger: a clipped polygon can begin with
-  // two points on the clip edge that (nearly) coincide, whose triangle
-  // gives no gradients or wrong ones.
+  // The gradients come from the first three vertices unless another vertex
+  // triple spans more than twice their area, and then from the widest: a
+  // clipped polygon can begin with two points on the clip edge that (nearly)
+  // coincide, whose triangle gives no gradients or wrong ones. A polygon
+  // whose first triple is sound keeps exactly its gradients.
   u32 best[3] = {0, 1, 2};
-  u32 bestArea = Abs(TriangleArea(v[0], v[1], v[2]));
+  const u32 firstArea = Abs(TriangleArea(v[0], v[1], v[2]));
+  u32 bestArea = firstArea;
   for (u32 i = 0; i + 2 < count; ++i) {
     for (u32 j = i + 1; j + 1 < count; ++j) {
       for (u32 k = j + 1; k < count; ++k) {
@@ -211,6 +213,11 @@ void DrawTriangleGradients(RasterContext* ctx, const RasterPolygon* polygon) {
         }
       }
     }
+  }
+  if (bestArea / 2 <= firstArea) {  // the first triple is sound
+    best[0] = 0;
+    best[1] = 1;
+    best[2] = 2;
   }
   const RasterVertex* p0 = v[best[0]];
   const RasterVertex* p1 = v[best[1]];
