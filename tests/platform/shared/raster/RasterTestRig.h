@@ -65,6 +65,21 @@ inline std::string MaskOf(u32 w, u32 h, const std::function<bool(u32, u32)>& ins
   return s;
 }
 
+// Whether the centre of pixel (x, y) lies in a convex polygon (x, y pairs
+// in pixels, either winding): the pixels a polygon covers.
+inline bool CentreInside(const std::vector<double>& p, u32 x, u32 y) {
+  const double cx = x + 0.5, cy = y + 0.5;
+  const size_t n = p.size() / 2;
+  bool below = false, above = false;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = (i + 1) % n;
+    const double cross = (p[2 * j] - p[2 * i]) * (cy - p[2 * i + 1]) - (p[2 * j + 1] - p[2 * i + 1]) * (cx - p[2 * i]);
+    below = below || cross < 0;
+    above = above || cross > 0;
+  }
+  return !(below && above);
+}
+
 // A software render target whose planes borrow guarded memory (format 0
 // leaves a plane out).
 struct GuardedTarget {

@@ -25,21 +25,6 @@ u32 Stride(const Rig& rig) { return rig.ctx->GetVertexWords(); }
 // ---------------------------------------------------------------------------
 // Clipping
 
-// Whether the centre of pixel (x, y) lies in a convex polygon (x, y pairs
-// in pixels, either winding).
-bool CentreInside(const std::vector<double>& p, u32 x, u32 y) {
-  const double cx = x + 0.5, cy = y + 0.5;
-  const size_t n = p.size() / 2;
-  bool below = false, above = false;
-  for (size_t i = 0; i < n; ++i) {
-    const size_t j = (i + 1) % n;
-    const double cross = (p[2 * j] - p[2 * i]) * (cy - p[2 * i + 1]) - (p[2 * j + 1] - p[2 * i + 1]) * (cx - p[2 * i]);
-    below = below || cross < 0;
-    above = above || cross > 0;
-  }
-  return !(below && above);
-}
-
 TEST(RasterClip, CaseTable) {
   struct Case {
     const char* name;

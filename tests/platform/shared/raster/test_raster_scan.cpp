@@ -145,16 +145,7 @@ TEST(RasterScan, WindingDoesNotChangeThePixelsWithoutCulling) {
   // Both follow the pixel-centre rule: a pixel is drawn when its centre lies
   // in the triangle, so the sloped edges fall where each row's centre
   // crosses them.
-  EXPECT_EQ(mask, MaskOf(32, 32, [](u32 x, u32 y) {
-              const double p[3][2] = {{4, 3}, {27.5, 9.25}, {11.75, 29}};
-              const double cx = x + 0.5, cy = y + 0.5;
-              for (u32 i = 0; i < 3; ++i) {
-                const double* a = p[i];
-                const double* b = p[(i + 1) % 3];
-                if ((b[0] - a[0]) * (cy - a[1]) - (b[1] - a[1]) * (cx - a[0]) < 0) return false;
-              }
-              return true;
-            }));
+  EXPECT_EQ(mask, MaskOf(32, 32, [](u32 x, u32 y) { return CentreInside({4, 3, 27.5, 9.25, 11.75, 29}, x, y); }));
 
   // With culling, one winding is dropped for each orientation.
   for (u8 orientation = 0; orientation < 2; ++orientation) {
