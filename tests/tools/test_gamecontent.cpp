@@ -41,6 +41,7 @@
 #include "GeneratedContent.h"
 #include "GraphicsResourceKinds.h"
 #include "Movie.h"
+#include "PlaythroughScript.h"
 #include "SG_Home.h"
 #include "SG_Presenter.h"
 
@@ -495,6 +496,38 @@ TEST_F(GameContentTest, TheDemoSongLoadsFromItsPartFiles) {
       EXPECT_EQ(static_cast<CBinary*>(track->GetObject())->GetSize(), 21u * 8000u * 2u) << name;
     }
     list->CancelSongLoading();
+  }
+}
+
+// Every chart of the demo song plays cleanly in the default single-keypress
+// mode, where letting go of any key lets go of a held sustain: no note
+// starts, on any lane, while a sustain holds. A note on the tick the
+// sustain ends on stays playable (let go, press again).
+TEST(DemoChartTest, NoNoteStartsWhileASustainHolds) {
+  const gamecontent::File* package = nullptr;
+  for (const gamecontent::File& f : GeneratedContent().dataFiles) {
+    if (f.name == "65g.sng") package = &f;
+  }
+  ASSERT_NE(package, nullptr);
+  for (u32 part = 0; part < 3; ++part) {
+    for (u32 difficulty = 0; difficulty < 3; ++difficulty) {
+      SCOPED_TRACE(testing::Message() << "part " << part << ", difficulty " << difficulty);
+      playthrough::Chart chart;
+      std::string why;
+      ASSERT_TRUE(playthrough::ReadChart(package->bytes, part, difficulty, &chart, &why)) << why;
+      u32 sustains = 0;
+      for (const playthrough::ChartNote& held : chart.notes) {
+        if (!held.sustain) continue;
+        ++sustains;
+        for (const playthrough::ChartNote& n : chart.notes) {
+          EXPECT_FALSE(n.tick > held.tick && n.tick < held.tick + held.ticks)
+              << "lane " << n.lane << " at tick " << n.tick << " under the sustain on lane " << held.lane << " at tick "
+              << held.tick << " (" << held.ticks << " ticks)";
+        }
+      }
+      // Every eighth beat of the song holds one.
+      EXPECT_GE(sustains, 5u);
+    }
   }
 }
 
