@@ -11,13 +11,20 @@
 #include <string>
 
 #include "BigPack.h"
+#include "CAppProperties.h"
 #include "CArrayInputStream.h"
 #include "CBinary.h"
+#include "CApp.h"
+#include "CAppExecutor.h"
+#include "CExecutableRegistry.h"
 #include "CFontMgr.h"
+#include "CGameConfig.h"
 #include "CGraphicFont.h"
 #include "CGraphics2d_Lite.h"
 #include "CGraphics_Memory.h"
+#include "CKeyInputMapping.h"
 #include "CMedia.h"
+#include "CRegistryElement.h"
 #include "CRenderSurface.h"
 #include "CResource.h"
 #include "CResBank.h"
@@ -36,17 +43,24 @@
 #include "CStrWChar.h"
 #include "DataTestSupport.h"
 #include "Debug.h"
+#include "EventIds.h"
 #include "GameContent.h"
+#include "GameKeyMappings.h"
 #include "GameSprites.h"
+#include "GameText.h"
 #include "GeneratedContent.h"
 #include "GraphicsResourceKinds.h"
+#include "KeyTranslate.h"
 #include "Movie.h"
+#include "PlaythroughScript.h"
 #include "SG_Home.h"
 #include "SG_Presenter.h"
+#include "SystemHandles.h"
 
 namespace {
 
 using gamecontent::Kind;
+using gamecontent::kTextBase;
 
 class GameContentTest : public datatest::DataFolderTest {
  protected:
@@ -206,6 +220,201 @@ TEST_F(GameContentTest, TextsKeepBlanksBreaksAndPlaceholders) {
     ASSERT_EQ(r->GetClassId(), ClassId_CResourceStrWChar);
     EXPECT_EQ(std::u16string(static_cast<CStrWChar*>(r->GetObject())->GetBuffer()), std::u16string(row.text));
     m_manager->ReleaseResourceByHandle(row.id);
+  }
+}
+
+// What the game makes of its texts where a setting decides: the softkeys as
+// they come, swapped (Vex-Softkey-Reverse), not shown (Vex-Softkey-Disable),
+// or touch play (Vex-Touchscreen).
+enum class Setting { Default, Reversed, NoSoftkeys, Touch };
+// Where a text is read: in play the game screen has the game set and the
+// menu-softkey pair installed, in menus the menu set and that pair.
+enum class Where { Menu, Play };
+
+class KeyTextTest : public GameContentTest {
+ protected:
+  void Apply(Setting setting) {
+    delete CAppProperties::GetInstance();
+    CAppProperties* props = CAppProperties::GetInstance();
+    if (setting == Setting::Reversed) props->Add("Vex-Softkey-Reverse", "true");
+    if (setting == Setting::NoSoftkeys) props->Add("Vex-Softkey-Disable", "true");
+    m_config.m_touchscreen = setting == Setting::Touch ? 1 : 0;
+  }
+  // Whether a mapping of the key code fires the action where the text is
+  // read, with the current setting.
+  bool Fires(Where where, u16 keyCode, u32 action) {
+    EXPECT_TRUE(SetMenuSoftkeyMappings());
+    EXPECT_TRUE(where == Where::Play ? SetGameKeyMappings() : SetMenuKeyMappings());
+    bool found = false;
+    for (u32 group : {Handle_MenuInput, Handle_GameInput}) {
+      CRegistryElement* e = nullptr;
+      if (!CApp::GetExecutor()->GetRegistry()->Query(0, group, &e)) continue;
+      for (CRegistryElement* m = static_cast<CRegistry*>(e->GetObject())->GetHead(); m != nullptr; m = m->GetNext()) {
+        if (m->GetClassKey() != ClassId_CKeyInputMapping) continue;
+        const auto* mapping = static_cast<const CKeyInputMapping*>(m->GetObject());
+        found = found || (mapping->GetKeyCode() == keyCode && mapping->GetAction() == action);
+      }
+    }
+    ClearMenuSoftkeyMappings();
+    ClearMenuKeyMappings();
+    ClearGameKeyMappings();
+    return found;
+  }
+  static std::u16string Text(u32 id) {
+    CStrWChar text;
+    LoadStringResource(text, id);
+    return text.GetBuffer() != nullptr ? std::u16string(text.GetBuffer()) : u"";
+  }
+
+  CGameConfig m_config;
+};
+
+// Key names in the texts: the desktop keys (Enter, Escape, Backspace, the
+// arrows, F1..F12), the softkeys (with their side when the text gives it)
+// and the digits standing alone (not the 5 of the game's name).
+std::vector<std::u16string> KeyWords(std::u16string text) {
+  for (size_t at; (at = text.find(u"Strumvale 5")) != std::u16string::npos;) text.erase(at, 11);
+  static const std::u16string kNames[] = {u"Enter", u"Escape", u"Backspace", u"Up",     u"Down",
+                                          u"Left",  u"Right",  u"Back",      u"Select", u"softkey"};
+  const auto letterOrDigit = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'%';
+  };
+  std::vector<std::u16string> found;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && letterOrDigit(text[i - 1])) continue;
+    size_t end = i;
+    while (end < text.size() && letterOrDigit(text[end])) ++end;
+    const std::u16string word = text.substr(i, end - i);
+    const bool digit = word.size() == 1 && word[0] >= u'0' && word[0] <= u'9';
+    const bool function = word.size() >= 2 && word[0] == u'F' && word.substr(1).find_first_not_of(u"0123456789") == std::u16string::npos;
+    const auto after = [&](const std::u16string& side) {
+      return i >= side.size() + 1 && text.compare(i - side.size() - 1, side.size() + 1, side + u" ") == 0;
+    };
+    if (word == u"softkey" && (after(u"left") || after(u"right"))) {
+      found.push_back(after(u"left") ? u"left softkey" : u"right softkey");
+    } else if (digit || function || std::find(std::begin(kNames), std::end(kNames), word) != std::end(kNames)) {
+      found.push_back(word);
+    }
+  }
+  return found;
+}
+
+// Every text that names a key names one that does it on the desktop (the
+// keys of README.md: arrows or 2/4/6/8 and Enter or 5 in menus, Escape or
+// Backspace back, F1 and F2 the softkeys, 1/2/3 the lanes, Enter star power,
+// Escape pause): each key's virtual key goes through the device's key
+// translation to its key code, and the key mappings installed where the
+// text is read must turn that code into the text's action. The texts come
+// from the generated archive as the game shows them (with the parts the
+// instruction texts take in the setting given). Lanes 0, 1 and 2 are keys
+// 1/4, 2/5 and 3/6; the four-lane bar is 7, 8, 9 or 0.
+TEST_F(KeyTextTest, EveryTextThatNamesAKeyNamesOneThatDoesIt) {
+  struct Key {
+    u32 vk;
+    u32 action;
+  };
+  struct Row {
+    u32 shown;  // the text id the game shows
+    u32 text;   // the text (the shown one, or a part of it) that names the key
+    Setting setting;
+    Where where;
+    const char16_t* named;
+    std::vector<Key> keys;
+  };
+  const std::vector<Key> lanes123 = {{'1', EventId_Key1Down}, {'2', EventId_Key2Down}, {'3', EventId_Key3Down}};
+  const std::vector<Key> lanes456 = {{'4', EventId_Key4Down}, {'5', EventId_Key5Down}, {'6', EventId_Key6Down}};
+  const std::vector<Key> bar = {
+      {'7', EventId_Key7Down}, {'8', EventId_Key8Down}, {'9', EventId_Key9Down}, {'0', EventId_Key0Down}};
+  const std::vector<Key> starPower = {{VK_RETURN, EventId_StarPower}};
+  const std::vector<Key> pause = {{VK_ESCAPE, EventId_GameBack}};
+  const u32 help = 0x116;
+  const std::vector<Row> rows = {
+      // The instructions page in each setting, with its parts.
+      {help, 0x121, Setting::Default, Where::Play, u"1, 2 and 3", lanes123},
+      {help, 0x121, Setting::Default, Where::Play, u"4, 5 and 6", lanes456},
+      {help, 0x122, Setting::Default, Where::Play, u"7, 8, 9 or 0", bar},
+      {help, 0x123, Setting::Default, Where::Play, u"Enter", starPower},
+      {help, 0x124, Setting::Default, Where::Play, u"Escape", pause},
+      {help, 0x124, Setting::Default, Where::Play, u"left softkey (F1)", {{VK_F1, EventId_GameBack}}},
+      {help, 0x125, Setting::Reversed, Where::Play, u"Escape", pause},
+      {help, 0x125, Setting::Reversed, Where::Play, u"right softkey (F2)", {{VK_F2, EventId_GameBack}}},
+      {help, 0x126, Setting::NoSoftkeys, Where::Play, u"Escape or Backspace",
+       {{VK_ESCAPE, EventId_GameBack}, {VK_BACK, EventId_GameBack}}},
+      // The Back label stands over the left softkey in touch play.
+      {help, 0x12A, Setting::Touch, Where::Play, u"Back softkey", {{VK_F1, EventId_GameBack}}},
+      // Over the highway when star power is ready; the song's loading screen.
+      {0x1AD, 0x1AD, Setting::Default, Where::Play, u"Enter", starPower},
+      {0x15C, 0x15C, Setting::Default, Where::Menu, u"5", {{'5', EventId_InputAction}}},
+      // The loading hints with the notes part and the bar part.
+      {0x1FB, 0x210, Setting::Default, Where::Play, u"1, 2 and 3", lanes123},
+      {0x209, 0x210, Setting::Default, Where::Play, u"1, 2 and 3", lanes123},
+      {0x20C, 0x210, Setting::Default, Where::Play, u"1, 2 and 3", lanes123},
+      {0x1FC, 0x211, Setting::Default, Where::Play, u"7, 8, 9 or 0", bar},
+      {0x20A, 0x211, Setting::Default, Where::Play, u"7, 8, 9 or 0", bar},
+      {0x20D, 0x211, Setting::Default, Where::Play, u"7, 8, 9 or 0", bar},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "text 0x" << std::hex << row.text << " shown in 0x" << row.shown << std::dec
+                                    << ", setting " << static_cast<int>(row.setting));
+    Apply(row.setting);
+    CStrWChar shown;
+    m_config.GetInstructionText(shown, kTextBase + row.shown);
+    ASSERT_NE(shown.GetBuffer(), nullptr);
+    const std::u16string text = Text(kTextBase + row.text);
+    EXPECT_NE(std::u16string(shown.GetBuffer()).find(text), std::u16string::npos) << "not shown in this setting";
+    EXPECT_NE(text.find(row.named), std::u16string::npos) << "does not name the key";
+    for (const Key& key : row.keys) {
+      const u16 code = TranslateKey(key.vk, &m_config);
+      EXPECT_NE(code, KEYCODE_NONE) << "virtual key " << key.vk;
+      EXPECT_TRUE(Fires(row.where, code, key.action)) << "virtual key " << key.vk << " (key code " << code << ")";
+    }
+  }
+
+  // Every key named in any text of the archive is one of the rows' named
+  // keys of that text. These use the words for other things: the volume
+  // levels, the orientation choices and the name editor's title.
+  const u32 notKeys[] = {0x136, 0x137, 0x138, 0x139, 0x146, 0x147, 0x148, 0x15A};
+  u32 texts = 0;
+  for (const gamecontent::Entry& e : GeneratedContent().entries) {
+    if (e.kind != Kind::Text || std::find(std::begin(notKeys), std::end(notKeys), e.id - kTextBase) != std::end(notKeys)) {
+      continue;
+    }
+    ++texts;
+    const std::u16string text = Text(e.id);
+    for (const std::u16string& word : KeyWords(text)) {
+      bool covered = false;
+      for (const Row& row : rows) {
+        if (kTextBase + row.text != e.id) continue;
+        const std::vector<std::u16string> named = KeyWords(row.named);
+        covered = covered || std::find(named.begin(), named.end(), word) != named.end();
+      }
+      EXPECT_TRUE(covered) << "text 0x" << std::hex << e.id << " names \"" << std::string(word.begin(), word.end())
+                           << "\" with no row for it";
+    }
+  }
+  EXPECT_GT(texts, 200u);
+}
+
+// A question says what its yes does: Delete Downloads and Reset All delete
+// every downloaded song, the demo song too (no song can be played until it
+// is back); Reset All also erases the scores, achievements, unlocks, the
+// player name and the chosen looks, and keeps the sound settings.
+TEST_F(KeyTextTest, TheDeleteAndResetQuestionsSayWhatYesDoes) {
+  const struct {
+    u32 id;
+    std::vector<std::u16string> says;
+  } rows[] = {
+      {0x14C, {u"every downloaded song", u"demo song"}},
+      {0x150,
+       {u"every score", u"achievement", u"unlocked item", u"player name", u"look", u"every downloaded song",
+        u"demo song", u"volume and vibration settings stay"}},
+  };
+  for (const auto& row : rows) {
+    const std::u16string text = Text(kTextBase + row.id);
+    for (const std::u16string& phrase : row.says) {
+      EXPECT_NE(text.find(phrase), std::u16string::npos)
+          << "text 0x" << std::hex << row.id << " does not say \"" << std::string(phrase.begin(), phrase.end()) << "\"";
+    }
   }
 }
 
@@ -495,6 +704,38 @@ TEST_F(GameContentTest, TheDemoSongLoadsFromItsPartFiles) {
       EXPECT_EQ(static_cast<CBinary*>(track->GetObject())->GetSize(), 21u * 8000u * 2u) << name;
     }
     list->CancelSongLoading();
+  }
+}
+
+// Every chart of the demo song plays cleanly in the default single-keypress
+// mode, where letting go of any key lets go of a held sustain: no note
+// starts, on any lane, while a sustain holds. A note on the tick the
+// sustain ends on stays playable (let go, press again).
+TEST(DemoChartTest, NoNoteStartsWhileASustainHolds) {
+  const gamecontent::File* package = nullptr;
+  for (const gamecontent::File& f : GeneratedContent().dataFiles) {
+    if (f.name == "65g.sng") package = &f;
+  }
+  ASSERT_NE(package, nullptr);
+  for (u32 part = 0; part < 3; ++part) {
+    for (u32 difficulty = 0; difficulty < 3; ++difficulty) {
+      SCOPED_TRACE(testing::Message() << "part " << part << ", difficulty " << difficulty);
+      playthrough::Chart chart;
+      std::string why;
+      ASSERT_TRUE(playthrough::ReadChart(package->bytes, part, difficulty, &chart, &why)) << why;
+      u32 sustains = 0;
+      for (const playthrough::ChartNote& held : chart.notes) {
+        if (!held.sustain) continue;
+        ++sustains;
+        for (const playthrough::ChartNote& n : chart.notes) {
+          EXPECT_FALSE(n.tick > held.tick && n.tick < held.tick + held.ticks)
+              << "lane " << n.lane << " at tick " << n.tick << " under the sustain on lane " << held.lane << " at tick "
+              << held.tick << " (" << held.ticks << " ticks)";
+        }
+      }
+      // Every eighth beat of the song holds one.
+      EXPECT_GE(sustains, 5u);
+    }
   }
 }
 

@@ -10,18 +10,20 @@ target_compile_definitions(test_bigpack PRIVATE BIGPACK_EXE="$<TARGET_FILE:bigpa
 add_dependencies(test_bigpack bigpack)
 # The game's generated content, packed through the manifest and opened with
 # the engine: every resource as its kind, the texts, the five fonts.
-# Lane 3's button is rested by the gameplay's own helper (sv_gameplay).
+# Lane 3's button is rested by the gameplay's own helper (sv_gameplay); the
+# demo song's charts are read by the playthrough tests' own reader.
 sv_test(test_gamecontent
   SOURCES
     tools/test_gamecontent.cpp
     src/data/DataTestSupport.cpp
+    src/scenes/PlaythroughScript.cpp
     support/TestApp.cpp
   DEPS gamecontent_lib sv_gameplay sv_ui sv_gamedata sv_sprite sv_movie sv_graphics_memory sv_graphics_front sv_graphics_resources
        sv_audio sv_raster sv_win32
        sv_systems bigpack_lib
 )
 target_include_directories(test_gamecontent PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/data)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/data ${CMAKE_CURRENT_SOURCE_DIR}/src/scenes)
 if(SV_HAVE_SHADER_RECORDS)
   target_compile_definitions(test_gamecontent PRIVATE SV_SHADER_RECORD_DIR="${SV_SHADER_RECORD_DIR}")
   add_dependencies(test_gamecontent shader_records)

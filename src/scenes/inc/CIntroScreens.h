@@ -80,7 +80,8 @@ class CVexLogoScreen : public CSoftkeyScreen {
   // The first update starts the clock; at 3250 ms the jingle stops and the
   // result is 1.
   bool Update(u32 elapsedMs) override;
-  // The logo (see the source for its path and fade), then the widgets.
+  // The target cleared to the background (black), the logo (see the
+  // source for its path and fade), then the widgets.
   bool Paint() override;
   // The softkey screen's, then the logo image and the jingle held.
   void Load() override;

@@ -134,7 +134,7 @@ class COptionsMenuScreen : public CTextIdMenuScreen {
 // The settings menu: the volume (or sound switch when the device.conf
 // disables volume control), vibration on Smartphone devices that allow it,
 // deleting the downloads and resetting everything. While it is entered the
-// application leaves the volume keys alone; leaving it keeps that so.
+// application leaves the volume keys alone; leaving it gives them back.
 class CSettingsMenuScreen : public CTextIdMenuScreen {
  public:
   static constexpr u32 kSound = 0x21FF0133;
@@ -145,5 +145,7 @@ class CSettingsMenuScreen : public CTextIdMenuScreen {
 
   // The menu's Enter, then the volume keys are left to the screens.
   i32 Enter() override;
+  // The menu's Exit, then the volume keys go back to the application.
+  void Exit() override;
   void Build() override;
 };

@@ -81,6 +81,9 @@ class CSetListScreen : public CWidgetScreen {
   // The softkey screen's Enter, then the volume keys are left to the
   // screen (CGameData) and the title ticker reset.
   i32 Enter() override;
+  // The softkey screen's Exit, then the volume keys go back to the
+  // application, so they work in play and in the menus that follow.
+  void Exit() override;
   // Keys, softkeys, taps and layout changes (see the source).
   bool HandleMessage(u32 id, uptr p1, uptr p2) override;
   // The widget screen's, the title ticker, the panel's slide, the arrows.

@@ -5,6 +5,7 @@
 #include "CUIWidget.h"
 #include "EventIds.h"
 #include "GameKeyMappings.h"
+#include "ICGraphics.h"
 #include "ICGraphics2d.h"
 #include "ICMediaPlayer.h"
 #include "ScreenResources.h"
@@ -229,6 +230,13 @@ CVexLogoScreen::Placement CVexLogoScreen::Place(i32 t, i32 w, i32 h, i32 targetW
 }
 
 bool CVexLogoScreen::Paint() {
+  // The root is transparent and a node draws straight into the target: the
+  // whole target goes back to the background first, so nothing of the
+  // screen before and none of the logo's earlier places stays behind it.
+  if (ICGraphics* graphics = ICGraphics::GetInstance()) {
+    graphics->SetClearColor(kScreenBackground);
+    graphics->Clear(GraphicsClear_Color);
+  }
   const i32 t = m_elapsedMs - 250;
   ICGraphics2d* g2d = ICGraphics2d::GetInstance();
   if (t > 0 && m_pLogo != nullptr && g2d != nullptr) {

@@ -221,6 +221,11 @@ i32 CSettingsMenuScreen::Enter() {
   return result;
 }
 
+void CSettingsMenuScreen::Exit() {
+  CMenuScreen::Exit();
+  if (CGameData* data = CGameData::GetInstance()) data->SetVolumeKeysIgnored(false);
+}
+
 void CSettingsMenuScreen::Build() {
   const CGameConfig* config = CGameConfig::GetInstance();
   const CCore* core = CCore::GetInstance();

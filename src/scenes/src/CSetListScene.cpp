@@ -162,6 +162,11 @@ i32 CSetListScreen::Enter() {
   return 0;
 }
 
+void CSetListScreen::Exit() {
+  CSoftkeyScreen::Exit();
+  if (CGameData* data = CGameData::GetInstance()) data->SetVolumeKeysIgnored(false);
+}
+
 void CSetListScreen::Load() {
   CWidgetScreen::Load();
   const bool touch = IsTouchscreenDevice();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CGameData.h"
+#include "CGraphics_Memory.h"
 #include "CIntroScene.h"
 #include "CIntroScreens.h"
 #include "CMenuScreen.h"
@@ -19,6 +20,7 @@
 #include "CSaveFiles.h"
 #include "CRootNode.h"
 #include "EventIds.h"
+#include "FontTestSupport.h"
 #include "GameText.h"
 #include "KeyCodes.h"
 #include "SG_Home.h"
@@ -277,6 +279,46 @@ TEST_F(IntroTest, TheLogoSlidesInAndFades) {
     EXPECT_EQ(p.sourceWidth, c.width);
     EXPECT_EQ(p.opacity, c.opacity);
   }
+}
+
+// Every frame of the logo's slide-in and bounce, and of its rest, shows the
+// background (black) everywhere outside the logo's rectangle of that frame:
+// nothing of the sound question before it, none of the logo's earlier
+// places. The logo itself is there.
+TEST_F(IntroTest, TheLogoMovesOverTheBackgroundAndLeavesNothingBehind) {
+  StartIntro(SceneContent());
+  Answer(false);
+  ASSERT_TRUE(RunTo(Logo));
+  CVexLogoScreen* logo = dynamic_cast<CVexLogoScreen*>(Intro()->GetCurrentNode());
+  ASSERT_NE(logo, nullptr);
+  auto* graphics = dynamic_cast<CGraphics_Memory*>(ICGraphics::GetInstance());
+  ASSERT_NE(graphics, nullptr);
+  CRenderSurface* target = graphics->GetTargetSurface();
+  ASSERT_NE(target, nullptr);
+  int moving = 0;
+  for (int frame = 0; frame < 60 && State() == Logo && logo->GetElapsed() - 250 <= 2000; ++frame) {
+    const i32 t = logo->GetElapsed() - 250;
+    SCOPED_TRACE(testing::Message() << "t = " << t << " ms");
+    // The 160 x 40 logo's rectangle in this frame (none before t > 0).
+    CVexLogoScreen::Placement p{0, 0, 0, 0};
+    if (t > 0) p = CVexLogoScreen::Place(t, 160, 40, scenetest::kScreenW, scenetest::kScreenH);
+    u32 outside = 0;
+    u32 inside = 0;
+    for (i32 y = 0; y < scenetest::kScreenH; ++y) {
+      for (i32 x = 0; x < scenetest::kScreenW; ++x) {
+        const bool lit = (fonttest::GetPixel(target, static_cast<u32>(x), static_cast<u32>(y)) & 0xFFFFFF) != 0;
+        const bool inLogo = x >= p.x && x < p.x + p.sourceWidth && y >= p.y && y < p.y + 40;
+        (inLogo ? inside : outside) += lit ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(outside, 0u);
+    if (t > 0) {
+      EXPECT_GT(inside, 0u);
+    }
+    if (t > 0 && t <= 1500) ++moving;
+    Step();
+  }
+  EXPECT_GE(moving, 25);
 }
 
 TEST_F(IntroTest, ALayoutChangeEndsASplashAtOnce) {

@@ -204,8 +204,8 @@ TEST_F(MenuScreenTest, MenusWithTheirOwnItems) {
     CSettingsMenuScreen* m = StartMenu<CSettingsMenuScreen>(nullptr, 0);
     EXPECT_EQ(Labels(m), c.labels);
     EXPECT_TRUE(CGameData::GetInstance()->AreVolumeKeysIgnored());
-    // Back is silent here (the shell plays the sound); leaving keeps the
-    // volume keys to the screens.
+    // Back is silent here (the shell plays the sound); leaving gives the
+    // volume keys back to the application.
     Settle();
     Press(KEYCODE_DOWN);
     Press(KEYCODE_BACK);
@@ -214,7 +214,7 @@ TEST_F(MenuScreenTest, MenusWithTheirOwnItems) {
     EXPECT_EQ(m->GetSelected(), 0);  // only an accept selects
     EXPECT_EQ(TakeSounds(), "M");
     Stop();
-    EXPECT_TRUE(CGameData::GetInstance()->AreVolumeKeysIgnored());
+    EXPECT_FALSE(CGameData::GetInstance()->AreVolumeKeysIgnored());
   }
 
   // The options menu gives the chosen id.

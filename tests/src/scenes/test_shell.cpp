@@ -92,11 +92,13 @@ class CNotingShell : public CShellScene {
 };
 
 // The real root with the stand-ins for the intro and the game scene; the
-// game notes what it found, leaves the next flags (once) and ends at once.
+// game notes what it found, leaves the next flags (once) and ends at once,
+// or, while the flag given says so, goes on as a song being played.
 class CShellRoot : public CRootNode {
  public:
-  CShellRoot(std::vector<GameStart>* games, std::vector<AfterGame>* after, std::vector<u32>* built)
-      : m_games(games), m_after(after), m_built(built) {}
+  CShellRoot(std::vector<GameStart>* games, std::vector<AfterGame>* after, std::vector<u32>* built,
+             const bool* gameStays)
+      : m_games(games), m_after(after), m_built(built), m_gameStays(gameStays) {}
 
  protected:
   CNode* CreateIntroScene() override { return new CPassNode(); }
@@ -113,6 +115,7 @@ class CShellRoot : public CRootNode {
     stats->m_returnToSetList = next.returnToSetList;
     if (!next.quit) stats->m_playCurrentSong = next.playCurrentSong;
     if (next.currentSong != 0) CSongListMgr::GetInstance()->SetCurrentSongId(next.currentSong);
+    if (*m_gameStays) return new CNode();
     return new CPassNode();
   }
 
@@ -120,6 +123,7 @@ class CShellRoot : public CRootNode {
   std::vector<GameStart>* m_games;
   std::vector<AfterGame>* m_after;
   std::vector<u32>* m_built;
+  const bool* m_gameStays;
 };
 
 // Three songs of one group; the third is locked. Every text the front end
@@ -147,7 +151,7 @@ class ShellTest : public SceneTest {
     Start(content, nullptr, false);
     delete m_app->m_pRootNode;
     m_built.clear();
-    m_app->m_pRootNode = new CShellRoot(&m_games, &m_after, &m_built);
+    m_app->m_pRootNode = new CShellRoot(&m_games, &m_after, &m_built, &m_gameStays);
     if (!properties.empty()) WriteFile("properties.dat", properties);
     Begin();
     // The intro stand-in ends, the shell opens on its main menu.
@@ -245,6 +249,7 @@ class ShellTest : public SceneTest {
   std::vector<GameStart> m_games;
   std::vector<AfterGame> m_after;
   std::vector<u32> m_built;  // the states of the nodes the shell built, in order
+  bool m_gameStays = false;  // the game stand-in plays on instead of ending
 };
 
 TEST_F(ShellTest, TheMainMenuOffersLanguageAndCheatsOnlyWhereTheyApply) {
@@ -366,6 +371,66 @@ TEST_F(ShellTest, TheSettingsMenuHoldsTheTestSoundWhileItIsOpen) {
   EXPECT_EQ(RefCount(RES_MENU_DATA), before);
   EXPECT_EQ(Shell()->GetTestSound(), nullptr);
   EXPECT_GE(PlayedCount(Media(RES_SND_MENU_BACK)), 1);
+}
+
+// The set list and the settings menu keep the volume keys (17, 18) from the
+// application while they are open; once they are left, a volume key changes
+// the volume option and the mixer's volume again: in play after the set
+// list, in the main menu after the settings.
+TEST_F(ShellTest, TheVolumeKeysWorkAgainOnceTheSetListOrTheSettingsAreLeft) {
+  COptionsMgr* options = nullptr;
+  // The volume the keys leave, as the option and as the mixer's.
+  const auto volumes = [&] { return std::pair<int, int>(options->GetVolume(), m_player->GetVolume()); };
+  const auto keys = [&](u32 code, int times) {
+    for (int i = 0; i < times; ++i) {
+      Send(EventId_KeyPressed, code);
+      Send(EventId_KeyReleased, code);
+      Frame();
+    }
+  };
+  const struct {
+    const char* name;
+    bool setList;  // else the settings menu
+  } cases[] = {{"the set list, then play", true}, {"the settings, then the main menu", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartShell();
+    options = COptionsMgr::GetInstance();
+    options->SetVolume(5);
+    m_player->SetVolume(5);
+    if (c.setList) {
+      Registered();
+      m_gameStays = true;
+      ChooseItem(S::kItemPlay);
+      ASSERT_TRUE(RunTo(S::State_Difficulty));
+      ChooseItem(CDifficultyScene::kEasy);
+      ASSERT_TRUE(RunTo(S::State_SetList));
+    } else {
+      ChooseItem(S::kItemSettings);
+      ASSERT_TRUE(RunTo(S::State_Settings));
+    }
+    Settle();
+    // Open, it keeps them.
+    keys(KEYCODE_VOLUME_DOWN, 2);
+    EXPECT_EQ(volumes(), (std::pair<int, int>(5, 5)));
+    if (c.setList) {
+      Press(KEYCODE_ACTION);
+      for (int i = 0; i < 20 && m_games.empty(); ++i) Frame();
+      ASSERT_EQ(m_games.size(), 1u);
+      ASSERT_EQ(Root()->GetCurrentState(), static_cast<u32>(RootState_Game));
+    } else {
+      Back();
+      ASSERT_TRUE(RunTo(S::State_MainMenu));
+    }
+    keys(KEYCODE_VOLUME_DOWN, 2);
+    EXPECT_EQ(volumes(), (std::pair<int, int>(3, 3)));
+    keys(KEYCODE_VOLUME_UP, 3);
+    EXPECT_EQ(volumes(), (std::pair<int, int>(6, 6)));
+    m_gameStays = false;
+    m_games.clear();
+    m_app.reset();
+    ClearDataFolder();
+  }
 }
 
 TEST_F(ShellTest, DeletingDownloadsRunsInSlicesAndReturnsToTheSettings) {

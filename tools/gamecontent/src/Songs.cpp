@@ -119,15 +119,20 @@ constexpr u8 kPattern[16] = {0, 1, 2, 1, 0, 2, 1, 2, 0, 0, 1, 2, 2, 1, 0, 1};
 // The notes of one part at one difficulty: chart 0 plays every beat, chart 1
 // adds the off-beats, chart 2 adds chords (the game plays chart 0 for easy
 // and chart 1 for hard); the four-lane parts (1 and 2) play
-// a bar every fourth beat; every eighth beat holds a sustain. Three
-// star-power phrases run over beats 8-11, 20-23 and 30-33.
+// a bar every fourth beat; every eighth beat holds a sustain (two beats at
+// easy, one beat else). Nothing else starts, on any lane, while a sustain
+// holds: letting go of any key lets go of the sustain in the default
+// single-keypress play. The next note may start on the tick the sustain
+// ends. Three star-power phrases run over beats 8-11, 20-23 and 30-33.
 std::vector<Note> Chart(u32 part, u32 difficulty) {
   std::vector<Note> notes;
   for (u32 phrase : {8u, 20u, 30u}) notes.push_back({phrase * kDivision, 7, 4 * kDivision - 1});
+  u32 heldUntil = 0;  // the tick the last sustain ends on
   for (u32 beat = kFirstBeat; beat <= kLastBeat; ++beat) {
     for (u32 half = 0; half < 2; ++half) {
       if (half == 1 && difficulty == 0) continue;
       const u32 tick = beat * kDivision + half * kDivision / 2;
+      if (tick < heldUntil) continue;
       const u32 step = (beat * 2 + half + part * 3) % 16;
       if (part > 0 && half == 0 && beat % 4 == 0) {
         notes.push_back({tick, 3, 0});
@@ -137,7 +142,7 @@ std::vector<Note> Chart(u32 part, u32 difficulty) {
       const u32 length = sustain ? kDivision * (difficulty == 0 ? 2 : 1) : 0;
       notes.push_back({tick, kPattern[step], length});
       if (difficulty == 2 && half == 0 && beat % 2 == 1) notes.push_back({tick, static_cast<u8>((kPattern[step] + 1) % 3), length});
-      if (sustain) ++half;  // nothing else while the sustain holds
+      if (sustain) heldUntil = tick + length;
     }
   }
   std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.tick < b.tick; });
