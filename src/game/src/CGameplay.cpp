@@ -264,6 +264,7 @@ void CGameplay::ResetPlayState() {
   for (auto& row : m_keyDown) {
     for (u8& key : row) key = 0;
   }
+  for (u8& pressed : m_lanePressed) pressed = 0;
   CPlayerStats& s = m_stats;
   s.m_score = 0;
   s.m_sustainScoreCarry = 0;

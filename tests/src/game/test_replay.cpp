@@ -1,6 +1,8 @@
 // Scripted replays of a small generated song through the play step, update
 // by update on a 50 ms clock, to its end: final score, streak and stars of a
-// perfect run, and a run without a single press that fails.
+// perfect run, the same run with presses shorter than an update, a key let
+// go and pressed again between two updates, and a run without a single
+// press that fails.
 #include <gtest/gtest.h>
 
 #include "GameplayTestSupport.h"
@@ -22,14 +24,20 @@ ChartPlan Song() {
 
 struct Event {
   i32 ms;       // the update whose clock reaches this time
-  char kind;    // 'p' press a lane's key, 's' ask for star power
+  // 'p' press a lane's key (a key still down is let go and pressed again
+  // just before the update), 't' press and let go of it between the
+  // update before and this one, 's' ask for star power
+  char kind;
   u32 lane;
-  i32 holdMs;   // how long the key stays down (one update when 0)
+  i32 holdMs;   // 'p': how long the key stays down (one update when 0)
 };
+
+// The key of a lane: 1, 2, 3, and 7 for the fourth.
+u32 KeyOf(u32 lane) { return lane < kLaneCount - 1 ? lane + 1 : 7; }
 
 class ReplayTest : public GameplayTest {
  protected:
-  // Runs the song with the events until it ends or 12 s have passed; the
+  // Runs the song with the events until it ends or 60 s have passed; the
   // song end state.
   u32 Replay(const std::vector<Event>& events, const ChartPlan& song = Song()) {
     Load(song);
@@ -40,10 +48,10 @@ class ReplayTest : public GameplayTest {
     };
     std::vector<Held> held;
     u32 state = SongEnd_Playing;
-    for (i32 ms = 50; ms <= 12000 && state == SongEnd_Playing; ms += 50) {
+    for (i32 ms = 50; ms <= 60000 && state == SongEnd_Playing; ms += 50) {
       for (auto it = held.begin(); it != held.end();) {
         if (it->untilMs <= ms) {
-          m_game->SetKeypadKey(it->lane + 1, false);
+          m_game->SetKeypadKey(KeyOf(it->lane), false);
           it = held.erase(it);
         } else {
           ++it;
@@ -52,8 +60,18 @@ class ReplayTest : public GameplayTest {
       for (const Event& e : events) {
         if (e.ms <= ms - 50 || e.ms > ms) continue;
         if (e.kind == 's') m_game->ActivateStarPower();
+        if (e.kind == 't') {
+          m_game->SetKeypadKey(KeyOf(e.lane), true);
+          m_game->SetKeypadKey(KeyOf(e.lane), false);
+        }
         if (e.kind == 'p') {
-          m_game->SetKeypadKey(e.lane + 1, true);
+          for (auto it = held.begin(); it != held.end(); ++it) {
+            if (it->lane != e.lane) continue;
+            m_game->SetKeypadKey(KeyOf(e.lane), false);
+            held.erase(it);
+            break;
+          }
+          m_game->SetKeypadKey(KeyOf(e.lane), true);
           held.push_back({e.lane, ms + (e.holdMs > 0 ? e.holdMs : 50)});
         }
       }
@@ -105,6 +123,44 @@ TEST_F(ReplayTest, APerfectRunWithStarPower) {
   EXPECT_EQ(m_game->m_instrumentGain, 100);
   // Part 0 played with every row hit: bits 0 and 26 among the new ones.
   EXPECT_EQ(s.m_newAchievements & (1u << 0 | 1u << 26), 1u << 0 | 1u << 26);
+}
+
+TEST_F(ReplayTest, PressesShorterThanAnUpdateCountLikeHeldOnes) {
+  // Each plain note's key goes down and up again between the update before
+  // its time and the update at it: nothing of the run changes.
+  ASSERT_EQ(Replay(PerfectRun()), SongEnd_Completed);
+  const CPlayerStats& s = *m_stats;
+  const u32 held[] = {s.m_notesHit, s.m_rowsHit, s.m_maxStreak, s.m_score, s.m_badPresses};
+  ASSERT_EQ(held[0], 18u);
+  std::vector<Event> taps = PerfectRun();
+  for (Event& e : taps) {
+    if (e.kind == 'p' && e.holdMs == 0) e.kind = 't';
+  }
+  ASSERT_EQ(Replay(taps), SongEnd_Completed);
+  const u32 tapped[] = {s.m_notesHit, s.m_rowsHit, s.m_maxStreak, s.m_score, s.m_badPresses};
+  for (u32 i = 0; i < 5; ++i) EXPECT_EQ(tapped[i], held[i]) << i;
+}
+
+TEST_F(ReplayTest, AKeyLetGoAndPressedAgainBetweenUpdatesPlaysTheNoteWhereItsSustainEnds) {
+  // A sustain on lane 1 ends on the tick of the next note on its lane
+  // (tick 288, 3000 ms): its key is let go and pressed again at that time,
+  // both before the update that reaches it. Then a note on lane 0.
+  ChartPlan song;
+  song.beats = 12;
+  song.Note(48, 1, 240).Note(288, 1).Note(336, 0);
+  const std::vector<Event> keys = {{500, 'p', 1, 2500}, {3000, 'p', 1, 0}, {3500, 'p', 0, 0}};
+  for (u8 single : {1, 0}) {
+    m_stats->m_singleKeypress = m_stats->m_chordFilter = single;
+    ASSERT_EQ(Replay(keys, song), SongEnd_Completed);
+    SCOPED_TRACE(single);
+    EXPECT_EQ(m_stats->m_notesHit, 3u);
+    EXPECT_EQ(m_stats->m_notesMissed, 0u);
+    EXPECT_EQ(m_stats->m_badPresses, 0u);
+    EXPECT_EQ(m_stats->m_maxStreak, 3u);
+    // Three notes at x1 and the sustain's 240 ticks (240 x 50 / 96).
+    EXPECT_EQ(m_stats->m_score, 3u * 50 + 125);
+  }
+  m_stats->m_singleKeypress = m_stats->m_chordFilter = 1;
 }
 
 TEST_F(ReplayTest, NotesFromTheChartsEndOnAreNoPartOfTheSong) {
