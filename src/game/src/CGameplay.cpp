@@ -275,6 +275,7 @@ void CGameplay::ResetPlayState() {
   m_tick = 0;
   m_beat = 0;
   m_lateTick = m_tick;
+  m_windowPassedTick = 0;
   m_songMs = 0;
 
   s.m_notesHit = 0;

@@ -204,7 +204,12 @@ void CGameplay::UpdateLaneState(u32 lane, bool pressed) {
 // Judging
 
 bool CGameplay::IsNoteDone(u32 lane, i32 tick) const {
-  const u8 head = m_chart.At(lane, m_chart.HeadTick(lane, tick));
+  const i32 headTick = m_chart.HeadTick(lane, tick);
+  const u8 head = m_chart.At(lane, headTick);
+  // A missed note stays missed: a press on what of it is still under the
+  // strike line (the body of a lasting note, or a sustain's tail running
+  // on past a note put under it) must not count it as hit as well.
+  if (headTick < m_windowPassedTick) return true;
   return ((head & NoteByte_Sustain) && !(head & NoteByte_Armed)) || (head & NoteByte_Hit);
 }
 
@@ -330,7 +335,7 @@ void CGameplay::ProcessLateWindow() {
     bool missed = false;
     for (u32 lane = 0; lane < LanesInPlay(); ++lane) {
       const u8 b = m_chart.At(lane, t);
-      if (IsNoteHead(b) && !(b & NoteByte_Hit)) {
+      if (IsUnhitHead(b)) {
         missed = true;
         m_stats.m_notesMissed += 1;
         MuteInstrumentTrack(kMissMuteMs);
@@ -347,6 +352,7 @@ void CGameplay::ProcessLateWindow() {
     }
     if (missed) m_stats.m_rowsMissed += 1;
   }
+  if (m_tick - m_lateWindow > m_windowPassedTick) m_windowPassedTick = m_tick - m_lateWindow;
   // Held sustains score 50 points a note, times the multiplier, for every
   // 96 ticks that leave the window; the remainder carries over.
   if (sustainTicks > 0) {
@@ -357,6 +363,21 @@ void CGameplay::ProcessLateWindow() {
     m_stats.m_sustainScoreCarry = 0;
   }
   m_lateTick = m_tick;
+}
+
+void CGameplay::MissNotesLeftAtEnd() {
+  if (IsCheatOn(Cheat_NoMisses) || m_chart.IsEmpty()) return;
+  const i32 end = m_chart.GetEndTick();
+  for (i32 t = m_windowPassedTick > 0 ? m_windowPassedTick : 0; t < end && m_chart.InGrid(t); ++t) {
+    bool missed = false;
+    for (u32 lane = 0; lane < LanesInPlay(); ++lane) {
+      if (!IsUnhitHead(m_chart.At(lane, t))) continue;
+      missed = true;
+      m_stats.m_notesMissed += 1;
+    }
+    if (missed) m_stats.m_rowsMissed += 1;
+  }
+  m_windowPassedTick = end;
 }
 
 u32 CGameplay::SustainPoints(u32 carry, u32 ticks) const {
