@@ -520,6 +520,8 @@ void CStrumvaleGame::DebugCompleteSong() {
   s.m_stars = 5;
   s.m_maxStreak = s.m_notesHit;
   s.m_songEndState = SongEnd_Completed;
+  // Every row counts as hit: none is left for the song's end to miss.
+  m_windowPassedTick = m_chart.GetEndTick();
 }
 
 // ---------------------------------------------------------------------------

@@ -750,7 +750,10 @@ TEST_F(DebugReadoutTest, CheatKeysActOnlyWithCheatsEnabled) {
   ExpectDebugLines(lines);
   ASSERT_TRUE(PaintFrame());
   ExpectDebugPixels(lines);
-  // Pressed again within 500 ms, the debug key completes the song at once.
+  // Pressed again within 500 ms, the debug key completes the song at once,
+  // with every note hit (misses counted again, no autoplay).
+  cheats[Cheat_NoMisses] = 0;
+  cheats[Cheat_Autoplay] = 0;
   Step(100);
   Send(EventId_DebugToggle);
   EXPECT_EQ(cheats[Cheat_DebugReadout], 0);
@@ -759,6 +762,8 @@ TEST_F(DebugReadoutTest, CheatKeysActOnlyWithCheatsEnabled) {
   Step(10);
   EXPECT_EQ(m_stats->m_phase, SongPhase_Outro);
   EXPECT_EQ(m_stats->m_stars, 5u);
+  EXPECT_EQ(m_stats->m_rowsMissed, 0u);  // the notes it skipped are not missed
+  EXPECT_EQ(m_stats->m_hitPercent, 100u);
   m_stats->m_syncOffsetMs = 0;
   // With the read-out off, its place stays dark.
   ASSERT_TRUE(PaintFrame());
