@@ -128,8 +128,15 @@ class CGameplay {
   void OnPointerMove(i32 x, i32 y);
   // A keypad digit key ('0'..'9' as 0..9) went down or up.
   void SetKeypadKey(u32 digit, bool down);
-  // Reads the held lanes from keys and touch and runs each lane's state.
+  // Reads the held lanes from keys and touch and runs each lane's state. A
+  // lane whose keys were all up and one of which went down since the last
+  // update is pressed in this one, even when that key is up again (a press
+  // shorter than an update still counts once); when the lane was pressed
+  // in the last update too, it is let go and pressed again.
   void ReadLaneInput(i32 dtMs);
+  // The end of every update: the navigation keys and the lane presses seen
+  // since the last one are forgotten (in phases that read no lanes too).
+  void ForgetUpdateInput();
   void UpdateLaneState(u32 lane, bool pressed);
   // Judges a press and starts the lane's flame: 0 nothing, else 1.
   i32 PressLane(u32 lane, i32 tick, bool propagated);
@@ -138,6 +145,10 @@ class CGameplay {
   // Turns the heads that left the late window unhit into misses and scores
   // the held sustain ticks that left it.
   void ProcessLateWindow();
+  // At the chart's end: the unhit heads the late window has not passed (its
+  // last 36 ticks) are missed too, so that every head of the lanes in play
+  // has counted once, as hit or as missed.
+  void MissNotesLeftAtEnd();
   void StartSustain(u32 lane, i32 headTick, i32 length);
   void ClearSustain(u32 lane);
   bool IsSustainHeld(u32 lane, i32 tick) const;
@@ -145,6 +156,8 @@ class CGameplay {
   // go near its end scores its remaining ticks at once.
   void ReleaseSustain(u32 lane, i32 t, bool score);
   bool ChordBlocked(u32 lane, i32 tick) const;
+  // The note of the byte is hit, a sustain no longer armed, or missed (its
+  // head has left the late window): no press may hit it any more.
   bool IsNoteDone(u32 lane, i32 tick) const;
   bool IsNoteNearStrike(u32 lane) const;
   bool IsFourthLaneNearer(u32 lane) const;
@@ -190,7 +203,8 @@ class CGameplay {
   // The logic's part of one playing update (see the top of this file).
   void RunPlayStep(i32 dtMs);
   // The end of a playing update: an empty rock meter fails the song (unless
-  // it cannot fail); a completed chart is rated and, unless the song cannot
+  // it cannot fail); a completed chart has its notes left in the late
+  // window missed (MissNotesLeftAtEnd), is rated and, unless the song cannot
   // fail, its achievements are evaluated. Returns the song end state
   // (SongEnd_*), on which the node leaves the playing phase.
   u32 CheckSongEnd(bool rockMeterEmpty);
@@ -228,6 +242,8 @@ class CGameplay {
   LaneSustain m_pLaneSustains[kLaneCount];
   i32 m_touchLane = -1;
   u8 m_keyDown[4][4] = {};
+  u8 m_lanePressed[kLaneCount] = {};  // a key of the lane went down since the last update, none being down
+  i32 m_windowPassedTick = 0;         // heads before this tick have left the late window
   i32 m_laneState[kLaneCount] = {};
   u32 m_laneFx[kLaneCount] = {};
   i32 m_earlyWindow = kEarlyWindow;
@@ -262,4 +278,12 @@ class CGameplay {
   // The lane flags of the touch in four-lane play.
   void FilterFourLaneTouch(bool lanes[kLaneCount], bool touched);
   bool IsPending(u32 lane, i32 tick) const;
+  // A key of the lane is down (keys 1..6 play lanes 0..2, keys 7, 8, 9 and 0
+  // the fourth lane).
+  bool IsLaneKeyDown(u32 lane) const;
+  // Runs the lane's state with the flag read in this update; a fresh press
+  // of a lane pressed in the last update lets go of it first.
+  void UpdateLaneKeys(u32 lane, bool pressed);
+  // A head that no press has hit.
+  static bool IsUnhitHead(u8 b) { return IsNoteHead(b) && !(b & NoteByte_Hit); }
 };

@@ -170,7 +170,7 @@ class CStrumvaleGame : public CNode, public CGameplay, public ICGameplayView {
   SG_Presenter* m_pSetC = nullptr;
   SG_Presenter* m_pSongEnd = nullptr;
   SG_Presenter* m_pVenue = nullptr;
-  SG_Presenter* m_pButtonArea = nullptr;
+  SG_Presenter* m_pButtonArea = nullptr;  // the star sprite: the outro's row of stars
   i32 m_buttonAreaWidth = 0;
   i32 m_buttonAreaHeight = 0;
   SG_Presenter* m_pStarPowerButton = nullptr;

@@ -264,6 +264,7 @@ void CGameplay::ResetPlayState() {
   for (auto& row : m_keyDown) {
     for (u8& key : row) key = 0;
   }
+  for (u8& pressed : m_lanePressed) pressed = 0;
   CPlayerStats& s = m_stats;
   s.m_score = 0;
   s.m_sustainScoreCarry = 0;
@@ -274,6 +275,7 @@ void CGameplay::ResetPlayState() {
   m_tick = 0;
   m_beat = 0;
   m_lateTick = m_tick;
+  m_windowPassedTick = 0;
   m_songMs = 0;
 
   s.m_notesHit = 0;

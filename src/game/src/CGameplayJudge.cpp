@@ -18,6 +18,10 @@ constexpr u32 kFlameFourthLane = 8;
 
 constexpr i32 kMessageLetGoEarly = 9;
 
+// The lane a keypad cell plays: rows 0 and 1 (keys 1..6) lanes 0..2 by
+// column, row 2 and key 0 (keys 7, 8, 9 and 0) the fourth lane.
+u32 LaneOfKey(u32 row, u32 column) { return row < 2 ? column : kLaneCount - 1; }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -54,7 +58,26 @@ void CGameplay::SetKeypadKey(u32 digit, bool down) {
   // Keys 1..9 fill rows 0..2 (three to a row), key 0 sits in row 3, column 1.
   const u32 row = digit == 0 ? 3 : (digit - 1) / 3;
   const u32 column = digit == 0 ? 1 : (digit - 1) % 3;
+  const u32 lane = LaneOfKey(row, column);
+  // The lane is pressed in the next update even if the key is let go
+  // before it; a key that goes down while another of the lane is held (or
+  // a repeat of its own) presses nothing new.
+  if (down && !IsLaneKeyDown(lane)) m_lanePressed[lane] = 1;
   m_keyDown[row][column] = down ? 1 : 0;
+}
+
+bool CGameplay::IsLaneKeyDown(u32 lane) const {
+  for (u32 row = 0; row < 4; ++row) {
+    for (u32 column = 0; column < 3; ++column) {
+      if (m_keyDown[row][column] && LaneOfKey(row, column) == lane) return true;
+    }
+  }
+  return false;
+}
+
+void CGameplay::ForgetUpdateInput() {
+  m_gameKeyBits = 0;
+  for (u8& pressed : m_lanePressed) pressed = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -116,12 +139,8 @@ void CGameplay::FilterFourLaneTouch(bool lanes[kLaneCount], bool touched) {
 
 void CGameplay::ReadLaneInput(i32 dtMs) {
   const u32 fourth = kLaneCount - 1;
-  bool lanes[kLaneCount] = {
-      m_keyDown[0][0] || m_keyDown[1][0],
-      m_keyDown[0][1] || m_keyDown[1][1],
-      m_keyDown[0][2] || m_keyDown[1][2],
-      false,
-  };
+  bool lanes[kLaneCount] = {};
+  for (u32 lane = 0; lane < fourth; ++lane) lanes[lane] = IsLaneKeyDown(lane) || m_lanePressed[lane];
 
   bool touched = false;
   if (m_touchscreen && (m_touchPrevDown || m_touchTapped) && m_touchBandTop < m_touchPrevY &&
@@ -136,17 +155,26 @@ void CGameplay::ReadLaneInput(i32 dtMs) {
 
   if (m_fourLanes) {
     if (m_touchscreen && m_gameKeyBits == 0) FilterFourLaneTouch(lanes, touched);
-    if (m_keyDown[2][0] || m_keyDown[2][1] || m_keyDown[2][2] || m_keyDown[3][1]) lanes[fourth] = true;
+    if (IsLaneKeyDown(fourth) || m_lanePressed[fourth]) lanes[fourth] = true;
     if (m_laneState[fourth] == LaneState_Pressed) m_pView->PlayLaneButton(fourth, kFourthButtonPress);
     m_pView->AdvanceLaneButton(fourth, dtMs);
-    UpdateLaneState(fourth, lanes[fourth]);
+    UpdateLaneKeys(fourth, lanes[fourth]);
   }
 
   const bool fourthFlame = (m_laneFx[fourth] & (LaneFx_HitFlame | LaneFx_SustainFlame)) != 0;
   for (u32 lane = 0; lane < fourth; ++lane) {
     m_pView->PlayLaneButton(lane, lanes[lane] || fourthFlame ? kButtonDown : kButtonUp);
   }
-  for (u32 lane = 0; lane < fourth; ++lane) UpdateLaneState(lane, lanes[lane]);
+  for (u32 lane = 0; lane < fourth; ++lane) UpdateLaneKeys(lane, lanes[lane]);
+  for (u8& pressed : m_lanePressed) pressed = 0;
+}
+
+void CGameplay::UpdateLaneKeys(u32 lane, bool pressed) {
+  // The lane's keys were let go and one pressed again since the last
+  // update (a sustain that ends on the tick of the next note on its lane):
+  // the release and the press both count.
+  if (pressed && m_lanePressed[lane] && m_laneState[lane] != LaneState_Up) UpdateLaneState(lane, false);
+  UpdateLaneState(lane, pressed);
 }
 
 void CGameplay::UpdateLaneState(u32 lane, bool pressed) {
@@ -176,7 +204,12 @@ void CGameplay::UpdateLaneState(u32 lane, bool pressed) {
 // Judging
 
 bool CGameplay::IsNoteDone(u32 lane, i32 tick) const {
-  const u8 head = m_chart.At(lane, m_chart.HeadTick(lane, tick));
+  const i32 headTick = m_chart.HeadTick(lane, tick);
+  const u8 head = m_chart.At(lane, headTick);
+  // A missed note stays missed: a press on what of it is still under the
+  // strike line (the body of a lasting note, or a sustain's tail running
+  // on past a note put under it) must not count it as hit as well.
+  if (headTick < m_windowPassedTick) return true;
   return ((head & NoteByte_Sustain) && !(head & NoteByte_Armed)) || (head & NoteByte_Hit);
 }
 
@@ -302,7 +335,7 @@ void CGameplay::ProcessLateWindow() {
     bool missed = false;
     for (u32 lane = 0; lane < LanesInPlay(); ++lane) {
       const u8 b = m_chart.At(lane, t);
-      if (IsNoteHead(b) && !(b & NoteByte_Hit)) {
+      if (IsUnhitHead(b)) {
         missed = true;
         m_stats.m_notesMissed += 1;
         MuteInstrumentTrack(kMissMuteMs);
@@ -319,6 +352,7 @@ void CGameplay::ProcessLateWindow() {
     }
     if (missed) m_stats.m_rowsMissed += 1;
   }
+  if (m_tick - m_lateWindow > m_windowPassedTick) m_windowPassedTick = m_tick - m_lateWindow;
   // Held sustains score 50 points a note, times the multiplier, for every
   // 96 ticks that leave the window; the remainder carries over.
   if (sustainTicks > 0) {
@@ -329,6 +363,21 @@ void CGameplay::ProcessLateWindow() {
     m_stats.m_sustainScoreCarry = 0;
   }
   m_lateTick = m_tick;
+}
+
+void CGameplay::MissNotesLeftAtEnd() {
+  if (IsCheatOn(Cheat_NoMisses) || m_chart.IsEmpty()) return;
+  const i32 end = m_chart.GetEndTick();
+  for (i32 t = m_windowPassedTick > 0 ? m_windowPassedTick : 0; t < end && m_chart.InGrid(t); ++t) {
+    bool missed = false;
+    for (u32 lane = 0; lane < LanesInPlay(); ++lane) {
+      if (!IsUnhitHead(m_chart.At(lane, t))) continue;
+      missed = true;
+      m_stats.m_notesMissed += 1;
+    }
+    if (missed) m_stats.m_rowsMissed += 1;
+  }
+  m_windowPassedTick = end;
 }
 
 u32 CGameplay::SustainPoints(u32 carry, u32 ticks) const {

@@ -168,6 +168,7 @@ u32 CGameplay::CheckSongEnd(bool rockMeterEmpty) {
   CPlayerStats& s = m_stats;
   if (s.m_noFail != 1 && rockMeterEmpty) s.m_songEndState = SongEnd_Failed;
   if (s.m_songEndState == SongEnd_Completed) {
+    MissNotesLeftAtEnd();
     ComputeStars();
     if (s.m_noFail != 1) EvaluateAchievements();
   }

@@ -210,7 +210,7 @@ bool CStrumvaleGame::Update(u32 elapsedMs) {
       break;
     default: RunPlayBlock(dt); break;
   }
-  m_gameKeyBits = 0;
+  ForgetUpdateInput();
   return true;
 }
 

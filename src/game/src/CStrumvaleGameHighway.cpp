@@ -450,14 +450,16 @@ void CStrumvaleGame::DrawPhaseOverlay() {
       const i32 width = TextWidth(kFontOutro, text.GetBuffer(), text.GetLength());
       DrawText(kFontOutro, text, (w - width) / 2, h / 2 - lh);
     }
-    CStarParticle* star = m_pParticles[0];
-    if (star != nullptr && star->m_pPresenter != nullptr) {
-      i32 sw = 0;
-      i32 sh = 0;
-      BoundsSize(star->m_pPresenter, &sw, &sh);
+    // The rating's stars: the star sprite itself, spaced by the width
+    // loading stored (a particle's presenter would show whatever animation
+    // and frame its last flight left it on).
+    if (m_pButtonArea != nullptr) {
       const i32 stars = static_cast<i32>(m_pPlayerStats->m_stars);
-      const i32 left = (w - stars * sw) / 2;
-      for (i32 i = 0; i < stars; ++i) star->m_pPresenter->Draw(left + i * sw, h / 2 + lh);
+      const i32 left = (w - stars * m_buttonAreaWidth) / 2;
+      for (i32 i = 0; i < stars; ++i) {
+        Place(m_pButtonArea, left + i * m_buttonAreaWidth, h / 2 + lh);
+        Draw(m_pButtonArea);
+      }
     }
   }
 }
@@ -518,6 +520,8 @@ void CStrumvaleGame::DebugCompleteSong() {
   s.m_stars = 5;
   s.m_maxStreak = s.m_notesHit;
   s.m_songEndState = SongEnd_Completed;
+  // Every row counts as hit: none is left for the song's end to miss.
+  m_windowPassedTick = m_chart.GetEndTick();
 }
 
 // ---------------------------------------------------------------------------

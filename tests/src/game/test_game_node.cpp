@@ -658,6 +658,30 @@ TEST_F(GameNodeTest, KeysAndPointersReachTheLanesAndNothingIsConsumed) {
   EXPECT_EQ(m_game->m_gameKeyBits, 0u);
 }
 
+TEST_F(GameNodeTest, ALaneKeyTappedBetweenUpdatesPressesOnlyInPlay) {
+  Start(SmallChart());
+  LoadAll();
+  m_game->StartSong();
+  // Down and up again during the count-in: no later update presses the lane.
+  Send(EventId_Key2Down);
+  Send(EventId_Key2Up);
+  Step(2001);
+  Step(751);
+  ASSERT_EQ(m_stats->m_phase, SongPhase_Playing);
+  Step(50);
+  EXPECT_EQ(m_game->m_laneState[1], LaneState_Up);
+  EXPECT_EQ(m_stats->m_badPresses, 0u);
+  // While playing, the update after such a tap presses the lane once (no
+  // note is near: a bad press), and the one after that lets go of it.
+  Send(EventId_Key3Down);
+  Send(EventId_Key3Up);
+  Step(50);
+  EXPECT_EQ(m_game->m_laneState[2], LaneState_Pressed);
+  Step(50);
+  EXPECT_EQ(m_game->m_laneState[2], LaneState_Up);
+  EXPECT_EQ(m_stats->m_badPresses, 1u);
+}
+
 TEST_F(GameNodeTest, AMouseReleaseOnTheStarPowerButtonStartsStarPower) {
   Options o;
   o.touchscreen = true;
@@ -726,7 +750,10 @@ TEST_F(DebugReadoutTest, CheatKeysActOnlyWithCheatsEnabled) {
   ExpectDebugLines(lines);
   ASSERT_TRUE(PaintFrame());
   ExpectDebugPixels(lines);
-  // Pressed again within 500 ms, the debug key completes the song at once.
+  // Pressed again within 500 ms, the debug key completes the song at once,
+  // with every note hit (misses counted again, no autoplay).
+  cheats[Cheat_NoMisses] = 0;
+  cheats[Cheat_Autoplay] = 0;
   Step(100);
   Send(EventId_DebugToggle);
   EXPECT_EQ(cheats[Cheat_DebugReadout], 0);
@@ -735,6 +762,8 @@ TEST_F(DebugReadoutTest, CheatKeysActOnlyWithCheatsEnabled) {
   Step(10);
   EXPECT_EQ(m_stats->m_phase, SongPhase_Outro);
   EXPECT_EQ(m_stats->m_stars, 5u);
+  EXPECT_EQ(m_stats->m_rowsMissed, 0u);  // the notes it skipped are not missed
+  EXPECT_EQ(m_stats->m_hitPercent, 100u);
   m_stats->m_syncOffsetMs = 0;
   // With the read-out off, its place stays dark.
   ASSERT_TRUE(PaintFrame());

@@ -392,6 +392,11 @@ TEST_F(JudgingTest, LaneStatesFollowTheKeys) {
   m_game->SetKeypadKey(5, true);
   m_game->ReadLaneInput(50);
   EXPECT_EQ(m_game->m_laneState[1], LaneState_Pressed);
+  // The lane's other key going down while it is held presses nothing anew.
+  m_game->SetKeypadKey(2, true);
+  m_game->ReadLaneInput(50);
+  EXPECT_EQ(m_game->m_laneState[1], LaneState_Held);
+  EXPECT_EQ(m_stats->m_badPresses, 3u);
 }
 
 TEST_F(JudgingTest, LettingGoOfOneLaneLeavesAComingSustainOnAnotherPlayable) {

@@ -29,13 +29,16 @@
 #include "CSong.h"
 #include "CSongListMgr.h"
 #include "CSongScoreMgr.h"
+#include "CStarParticle.h"
 #include "CStrumvaleGame.h"
 #include "EventIds.h"
 #include "FontTestSupport.h"
+#include "GameSprites.h"
 #include "GameContent.h"
 #include "GeneratedContent.h"
 #include "ICMediaPlayer.h"
 #include "KeyCodes.h"
+#include "SG_Presenter.h"
 #include "SceneFixture.h"
 #include "SongTestSupport.h"
 #include "SystemHandles.h"
@@ -176,16 +179,8 @@ class GameSceneTest : public SceneTest {
     }
     return false;
   }
-  // The pixels of the results screen's song area (the title and the artist)
-  // once the screen idles.
-  std::vector<u32> SongAreaPixels() {
-    CResultsScreen* results = dynamic_cast<CResultsScreen*>(Scene()->GetCurrentNode());
-    EXPECT_NE(results, nullptr);
-    if (results == nullptr) return {};
-    EXPECT_TRUE(RunUntil([&] { return results->GetTransitionState() == Transition_Idle; }));
-    Frame();
-    CRect area{};
-    EXPECT_TRUE(results->GetMovie()->GetAnchorRect(CResultsScreen::kSongAnchor, &area));
+  // The target's pixels in a rectangle, row by row.
+  static std::vector<u32> Pixels(const CRect& area) {
     auto* graphics = dynamic_cast<CGraphics_Memory*>(ICGraphics::GetInstance());
     auto* target = graphics != nullptr ? dynamic_cast<CRenderSurface*>(graphics->GetTargetSurface()) : nullptr;
     EXPECT_NE(target, nullptr);
@@ -196,6 +191,18 @@ class GameSceneTest : public SceneTest {
       }
     }
     return pixels;
+  }
+  // The pixels of the results screen's song area (the title and the artist)
+  // once the screen idles.
+  std::vector<u32> SongAreaPixels() {
+    CResultsScreen* results = dynamic_cast<CResultsScreen*>(Scene()->GetCurrentNode());
+    EXPECT_NE(results, nullptr);
+    if (results == nullptr) return {};
+    EXPECT_TRUE(RunUntil([&] { return results->GetTransitionState() == Transition_Idle; }));
+    Frame();
+    CRect area{};
+    EXPECT_TRUE(results->GetMovie()->GetAnchorRect(CResultsScreen::kSongAnchor, &area));
+    return Pixels(area);
   }
   // Ends the song as completed (the debug event): its outro runs.
   void CompleteSong() {
@@ -835,6 +842,79 @@ TEST_F(GameSceneTest, TheDemoSongPlaysThroughWithAutoplayToItsResults) {
   Accept();
   ASSERT_TRUE(RunUntil([&] { return Ended(); }));
   EXPECT_EQ(EndResult(), 1u);
+}
+
+TEST_F(GameSceneTest, TheOutroShowsTheRatingsStarsAndLeavesTheDisplayUncovered) {
+  SongSetup s;
+  s.cheats = true;
+  s.before = [] { CGameConfig::GetInstance()->m_cheats[Cheat_Autoplay] = 1; };
+  StartScene(s);
+  Play();
+  CStrumvaleGame* game = Scene()->GetGame();
+  ASSERT_NE(game, nullptr);
+  // Star power once the first phrase has filled the meter: a burst of
+  // particles.
+  ASSERT_TRUE(RunUntil([&] { return game->m_starPowerMeter >= 50; }, 600));
+  Press(KEYCODE_STAR);
+  ASSERT_EQ(Stats()->m_starPowerActive, 1);
+  ASSERT_TRUE(std::any_of(std::begin(game->m_pParticles), std::end(game->m_pParticles),
+                          [](const CStarParticle* p) { return p->IsAlive(); }));
+  ASSERT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Outro; }, 1200));
+  const u32 stars = Stats()->m_stars;
+  ASSERT_GE(stars, 1u);
+  // A flight leaves a particle on any look of its own: the first one on a
+  // plain square.
+  game->m_pParticles[0]->m_pPresenter->PlayAnimationLoop(5, true);
+
+  const CRect screen{0, 0, scenetest::kScreenW, scenetest::kScreenH};
+  const CRect top{0, 0, scenetest::kScreenW, 64};  // the score, the streak and the meters
+  const CRect bottom{0, 256, scenetest::kScreenW, 64};  // the lane buttons and the softkeys
+  Frame();
+  const std::vector<u32> outro = Pixels(screen);
+  // The same frame without the outro's overlay.
+  Stats()->m_phase = SongPhase_Finished;
+  Root()->Paint();
+  Stats()->m_phase = SongPhase_Outro;
+  EXPECT_TRUE(Pixels(screen) != outro) << "the outro draws nothing";
+  EXPECT_TRUE(Pixels(top) == std::vector<u32>(outro.begin(), outro.begin() + 64 * scenetest::kScreenW))
+      << "the outro covers the display";
+  EXPECT_TRUE(Pixels(bottom) == std::vector<u32>(outro.end() - 64 * scenetest::kScreenW, outro.end()))
+      << "the outro covers the lane buttons";
+  // Its effect moves.
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_TRUE(Pixels(screen) != outro) << "the outro stands still";
+
+  // The rating's stars below the message: the star sprite (the one the
+  // results show), side by side, centred.
+  Frame();
+  const std::vector<u32> now = Pixels(screen);
+  SG_Presenter star(3, 0);
+  star.PlayAnimationLoop(15, false);
+  star.SetPosition(100, 100);
+  CRect r{};
+  star.GetBounds(&r);
+  ASSERT_GT(r.w, 0);
+  ICGraphics::GetInstance()->SetClearColor(0xFF000000u);
+  ICGraphics::GetInstance()->Clear(GraphicsClear_All);
+  star.DrawAtPosition();
+  const std::vector<u32> drawn = Pixels(r);
+  const u32 none = Pixels(CRect{0, 0, 1, 1})[0];
+  const i32 left = (scenetest::kScreenW - static_cast<i32>(stars) * r.w) / 2;
+  const i32 rowY = scenetest::kScreenH / 2 + gamesprites::LineHeight(0);
+  u32 starPixels = 0;
+  for (u32 i = 0; i < stars; ++i) {
+    for (i32 y = 0; y < r.h; ++y) {
+      for (i32 x = 0; x < r.w; ++x) {
+        const u32 want = drawn[static_cast<size_t>(y * r.w + x)];
+        if (want == none) continue;
+        ++starPixels;
+        const i32 sx = left + static_cast<i32>(i) * r.w + (r.x - 100) + x;
+        const i32 sy = rowY + (r.y - 100) + y;
+        ASSERT_EQ(now[static_cast<size_t>(sy * scenetest::kScreenW + sx)], want) << "star " << i << " at " << sx << ", " << sy;
+      }
+    }
+  }
+  EXPECT_GT(starPixels, 20u * stars);
 }
 
 }  // namespace

@@ -70,11 +70,19 @@ class PlaythroughTest : public ::testing::Test {
   // The keyed play of every note, then the two achievements a first
   // completed song at easy earns (part 0 played; every note of it hit
   // without a bad press) passed with accept, and the program closed on
-  // the results.
-  void ScriptThePlaythrough() {
+  // the results. With taps, each plain note's key that need not stay down
+  // for a held sustain goes down and up again before the update that first
+  // sees it (at that update's time: no update sees the key down).
+  void ScriptThePlaythrough(bool taps = false) {
     std::string why;
     ASSERT_TRUE(LanePresses(m_chart, m_songStart, &m_presses, &why)) << why;
-    AddPresses(m_presses, &m_script);
+    std::vector<Press> keys = m_presses;
+    for (Press& p : keys) {
+      if (!taps || p.up != p.down + 100) continue;
+      p.up = m_songStart + (p.down - m_songStart + kTickMs - 1) / kTickMs * kTickMs;
+      ++m_taps;
+    }
+    AddPresses(keys, &m_script);
     // The chart ends a beat after the song's last; the outro lasts 4 s.
     const u32 outroOver = m_songStart + m_chart.MsOfTick((m_chart.beats + 1) * kTicksPerBeat) + 4000;
     m_script.Key(outroOver + 2000, kVkReturn);
@@ -90,6 +98,28 @@ class PlaythroughTest : public ::testing::Test {
     return scores;
   }
 
+  // Runs the script with the sound written out; the time the song's sound
+  // starts in it. The output buffer that first holds the tracks tells where
+  // the song's clock meets the sound output's refills (its sound plays one
+  // buffer, 80 ms, after that refill).
+  void RunWithSound(programrun::Wave* wave, u32* songSound) {
+    programrun::RunOptions options;
+    options.wavName = "sound.wav";
+    ASSERT_EQ(m_run.Run(m_script.Text(), options), 0);
+    std::string why;
+    ASSERT_TRUE(programrun::ReadWave(m_run.ReadFile("sound.wav"), wave, &why)) << why;
+    ASSERT_EQ(wave->rate, 8000u);
+    size_t first = static_cast<size_t>(m_songStart + kTickMs) * wave->rate / 1000;
+    while (first < wave->samples.size() && wave->samples[first] == 0) ++first;
+    // Refills come at whole 10 ms (ticks of 50 ms, buffers of 80 ms).
+    *songSound = static_cast<u32>(first * 1000 / wave->rate / 10 * 10);
+    // The tracks start in the first update of play; the next refill (within
+    // a buffer's time) mixes them into the buffer that plays after the one
+    // queued.
+    ASSERT_GT(*songSound, m_songStart + kTickMs + 80) << "the song's sound starts before its first update";
+    ASSERT_LE(*songSound, m_songStart + kTickMs + 160) << "the song's sound starts late";
+  }
+
   ProgramRun m_run;
   Chart m_chart;
   Script m_script;
@@ -98,30 +128,14 @@ class PlaythroughTest : public ::testing::Test {
   u32 m_accept = 0;
   u32 m_songStart = 0;
   u32 m_resultsBy = 0;
+  u32 m_taps = 0;
 };
 
 TEST_F(PlaythroughTest, KeyedPlaythroughOfTheDemoSongAtEasyEndsInItsResultsAndScore) {
   ScriptThePlaythrough();
-  programrun::RunOptions options;
-  options.wavName = "sound.wav";
-  ASSERT_EQ(m_run.Run(m_script.Text(), options), 0);
-
-  // The song's sound: the output buffer that first holds the tracks tells
-  // where the song's clock meets the sound output's refills (its sound
-  // plays one buffer, 80 ms, after that refill).
   programrun::Wave wave;
-  std::string why;
-  ASSERT_TRUE(programrun::ReadWave(m_run.ReadFile("sound.wav"), &wave, &why)) << why;
-  ASSERT_EQ(wave.rate, 8000u);
-  size_t first = static_cast<size_t>(m_songStart + kTickMs) * wave.rate / 1000;
-  while (first < wave.samples.size() && wave.samples[first] == 0) ++first;
-  // Refills come at whole 10 ms (ticks of 50 ms, buffers of 80 ms).
-  const u32 songSound = static_cast<u32>(first * 1000 / wave.rate / 10 * 10);
-  // The tracks start in the first update of play; the next refill (within
-  // a buffer's time) mixes them into the buffer that plays after the one
-  // queued.
-  ASSERT_GT(songSound, m_songStart + kTickMs + 80) << "the song's sound starts before its first update";
-  ASSERT_LE(songSound, m_songStart + kTickMs + 160) << "the song's sound starts late";
+  u32 songSound = 0;
+  ASSERT_NO_FATAL_FAILURE(RunWithSound(&wave, &songSound));
 
   // What the keys give by the rules, with the song clock held to the
   // instrument track.
@@ -192,6 +206,24 @@ TEST_F(PlaythroughTest, KeyedPlaythroughOfTheDemoSongAtEasyEndsInItsResultsAndSc
   ExpectTitlesFit(m_run);
   EXPECT_TRUE(ShowedTitle(m_run, "Song Complete"));
   EXPECT_TRUE(ShowedTitle(m_run, "Play with sound?"));
+}
+
+TEST_F(PlaythroughTest, KeyedPlaythroughWithTapsShorterThanAnUpdateEndsAsWithHeldKeys) {
+  ScriptThePlaythrough(true);
+  ASSERT_GT(m_taps, m_chart.notes.size() / 2);
+  programrun::Wave wave;
+  u32 songSound = 0;
+  ASSERT_NO_FATAL_FAILURE(RunWithSound(&wave, &songSound));
+  // What the keys give when each is held through an update.
+  const PlayResult held = PlaySong(m_chart, m_presses, PlayClock{m_songStart, songSound - 80});
+  ASSERT_EQ(held.notesHit, m_chart.notes.size());
+  const Seen* results = m_run.FirstInGameState(GameState_Results);
+  ASSERT_NE(results, nullptr) << "no results screen";
+  EXPECT_EQ(results->notesHit, held.notesHit);
+  EXPECT_EQ(results->notesMissed, 0u);
+  EXPECT_EQ(results->badPresses, 0u);
+  EXPECT_EQ(results->maxStreak, held.maxStreak);
+  EXPECT_EQ(results->score, held.score);
 }
 
 TEST_F(PlaythroughTest, PlaythroughWithoutLaneKeysEndsInTheFailedResults) {

@@ -467,20 +467,37 @@ Arch HighwayBase(SpriteSet& s, u32 body, u32 edge) {
 }
 
 Arch SongEnd(SpriteSet& s) {
+  // The outro draws it at the middle of its message, in the screen's
+  // middle: confetti falls down both sides of the screen, beside the
+  // highway, clear of the display at the top and of the lane buttons at the
+  // bottom, and passes behind the message's line, which is wider than the
+  // highway. Each piece falls the band's height once a loop, swaying a
+  // little, and comes in again at its top.
   Arch a;
   a.Still(0, {s.R(0, 0, 1, 1, kHitArea)});
   const u32 colours[4] = {0xFFE03030, 0xFF30C030, 0xFFE8D020, 0xFF30D0F0};
+  constexpr i32 kTop = -80;      // the band, from the middle of the message
+  constexpr i32 kHeight = 180;
+  constexpr i32 kInner = 74;     // its columns, either side of the middle
+  constexpr i32 kWidth = 38;
+  constexpr i32 kFrames = 20;
+  constexpr i32 kPieces = 8;     // per side
+  constexpr i32 kMessageTop = -12;  // the message's line, with a margin
+  constexpr i32 kMessageBottom = 10;
   std::vector<u16> frames;
-  for (i32 f = 0; f < 3; ++f) {
+  for (i32 f = 0; f < kFrames; ++f) {
     std::vector<Shape> confetti;
-    for (i32 i = 0; i < 16; ++i) {
-      const i32 x = -112 + (i * 53) % 224;
-      const i32 y = -300 + (i * 37) % 170 + 10 * f;
-      confetti.push_back(s.R(x, y, 4, 4, colours[(i + f) % 4]));
+    for (i32 side = 0; side < 2; ++side) {
+      for (i32 i = 0; i < kPieces; ++i) {
+        const i32 x = kInner + (i * 17 + side * 7) % kWidth + ((f + i) % 4 < 2 ? 0 : 2);
+        const i32 y = kTop + (i * kHeight / kPieces + side * 11 + f * kHeight / kFrames) % kHeight;
+        if (y + 4 > kMessageTop && y < kMessageBottom) continue;
+        confetti.push_back(s.R(side == 0 ? -x - 4 : x, y, 4, 4, colours[(i + side) % 4]));
+      }
     }
     frames.push_back(a.Frame(confetti));
   }
-  a.Anim(1, frames, 12);
+  a.Anim(1, frames, 5);
   return a;
 }
 
