@@ -96,8 +96,9 @@ bool ClipPolygonToBounds(RasterContext* ctx, const RasterPolygon* in, RasterPoly
 // Moves the ends of the line a-b that lie outside [lo, hi) on the axis onto
 // the bounds (ClipLineParam), using the coordinates both ends had on entry.
 void ClipLineToBounds(RasterContext* ctx, RasterVertex* a, RasterVertex* b, u32 axis, i32 lo, i32 hi);
-// Moves p toward q by t = num / den (distances of 64 bits): its
-// interpolants, screen x, screen y, object w and clip w (screen z stays).
+// Moves p toward q by t = num / den (distances of 64 bits; the exact
+// quotient, 0 for den = 0): its interpolants, screen x, screen y, object w
+// and clip w (screen z stays).
 void ClipLineParam(RasterContext* ctx, RasterVertex* p, const RasterVertex* q, i64 num, i64 den);
 
 // Projection functions (stored, not called on the 2-D path): one vertex

@@ -1,6 +1,6 @@
 // Outcodes, the polygon function and the polygon and line clippers.
-#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "FixedMath.h"
@@ -13,25 +13,29 @@ namespace {
 
 i32 Coordinate(const RasterVertex* v, u32 axis) { return axis == RasterAxis_ScreenX ? v->screenX : v->screenY; }
 
-// The clip parameter t = num / den through the reciprocal table, den made
-// positive with num, as a fraction with 32 bits after the point. num and
-// den are distances of 64 bits: a clipped edge may span more than the
-// 32-bit range, and with 16 fraction bits a point created on a long edge
-// could land half a pixel off. Both are halved while den is too wide for
-// the table lookup, which keeps their ratio.
+// The clip parameter t = num / den as a fraction with 32 bits after the
+// point, by one exact 64-bit division per created point or moved line end:
+// truncated toward zero, 0 for den = 0. The reciprocal table's 12
+// significant bits would move a point created on an edge some thousands of
+// pixels long by pixels along it; with the exact quotient (and clip w 1.0,
+// as on the 2-D path) the point lands on the bound, or one unit inside an
+// upper one. num is the distance of one end from the bound, a difference of
+// two 32-bit words, so |num| << 32 fits 64 unsigned bits; a wider num (from
+// another caller) is halved together with den.
 using FixedMathDetail::i128;
 
-i128 Parameter(const RasterContext* ctx, i64 num, i64 den) {
-  if (den < 0) {
-    num = -num;
-    den = -den;
+u64 Magnitude(i64 v) { return v < 0 ? 0 - static_cast<u64>(v) : static_cast<u64>(v); }
+
+i128 Parameter(i64 num, i64 den) {
+  u64 n = Magnitude(num);
+  u64 d = Magnitude(den);
+  while (n > UINT32_MAX) {
+    n >>= 1;
+    d >>= 1;
   }
-  while (den > INT32_MAX) {
-    num >>= 1;
-    den >>= 1;
-  }
-  const RasterReciprocal rr = LookupReciprocal(ctx, static_cast<i32>(den));
-  return (static_cast<i128>(rr.r) * num * 65536) >> rr.shift;
+  if (d == 0) return 0;
+  const i128 t = static_cast<i128>((n << 32) / d);
+  return (num < 0) != (den < 0) ? -t : t;
 }
 
 // p + t (q - p) for a parameter from Parameter; the difference is taken in
@@ -50,7 +54,7 @@ RasterVertex* MakeClipVertex(RasterContext* ctx, const RasterVertex* p, const Ra
   RasterVertex* v = ctx->AllocPoolWords(static_cast<i32>(words), address);
   if (v == nullptr) return nullptr;
   const u32 n = words - kRasterVertexFixedWords;
-  const i128 t = Parameter(ctx, num, den);
+  const i128 t = Parameter(num, den);
   const i32 fixed[kRasterVertexFixedWords] = {};
   static_assert(sizeof(fixed) == offsetof(RasterVertex, interpolant));
   std::memcpy(v, fixed, sizeof(fixed));
@@ -194,7 +198,7 @@ void ClipAndDrawPolygon(RasterContext* ctx, RasterPolygon* polygon) {
 
 void ClipLineParam(RasterContext* ctx, RasterVertex* p, const RasterVertex* q, i64 num, i64 den) {
   if (ctx == nullptr || p == nullptr || q == nullptr) return;
-  const i128 t = Parameter(ctx, num, den);
+  const i128 t = Parameter(num, den);
   const u32 n = ctx->GetVertexWords() - kRasterVertexFixedWords;
   for (u32 i = 0; i < n; ++i) p->interpolant[i] = Lerp(p->interpolant[i], q->interpolant[i], t);
   p->screenX = Lerp(p->screenX, q->screenX, t);

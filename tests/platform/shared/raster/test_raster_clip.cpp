@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -32,7 +33,7 @@ TEST(RasterClip, CaseTable) {
     i32 clipLeft, clipRight, clipTop, clipBottom;  // pixels
     u32 createdVertices;       // clip vertices taken from the pool
     u32 xCount, yCount;        // vertices of the x and y results (0: pass not run)
-    std::function<bool(u32, u32)> inside;
+    std::function<bool(u32, u32)> inside;  // null: the pixels in the clip whose centres lie in the polygon
   };
   const Case cases[] = {
       {"entirely left", {-9, 4, -2, 4, -2, 12, -9, 12}, 0, 32, 0, 32, 0, 0, 0,
@@ -50,17 +51,22 @@ TEST(RasterClip, CaseTable) {
       // A first vertex on the right or bottom bound is replaced by two points
       // on the bound, the first two of the clipped polygon.
       {"first vertex on the right bound", {32, 16.25, 24, 24.25, 16, 16.25, 24, 8.25}, 20, 32, 0, 32, 4, 6, 0,
-       [](u32 x, u32 y) { return x >= 20 && CentreInside({32, 16.25, 24, 24.25, 16, 16.25, 24, 8.25}, x, y); }},
+       nullptr},
       {"first vertex on the bottom bound", {16.25, 32, 8.25, 24, 16.25, 16, 24.25, 24}, 0, 32, 20, 32, 4, 0, 6,
-       [](u32 x, u32 y) { return y >= 20 && CentreInside({16.25, 32, 8.25, 24, 16.25, 16, 24.25, 24}, x, y); }},
+       nullptr},
       // A vertex near the end of the 16.16 range: the clipped edges span
       // more than 32767 pixels.
-      {"a vertex far up and left", {-32760, -32760, 20, 4.25, 26, 28.25}, 4, 32, 0, 32, 4, 4, 5,
-       [](u32 x, u32 y) { return x >= 4 && CentreInside({-32760, -32760, 20, 4.25, 26, 28.25}, x, y); }},
-      {"a vertex far up and right", {32760, -32760, 4, 6.25, 12, 28.25}, 0, 28, 4, 32, 4, 4, 5,
-       [](u32 x, u32 y) { return x < 28 && y >= 4 && CentreInside({32760, -32760, 4, 6.25, 12, 28.25}, x, y); }},
-      {"a vertex far down and left", {-32760, 32760, 20, 4.5, 28, 12.5}, 4, 32, 0, 28, 4, 4, 5,
-       [](u32 x, u32 y) { return x >= 4 && y < 28 && CentreInside({-32760, 32760, 20, 4.5, 28, 12.5}, x, y); }},
+      {"a vertex far up and left", {-32760, -32760, 20, 4.25, 26, 28.25}, 4, 32, 0, 32, 4, 4, 5, nullptr},
+      {"a vertex far up and right", {32760, -32760, 4, 6.25, 12, 28.25}, 0, 28, 4, 32, 4, 4, 5, nullptr},
+      {"a vertex far down and left", {-32760, 32760, 20, 4.5, 28, 12.5}, 4, 32, 0, 28, 4, 4, 5, nullptr},
+      // Points created on edges some 32,700 px long, at either x bound.
+      {"a vertex 32700 px to the left", {-32700, 16, 40, 4, 40, 28}, 4, 28, 4, 28, 4, 4, 0, nullptr},
+      {"a vertex 32735 px to the left", {-32735, 16, 40, 4, 40, 28}, 4, 28, 4, 28, 4, 4, 0, nullptr},
+      // A 1x100 image scaled 46.5 times and turned by 1.4 degrees (corners
+      // to the quarter pixel, in the image draw's order), its far end 4,600
+      // px above the clip: the points on the bottom bound are made from there.
+      {"a long turned image crossing the bottom bound", {124.25, -4610, 10.25, 38.75, 56.75, 40, 170.75, -4608.75},
+       8, 172, 4, 28, 4, 0, 4, nullptr},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -82,7 +88,11 @@ TEST(RasterClip, CaseTable) {
       EXPECT_EQ(s0->count, c.yCount) << c.name;
       EXPECT_EQ(s1->count, 0u) << c.name;
     }
-    EXPECT_EQ(rig.Colour().Mask(), MaskOf(32, 32, c.inside)) << c.name;
+    const auto inClip = [&](u32 x, u32 y) {
+      return static_cast<i32>(x) >= c.clipLeft && static_cast<i32>(x) < c.clipRight &&
+             static_cast<i32>(y) >= c.clipTop && static_cast<i32>(y) < c.clipBottom && CentreInside(c.corners, x, y);
+    };
+    EXPECT_EQ(rig.Colour().Mask(), c.inside ? MaskOf(32, 32, c.inside) : MaskOf(32, 32, inClip)) << c.name;
     EXPECT_TRUE(rig.Intact()) << c.name;
   }
 }
@@ -94,17 +104,35 @@ TEST(RasterClip, CreatedVerticesLieOnTheBound) {
   RenderPolygon(rig.ctx.get(), 0, 4, 0);
   const RasterPolygon* out = rig.ctx->GetScratchPolygon(0);
   ASSERT_EQ(out->count, 4u);
-  // The clip parameter comes from the reciprocal table (12 significant
-  // bits), so a created vertex lies on the bound to within that precision.
-  u32 onBound = 0;
+  // A created vertex lies on the bound, or one unit inside an upper one.
+  u32 onRight = 0;
   for (u32 i = 0; i < out->count; ++i) {
     const RasterVertex* v = rig.ctx->GetVertex(out->vertex[i]);
     ASSERT_NE(v, nullptr);
-    if (std::abs(v->screenX - 32 * kOne) <= 64) ++onBound;
+    if (v->screenX == 32 * kOne || v->screenX == 32 * kOne - 1) ++onRight;
     EXPECT_EQ(v->deviceX, v->screenX);
     EXPECT_EQ(v->deviceY, v->screenY);
   }
-  EXPECT_EQ(onBound, 2u);
+  EXPECT_EQ(onRight, 2u);
+
+  // A quad over the whole clip rectangle whose edges cross the bounds at
+  // uneven fractions: each corner of the result lies on two bounds and past
+  // none of them.
+  Rig cover;
+  cover.ctx->SetClip(6 * kOne, 20 * kOne, 3 * kOne, 9 * kOne);
+  cover.SetPoints({-5.3, -7.1, 45.7, -3.9, 41.3, 44.9, -6.1, 39.7});
+  RenderPolygon(cover.ctx.get(), 0, 4, 0);
+  const RasterPolygon* result = cover.ctx->GetScratchPolygon(1);
+  ASSERT_EQ(result->count, 4u);
+  auto onBound = [](i32 c, i32 lo, i32 hi) {
+    return c == lo * kOne || c == hi * kOne || c == hi * kOne - 1;
+  };
+  for (u32 i = 0; i < result->count; ++i) {
+    const RasterVertex* v = cover.ctx->GetVertex(result->vertex[i]);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(onBound(v->screenX, 6, 20)) << i << ": " << v->screenX;
+    EXPECT_TRUE(onBound(v->screenY, 3, 9)) << i << ": " << v->screenY;
+  }
 }
 
 TEST(RasterClip, ClipInterpolatesInterpolantsAndWeights) {
@@ -141,6 +169,35 @@ TEST(RasterClip, ClipInterpolatesInterpolantsAndWeights) {
   in.count = 2;
   EXPECT_TRUE(ClipPolygonToBounds(rig.ctx.get(), &in, &out, RasterAxis_ScreenX, 0, 20 * kOne));
   EXPECT_EQ(out.count, 0u);
+}
+
+TEST(RasterClip, ClipLineParamMovesByTheExactQuotient) {
+  // p at the origin moves toward q = (30000, -30000) px by num / den, to
+  // the unit (the reciprocal table would put a third of the way 20 units off).
+  struct Case {
+    const char* name;
+    i64 num, den;
+    double x;  // where p lands on x, in pixels; y is -x
+  };
+  const Case cases[] = {
+      {"a third", 1, 3, 10000},
+      {"both negative", -1, -3, 10000},
+      {"a negative quotient moves away from q", 1, -3, -10000},
+      {"distances wider than 32 bits", i64{1} << 40, i64{3} << 40, 10000},
+      {"a zero divisor leaves p", 5, 0, 0},
+      {"a quotient beyond the range leaves p", INT64_MIN, 1, 0},
+  };
+  Rig rig;
+  for (const Case& c : cases) {
+    RasterVertex p{}, q{};
+    p.clipW = q.clipW = kOne;
+    q.screenX = 30000 * kOne;
+    q.screenY = -30000 * kOne;
+    ClipLineParam(rig.ctx.get(), &p, &q, c.num, c.den);
+    EXPECT_NEAR(p.screenX, c.x * kOne, 1) << c.name;
+    EXPECT_NEAR(p.screenY, -c.x * kOne, 1) << c.name;
+    EXPECT_EQ(p.clipW, kOne) << c.name;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -304,6 +361,10 @@ TEST(RasterLines, DiagonalLinesAreClippedAtEachBound) {
       // Left of the top left corner: once on the left bound, the line is
       // wholly above the top one.
       {"outside a corner", {-2, 8, 8, -2}, false, 0, 0, 0, 0},
+      // An end some 20,000 px out moves along the line onto the left bound,
+      // at y = 16.47.
+      {"second end far out", {6.75, 7.75, -6076.25, 19300.5}, true, 6, 7, -2, 9},
+      {"first end far out", {-6076.25, 19300.5, 6.75, 7.75}, true, 4, 15, 2, -8},
   };
   for (const Case& c : cases) {
     Rig rig;
