@@ -143,6 +143,11 @@ class CSongListMgr : public CSingleton {
   // and their history entries; saves the history. False when a file could
   // not be deleted (assertion "success").
   bool DeleteSongFiles(u32 id, u8 part);
+  // Deletes the files of this one part (".sng" and ".prt") and its history
+  // entries, whatever other parts of the song remain, refreshes the song's
+  // present parts and saves the history: a part whose file does not load
+  // is downloaded again. False when a file could not be deleted.
+  bool DeletePart(u32 id, u8 part);
   // Deletes the files of the oldest entries for at most 25 ms, but at least
   // until one entry is gone, and then saves the history once: 0 failure, 2
   // the history is empty, else 1. Once every download is gone, downloads

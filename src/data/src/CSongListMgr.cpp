@@ -523,6 +523,18 @@ bool CSongListMgr::DeleteSongFiles(u32 id, u8 part) {
   return ok;
 }
 
+bool CSongListMgr::DeletePart(u32 id, u8 part) {
+  if (part >= NUM_MEDIA_PARTS) return false;
+  bool ok = false;
+  {
+    HistoryPass pass(m_history);
+    ok = DeletePartFiles(pass, id, part);
+  }
+  RefreshSong(id);
+  SaveHistoryAfterDeletions();
+  return ok;
+}
+
 bool CSongListMgr::DeleteSongFilesUnsaved(HistoryPass& pass, u32 id, u8 part) {
   if (part >= NUM_MEDIA_PARTS) return false;
   // The part's pair: 0 alone; 1 and 2, 3 and 4, 5 and 6 together.
