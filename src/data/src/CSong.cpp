@@ -480,8 +480,11 @@ bool CSong::RequestMedia(i32 instrument, i32 difficulty) {
       return client->RequestSong(m_id, GetDownloadChunkMultiple(), static_cast<u32>(list->GetSongType()),
                                  static_cast<u32>(part), m_pSongMedia->trackSizes[part]);
     }
-    // Every part is on disk already.
+    // Every part is on disk already (put there since the parts were last
+    // looked at). The sizes found are those of the files: the loading that
+    // follows counts the bytes it reads, from none.
     RefreshPresentParts();
+    for (u32& size : m_pSongMedia->trackSizes) size = 0;
   }
   if ((GetPresentParts(false) & required) != required) {
     // Complete without the files: the parts come from the archive.

@@ -413,6 +413,28 @@ TEST_F(SongDownloadTest, PartFilesAreReadAtMost25000BytesPerUpdate) {
   EXPECT_EQ(History(), (std::vector<std::pair<u32, u8>>{{101, 0}, {101, 1}}));
 }
 
+// Part files that come back while the game runs (after the song's parts
+// were last looked at, with none on the device) are found when the song is
+// asked for, and read: no download, and the notes and the track held.
+TEST_F(SongDownloadTest, PartFilesPutBackAfterTheyWereLookedAtAreRead) {
+  CSong* song = Start(0);
+  song->RefreshPresentParts();
+  ASSERT_EQ(song->GetPartMask(), 0);
+  const Bytes audio = Pattern(3000, 5);
+  WriteFile("65g.sng", NotesPackage(3, 3, {6, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  WriteFile("65h.sng", Negated(audio));
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  EXPECT_TRUE(m_client.m_requests.empty());
+  EXPECT_EQ(song->GetPartMask(), 0x03);
+  EXPECT_EQ(m_list->GetLoadPhase(), SongLoad_FileSteps);
+  EXPECT_EQ(LoadAll(song), 2);
+  CSongMedia* media = song->GetMedia();
+  EXPECT_EQ(Bytes(media->m_pInstrumentNotes, media->m_pInstrumentNotes + media->m_instrumentNotesSize),
+            TrackBytes(2, 2));
+  EXPECT_EQ(TrackData("mainTrack"), audio);
+  EXPECT_EQ(m_list->GetLoadedHistorySong(), song);
+}
+
 TEST_F(SongDownloadTest, WholePartFilesAreReadOnePerStepAndUnnegated) {
   CSong* song = Start(0);
   const Bytes audio = Pattern(70000, 4);
