@@ -6,6 +6,7 @@
 
 namespace {
 std::atomic<bool> g_failNothrowArrayNew{false};
+std::atomic<std::size_t> g_failNothrowArrayNewFrom{0};
 std::atomic<bool> g_failNothrowNew{false};
 std::atomic<std::size_t> g_largestNothrowArrayNew{0};
 std::atomic<int> g_fillNothrowArrayNew{-1};
@@ -13,6 +14,7 @@ std::atomic<std::size_t> g_nothrowNewCount{0};
 }  // namespace
 
 void SetFailNothrowArrayNew(bool fail) { g_failNothrowArrayNew = fail; }
+void SetFailNothrowArrayNewFrom(std::size_t bytes) { g_failNothrowArrayNewFrom = bytes; }
 void SetFailNothrowNew(bool fail) { g_failNothrowNew = fail; }
 void SetFillNothrowArrayNew(int byte) { g_fillNothrowArrayNew = byte; }
 
@@ -28,6 +30,8 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   while (size > largest && !g_largestNothrowArrayNew.compare_exchange_weak(largest, size)) {
   }
   if (g_failNothrowArrayNew.load()) return nullptr;
+  const std::size_t from = g_failNothrowArrayNewFrom.load();
+  if (from > 0 && size >= from) return nullptr;
   void* block = nullptr;
   try {
     block = ::operator new[](size);

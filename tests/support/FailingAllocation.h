@@ -14,6 +14,9 @@
 
 // While on, every nothrow array allocation gives NULL.
 void SetFailNothrowArrayNew(bool fail);
+// While bytes is above 0, every nothrow array allocation of at least that
+// many bytes gives NULL (0, the default, fails none for its size).
+void SetFailNothrowArrayNewFrom(std::size_t bytes);
 // While on, every nothrow single-object allocation gives NULL.
 void SetFailNothrowNew(bool fail);
 // While byte is 0..255, every nothrow array allocation comes filled with

@@ -80,8 +80,9 @@ class CSongMedia {
   // main notes and the track of instrument and difficulty (0..2 each) into
   // the instrument notes; the rest of the package is skipped. False, with
   // neither buffer held, when the counts, the sizes (beyond the package, or
-  // either kept track empty), the arguments or the stream fail.
-  bool ReadNotesPackage(i32 instrument, i32 difficulty, CInputStream* stream, u32 size);
+  // either kept track empty), the arguments or the stream fail, or memory
+  // runs out (then *noMemory is set, when given).
+  bool ReadNotesPackage(i32 instrument, i32 difficulty, CInputStream* stream, u32 size, bool* noMemory = nullptr);
   // Frees the stream buffer (offset 0).
   void FreeStreamBuffer();
 
@@ -214,7 +215,9 @@ class CSong {
   bool LoadMedia(u32 phase, bool oneStep);
   // One part: its stream by phase, then the audio registration or the notes
   // package. *pending: the part is not read completely yet (phase 5).
-  bool LoadPart(u32 phase, u32 part, bool* pending);
+  // *broken: a part file (phases 3 and 5) is missing or empty, or holds
+  // notes that do not parse; not for a failed read or allocation.
+  bool LoadPart(u32 phase, u32 part, bool* pending, bool* broken);
   bool RegisterTrack(u32 part, CInputStream* stream);
   bool IsRequired(u32 part) const;
 

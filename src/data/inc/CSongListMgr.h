@@ -75,7 +75,8 @@ class CSongListMgr : public CSingleton {
   // songlist.dat, only when the catalogue is not empty.
   bool SaveSongList();
   // history.dat, only when the history is not empty (else the file stays
-  // as it was).
+  // as it was). The deletions below differ: one that leaves the history
+  // empty deletes history.dat.
   bool SaveHistory();
 
   CSong* FindSong(u32 id) const;
@@ -142,8 +143,14 @@ class CSongListMgr : public CSingleton {
   // and their history entries; saves the history. False when a file could
   // not be deleted (assertion "success").
   bool DeleteSongFiles(u32 id, u8 part);
-  // Deletes the files of the oldest entries for at most 25 ms and then
-  // saves the history once: 0 failure, 2 the history is empty, else 1. Once every download is gone, downloads
+  // Deletes the files of this one part (".sng" and ".prt") and its history
+  // entries, whatever other parts of the song remain, refreshes the song's
+  // present parts and saves the history: a part whose file does not load
+  // is downloaded again. False when a file could not be deleted.
+  bool DeletePart(u32 id, u8 part);
+  // Deletes the files of the oldest entries for at most 25 ms, but at least
+  // until one entry is gone, and then saves the history once: 0 failure, 2
+  // the history is empty, else 1. Once every download is gone, downloads
   // may make room again (the storage-error flag is cleared).
   i32 DeleteDownloadsStep();
   // The song of the newest history entry when its media is loaded, else
@@ -165,6 +172,9 @@ class CSongListMgr : public CSingleton {
   void RefreshSong(u32 id);
   bool ParseSongListData(const u8* data, u32 size);
   bool LoadHistory();
+  // history.dat after a run of deletions: SaveHistory, but a run that left
+  // the history empty deletes the file.
+  bool SaveHistoryAfterDeletions();
   // A run of deletions over the history (see the source): entries are
   // found by song and removed in place, and the history is packed once
   // when the run ends.

@@ -103,34 +103,37 @@ bool AppendToFile(const char16_t* path, const u8* data, u32 n) {
   return ok;
 }
 
+enum class PartRead { Read, Failed, Empty };
+
 // Reads the next at most step bytes of a part file into the media's stream
 // buffer (made of the file's size on the first step), the stored negation
-// undone when negate is set. False when the file is missing, empty, has
-// changed size since the first step, or cannot be read or held.
-bool ReadPartFileStep(const char16_t* path, bool negate, u32 step, CSongMedia* media) {
+// undone when negate is set. Empty when the file is missing or holds no
+// bytes; Failed when it has changed size since the first step, or cannot
+// be read or held.
+PartRead ReadPartFileStep(const char16_t* path, bool negate, u32 step, CSongMedia* media) {
   ICFileMgr* files = ICFileMgr::GetInstance();
-  if (files == nullptr) return false;
+  if (files == nullptr) return PartRead::Failed;
   const u32 size = files->GetSize(path);
   if (media->m_pStreamBuf == nullptr) {
-    if (size == 0) return false;
+    if (size == 0) return PartRead::Empty;
     media->m_pStreamBuf = new (std::nothrow) u8[size];
-    if (media->m_pStreamBuf == nullptr) return false;
+    if (media->m_pStreamBuf == nullptr) return PartRead::Failed;
     media->m_streamSize = size;
     media->m_streamOffset = 0;
   } else if (size != media->m_streamSize) {
-    return false;
+    return PartRead::Failed;
   }
   CFileInputStream in;
-  if (!in.Open(path)) return false;
+  if (!in.Open(path)) return PartRead::Failed;
   const u32 left = media->m_streamSize - media->m_streamOffset;
   const u32 n = left < step ? left : step;
   u8* at = media->m_pStreamBuf + media->m_streamOffset;
   in.Skip(media->m_streamOffset);
   in.Read(at, n);
-  if (in.GetFail()) return false;
+  if (in.GetFail()) return PartRead::Failed;
   if (negate) NegateBytes(at, n);
   media->m_streamOffset += n;
-  return true;
+  return PartRead::Read;
 }
 
 void SetNetworkProgress(i32 percent) {
@@ -185,7 +188,8 @@ void CSongMedia::FreeStreamBuffer() {
   m_streamSize = 0;
 }
 
-bool CSongMedia::ReadNotesPackage(i32 instrument, i32 difficulty, CInputStream* stream, u32 size) {
+bool CSongMedia::ReadNotesPackage(i32 instrument, i32 difficulty, CInputStream* stream, u32 size, bool* noMemory) {
+  if (noMemory != nullptr) *noMemory = false;
   if (stream == nullptr || instrument < 0 || instrument >= 3 || difficulty < 0 || difficulty >= 3) return false;
   const bool byteSwap = stream->GetByteSwap();
   stream->SetByteSwap(true);
@@ -205,6 +209,7 @@ bool CSongMedia::ReadNotesPackage(i32 instrument, i32 difficulty, CInputStream* 
     m_pMainNotes = new (std::nothrow) u8[sizes[0]];
     m_pInstrumentNotes = new (std::nothrow) u8[sizes[selected]];
     ok = m_pMainNotes != nullptr && m_pInstrumentNotes != nullptr;
+    if (!ok && noMemory != nullptr) *noMemory = true;
   }
   if (ok) {
     m_mainNotesSize = sizes[0];
@@ -475,8 +480,11 @@ bool CSong::RequestMedia(i32 instrument, i32 difficulty) {
       return client->RequestSong(m_id, GetDownloadChunkMultiple(), static_cast<u32>(list->GetSongType()),
                                  static_cast<u32>(part), m_pSongMedia->trackSizes[part]);
     }
-    // Every part is on disk already.
+    // Every part is on disk already (put there since the parts were last
+    // looked at). The sizes found are those of the files: the loading that
+    // follows counts the bytes it reads, from none.
     RefreshPresentParts();
+    for (u32& size : m_pSongMedia->trackSizes) size = 0;
   }
   if ((GetPresentParts(false) & required) != required) {
     // Complete without the files: the parts come from the archive.
@@ -636,8 +644,13 @@ bool CSong::LoadMedia(u32 phase, bool oneStep) {
   }
   for (u32 current = static_cast<u32>(part);;) {
     bool pending = false;
-    if (!LoadPart(phase, current, &pending)) {
+    bool broken = false;
+    if (!LoadPart(phase, current, &pending, &broken)) {
       media->FreeStreamBuffer();
+      // A downloaded part that cannot load would fail the same way at every
+      // choice of the song: it goes, so that the next choice downloads it
+      // again.
+      if (broken) list->DeletePart(m_id, static_cast<u8>(current));
       return false;
     }
     if (pending) return true;
@@ -657,7 +670,7 @@ bool CSong::LoadMedia(u32 phase, bool oneStep) {
   }
 }
 
-bool CSong::LoadPart(u32 phase, u32 part, bool* pending) {
+bool CSong::LoadPart(u32 phase, u32 part, bool* pending, bool* broken) {
   CSongListMgr* list = CSongListMgr::GetInstance();
   CSongMedia* media = m_pSongMedia;
   CArrayInputStream buffer;
@@ -674,7 +687,11 @@ bool CSong::LoadPart(u32 phase, u32 part, bool* pending) {
       // The part file into the stream buffer (all of it, or one step's
       // bytes), the stored negation undone.
       const u32 step = phase == SongLoad_WholeFiles ? 0xFFFFFFFF : kSongLoadStepBytes;
-      if (!ReadPartFileStep(GetMediaPath(path, part, false).GetBuffer(), part != 0, step, media)) return false;
+      const PartRead read = ReadPartFileStep(GetMediaPath(path, part, false).GetBuffer(), part != 0, step, media);
+      if (read != PartRead::Read) {
+        *broken = read == PartRead::Empty;
+        return false;
+      }
       if (media->m_streamOffset < media->m_streamSize) {
         *pending = true;
         return true;
@@ -698,7 +715,10 @@ bool CSong::LoadPart(u32 phase, u32 part, bool* pending) {
   bool ok = true;
   if (part == 0) {
     if (media->m_pInstrumentNotes == nullptr) {
-      ok = media->ReadNotesPackage(m_instrument, m_difficulty, stream, stream->GetSize());
+      bool noMemory = false;
+      ok = media->ReadNotesPackage(m_instrument, m_difficulty, stream, stream->GetSize(), &noMemory);
+      // Notes read whole from their file that do not parse.
+      *broken = !ok && !noMemory && (phase == SongLoad_WholeFiles || phase == SongLoad_FileSteps);
     }
   } else {
     ok = RegisterTrack(part, stream);

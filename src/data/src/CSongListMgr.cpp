@@ -489,6 +489,18 @@ bool CSongListMgr::SaveHistory() {
   return ok;
 }
 
+bool CSongListMgr::SaveHistoryAfterDeletions() {
+  if (GetHistoryCount() > 0) return SaveHistory();
+  // Every entry is gone: history.dat would otherwise keep entries naming
+  // deleted files, and the next start would take them back as the oldest
+  // downloads, so that making room deleted songs downloaded since. No file
+  // is an empty history.
+  ICFileMgr* files = ICFileMgr::GetInstance();
+  CStrWChar path;
+  MakeWritablePath(path, kHistoryFile);
+  return files != nullptr && (!files->Exists(path.GetBuffer()) || files->Delete(path.GetBuffer()));
+}
+
 bool CSongListMgr::DeletePartFiles(HistoryPass& pass, u32 id, u8 part) {
   ICFileMgr* files = ICFileMgr::GetInstance();
   bool ok = files != nullptr;
@@ -507,7 +519,19 @@ bool CSongListMgr::DeleteSongFiles(u32 id, u8 part) {
     HistoryPass pass(m_history);
     ok = DeleteSongFilesUnsaved(pass, id, part);
   }
-  SaveHistory();
+  SaveHistoryAfterDeletions();
+  return ok;
+}
+
+bool CSongListMgr::DeletePart(u32 id, u8 part) {
+  if (part >= NUM_MEDIA_PARTS) return false;
+  bool ok = false;
+  {
+    HistoryPass pass(m_history);
+    ok = DeletePartFiles(pass, id, part);
+  }
+  RefreshSong(id);
+  SaveHistoryAfterDeletions();
   return ok;
 }
 
@@ -585,32 +609,42 @@ bool CSongListMgr::MakeSpaceForSong(u32 id, i32 instrument) {
     }
   }
   if (!room) {
-    if (deleted) SaveHistory();
+    if (deleted) SaveHistoryAfterDeletions();
     return false;
   }
   for (u8 part = 0; part < NUM_MEDIA_PARTS; ++part) {
     if ((complete & (1u << part)) != 0 && RemoveHistory(id, part)) AddHistory(id, part);
   }
-  SaveHistory();
+  if (deleted) {
+    SaveHistoryAfterDeletions();
+  } else {
+    SaveHistory();
+  }
   return true;
 }
 
 i32 CSongListMgr::DeleteDownloadsStep() {
   const u32 start = GetSystemTicks();
   // The oldest entries go one after another; the history is written once,
-  // with what the slice left.
+  // with what the slice left. Whatever the clock says, a slice goes on
+  // until it has removed an entry (an entry of notes that another part
+  // still needs only moves to the newest end), so that a slow device still
+  // gets to the end.
   bool ok = true;
   bool deleted = false;
   {
     HistoryPass pass(m_history);
+    const u32 before = pass.Count();
     i32 pos = 0;
     HistoryEntry e{};
-    while (ok && pass.Count() > 0 && GetSystemTicks() - start < kDeleteDownloadsSliceMs && pass.Next(&pos, &e)) {
+    while (ok && pass.Count() > 0) {
+      const bool inTime = GetSystemTicks() - start < kDeleteDownloadsSliceMs;
+      if ((!inTime && pass.Count() < before) || !pass.Next(&pos, &e)) break;
       ok = DeleteSongFilesUnsaved(pass, e.songId, e.part);
       deleted = true;
     }
   }
-  if (deleted) SaveHistory();
+  if (deleted) SaveHistoryAfterDeletions();
   if (!ok) return 0;
   if (GetHistoryCount() > 0) return 1;
   // Every download is gone: whatever could not be written before, there is

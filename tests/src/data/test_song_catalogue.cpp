@@ -696,8 +696,8 @@ TEST_F(HistoryTest, DeletingAllDownloadsRunsInSlicesOf25Ms) {
   {
     // Every reading of the clock is 10 ms later: the start, then two
     // deletions (10 and 20 ms) before 30 ms ends the slice. A slice writes
-    // history.dat once, with what is left (an emptied history is not
-    // written).
+    // history.dat once, with what is left; the slice that empties the
+    // history deletes the file.
     CSteppingClock clock(10);
     const struct {
       i32 result;
@@ -715,6 +715,114 @@ TEST_F(HistoryTest, DeletingAllDownloadsRunsInSlicesOf25Ms) {
     }
   }
   EXPECT_TRUE(PartFiles().empty());
+  EXPECT_FALSE(FileExists("history.dat"));
+}
+
+// On a device slow enough that the clock has passed a slice's 25 ms by its
+// first look, every slice still removes entries (an entry of notes another
+// part needs only moves, and the slice goes on), and the run ends.
+TEST_F(HistoryTest, EverySliceOfDeletingAllDownloadsDeletesSomething) {
+  struct Case {
+    const char* name;
+    int songType;
+    std::vector<std::pair<u32, u8>> history;
+    std::vector<u32> left;  // after each slice
+  };
+  const Case cases[] = {
+      {"media mode 1: one song a slice", 0, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, {3, 2, 1, 0}},
+      {"media mode 2: notes first move, then their song's pair goes", 5,
+       {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}, {4, 2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    CSongListMgr* list = Catalogue(c.songType);
+    for (const auto& [id, part] : c.history) {
+      PartFile(id, part, false);
+      list->AddHistory(id, part);
+    }
+    CSteppingClock clock(30);
+    for (size_t i = 0; i < c.left.size(); ++i) {
+      EXPECT_EQ(list->DeleteDownloadsStep(), c.left[i] > 0 ? 1 : 2) << "slice " << i;
+      EXPECT_EQ(list->GetHistoryCount(), c.left[i]) << "slice " << i;
+    }
+    EXPECT_TRUE(PartFiles().empty());
+  }
+}
+
+// A run of deletions that empties the history, by the front end's slices or
+// song by song, leaves nothing of it in history.dat: after a restart the
+// songs downloaded again are the only downloads, oldest first, and making
+// room for another song keeps them. (history.dat that kept the deleted
+// entries brought them back as the oldest, and making room then took the
+// files of the songs just downloaded again.)
+TEST_F(HistoryTest, AnEmptiedHistoryDoesNotComeBackAtTheNextStart) {
+  songtest::CFakeSongClient client;
+  std::vector<Record> songs;
+  for (u32 id = 1; id <= 9; ++id) songs.push_back(Song(id, std::to_string(id)));
+  const Bytes notes = songtest::NotesPackage(3, 3, {6, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  // A download of the parts instrument 0 needs (0, 1, 2), one chunk each,
+  // as the network client hands the replies over; the loading that follows
+  // is given up.
+  auto download = [&](CSongListMgr* list, u32 id) {
+    ASSERT_TRUE(list->FindSong(id)->RequestMedia(0, 0));
+    for (int i = 0; i < 3 && list->GetLoadPhase() == SongLoad_Download; ++i) {
+      const u32 part = client.m_requests.back().part;
+      const Bytes data = part == 0 ? notes : songtest::Pattern(8);
+      const Bytes reply = songtest::DownloadReply(id, 6, static_cast<u8>(part), static_cast<u32>(data.size()), data);
+      CArrayInputStream in;
+      in.Open(reply.data(), static_cast<u32>(reply.size()));
+      in.SetByteSwap(true);
+      ASSERT_TRUE(list->StepSongLoading(&in));
+    }
+    ASSERT_EQ(list->GetLoadPhase(), SongLoad_FileSteps);
+    list->CancelSongLoading();
+  };
+  struct Case {
+    const char* name;
+    void (*deleteAll)(CSongListMgr*);
+  };
+  const Case cases[] = {
+      {"deleting all downloads at the real clock's slices",
+       [](CSongListMgr* list) {
+         i32 result = 1;
+         for (int i = 0; i < 100 && result == 1; ++i) result = list->DeleteDownloadsStep();
+         EXPECT_EQ(result, 2);
+       }},
+      {"deleting the oldest entry's files one call at a time",
+       [](CSongListMgr* list) {
+         for (int i = 0; i < 100 && list->GetHistoryCount() > 0; ++i) {
+           const CSongListMgr::HistoryEntry e = list->GetHistoryEntry(0);
+           EXPECT_TRUE(list->DeleteSongFiles(e.songId, e.part));
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    CSongListMgr* list = Catalogue(5);  // media mode 2: at most 24 entries
+    LoadSongs(list, songs);
+    for (u32 id = 1; id <= 8; ++id) download(list, id);
+    ASSERT_EQ(list->GetHistoryCount(), 24u);
+    c.deleteAll(list);
+    EXPECT_EQ(list->GetHistoryCount(), 0u);
+    EXPECT_TRUE(PartFiles().empty());
+
+    delete list;
+    list = Catalogue(5);
+    list->Init();
+    LoadSongs(list, songs);
+    EXPECT_TRUE(History(list).empty());
+    download(list, 1);
+    download(list, 2);
+    ASSERT_TRUE(list->MakeSpaceForSong(3, 0));
+    const std::vector<std::pair<u32, u8>> kept = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+    EXPECT_EQ(History(list), kept);
+    EXPECT_EQ(ReadFile("history.dat"), WithCrc(HistoryBytes(kept)));
+    EXPECT_EQ(PartFiles(), (std::set<std::string>{"1g.sng", "1h.sng", "1i.sng", "2g.sng", "2h.sng", "2i.sng"}));
+  }
 }
 
 // A part file that could not be written stops downloads from making room

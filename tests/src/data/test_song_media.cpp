@@ -17,6 +17,7 @@
 #include "CSongListMgr.h"
 #include "CStrWChar.h"
 #include "Debug.h"
+#include "FailingAllocation.h"
 #include "FileUtil.h"
 #include "ICFileMgr.h"
 #include "SongTestSupport.h"
@@ -412,6 +413,28 @@ TEST_F(SongDownloadTest, PartFilesAreReadAtMost25000BytesPerUpdate) {
   EXPECT_EQ(History(), (std::vector<std::pair<u32, u8>>{{101, 0}, {101, 1}}));
 }
 
+// Part files that come back while the game runs (after the song's parts
+// were last looked at, with none on the device) are found when the song is
+// asked for, and read: no download, and the notes and the track held.
+TEST_F(SongDownloadTest, PartFilesPutBackAfterTheyWereLookedAtAreRead) {
+  CSong* song = Start(0);
+  song->RefreshPresentParts();
+  ASSERT_EQ(song->GetPartMask(), 0);
+  const Bytes audio = Pattern(3000, 5);
+  WriteFile("65g.sng", NotesPackage(3, 3, {6, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  WriteFile("65h.sng", Negated(audio));
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  EXPECT_TRUE(m_client.m_requests.empty());
+  EXPECT_EQ(song->GetPartMask(), 0x03);
+  EXPECT_EQ(m_list->GetLoadPhase(), SongLoad_FileSteps);
+  EXPECT_EQ(LoadAll(song), 2);
+  CSongMedia* media = song->GetMedia();
+  EXPECT_EQ(Bytes(media->m_pInstrumentNotes, media->m_pInstrumentNotes + media->m_instrumentNotesSize),
+            TrackBytes(2, 2));
+  EXPECT_EQ(TrackData("mainTrack"), audio);
+  EXPECT_EQ(m_list->GetLoadedHistorySong(), song);
+}
+
 TEST_F(SongDownloadTest, WholePartFilesAreReadOnePerStepAndUnnegated) {
   CSong* song = Start(0);
   const Bytes audio = Pattern(70000, 4);
@@ -443,21 +466,91 @@ TEST_F(SongDownloadTest, APartFileThatChangesWhileReadFailsTheStep) {
   EXPECT_NE(song->GetMedia()->state, SONGMEDIA_STATE_LOADED);
 }
 
-TEST_F(SongDownloadTest, ABrokenNotesPackageFailsTheLoad) {
-  CSong* song = Start(5);
-  WriteFile("65g.sng", NotesPackage(3, 2, {6, 1, 2, 3, 4, 5, 6}));
-  for (const char* name : {"65h.sng", "65i.sng"}) WriteFile(name, Pattern(10));
-  song->RefreshPresentParts();
-  ASSERT_TRUE(song->RequestMedia(0, 0));
-  EXPECT_FALSE(m_list->StepSongLoading(nullptr));
-  EXPECT_EQ(song->GetMedia()->m_pMainNotes, nullptr);
-  EXPECT_NE(song->GetMedia()->state, SONGMEDIA_STATE_LOADED);
-  // The part that failed is not held: another step reads it again (and
-  // fails again) rather than going on to the audio without notes.
-  EXPECT_EQ(song->GetMedia()->trackSizes[0], 0u);
-  EXPECT_FALSE(m_list->StepSongLoading(nullptr));
-  EXPECT_EQ(song->GetMedia()->trackSizes[1], 0u);
-  EXPECT_EQ(song->GetMedia()->m_mainTrackHandle, 0u);
+// A downloaded notes part that does not parse, or holds nothing, fails the
+// load and goes, file and history entries, so that the next choice of the
+// song downloads it again; the audio parts stay.
+TEST_F(SongDownloadTest, NotesThatDoNotLoadFailTheLoadAndAreDownloadedAgain) {
+  struct Case {
+    const char* name;
+    Bytes notes;
+  };
+  const Case cases[] = {
+      {"counts of seven tracks", NotesPackage(3, 2, {6, 1, 2, 3, 4, 5, 6})},
+      {"an empty file", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    m_client.m_requests.clear();
+    CSong* song = Start(5);
+    WriteFile("65g.sng", c.notes);
+    for (const char* name : {"65h.sng", "65i.sng"}) WriteFile(name, Pattern(10));
+    for (u8 part : {0, 1, 2}) m_list->AddHistory(101, part);
+    song->RefreshPresentParts();
+    ASSERT_TRUE(song->RequestMedia(0, 0));
+    EXPECT_FALSE(m_list->StepSongLoading(nullptr));
+    EXPECT_EQ(song->GetMedia()->m_pMainNotes, nullptr);
+    EXPECT_NE(song->GetMedia()->state, SONGMEDIA_STATE_LOADED);
+    EXPECT_FALSE(FileExists("65g.sng"));
+    EXPECT_TRUE(FileExists("65h.sng"));
+    EXPECT_TRUE(FileExists("65i.sng"));
+    EXPECT_EQ(History(), (std::vector<std::pair<u32, u8>>{{101, 1}, {101, 2}}));
+    EXPECT_EQ(song->GetPartMask(), 0x06);
+    // The part that failed is not held: another step does not go on to the
+    // audio without notes.
+    EXPECT_EQ(song->GetMedia()->trackSizes[0], 0u);
+    EXPECT_FALSE(m_list->StepSongLoading(nullptr));
+    EXPECT_EQ(song->GetMedia()->trackSizes[1], 0u);
+    EXPECT_EQ(song->GetMedia()->m_mainTrackHandle, 0u);
+
+    // The failed loading is given up (as the application does); choosing
+    // the song again asks for the notes from their start.
+    m_list->CancelSongLoading();
+    ASSERT_TRUE(song->RequestMedia(0, 0));
+    EXPECT_EQ(m_client.m_requests, (std::vector<Request>{{101, 16, 5, 0, 0}}));
+    EXPECT_EQ(m_list->GetLoadPhase(), SongLoad_Download);
+    EXPECT_EQ(AssertGetCount(), 0u);
+  }
+}
+
+// A load that fails for want of memory, or a part file that cannot be
+// read, deletes nothing: the files are sound.
+TEST_F(SongDownloadTest, ALoadThatFailsForWantOfMemoryOrAReadKeepsTheFiles) {
+  // A notes package of over two read steps whose main track is large.
+  const Bytes notes = NotesPackage(3, 3, {60000, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  struct Case {
+    const char* name;
+    bool lackMemory;  // else the file changes between two steps
+  };
+  for (const Case& c : {Case{"the notes' buffers cannot be had", true}, Case{"the file changes while read", false}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    CSong* song = Start(5);
+    WriteFile("65g.sng", notes);
+    for (const char* name : {"65h.sng", "65i.sng"}) WriteFile(name, Pattern(10));
+    for (u8 part : {0, 1, 2}) m_list->AddHistory(101, part);
+    song->RefreshPresentParts();
+    ASSERT_TRUE(song->RequestMedia(0, 0));
+    ASSERT_TRUE(m_list->StepSongLoading(nullptr));
+    ASSERT_TRUE(m_list->StepSongLoading(nullptr));
+    if (c.lackMemory) {
+      // The last step's read fits the buffer held; the notes' own buffers
+      // do not come.
+      SetFailNothrowArrayNewFrom(50000);
+    } else {
+      Bytes longer = notes;
+      longer.push_back(0);
+      WriteFile("65g.sng", longer);
+    }
+    EXPECT_FALSE(m_list->StepSongLoading(nullptr));
+    SetFailNothrowArrayNewFrom(0);
+    EXPECT_EQ(song->GetMedia()->m_pMainNotes, nullptr);
+    EXPECT_TRUE(FileExists("65g.sng"));
+    EXPECT_EQ(History(), (std::vector<std::pair<u32, u8>>{{101, 0}, {101, 1}, {101, 2}}));
+    EXPECT_EQ(song->GetPartMask(), 0x07);
+  }
 }
 
 TEST_F(SongDownloadTest, MediaMode2RegistersBothTracksOfTheInstrument) {

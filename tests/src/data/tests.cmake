@@ -52,7 +52,8 @@ target_include_directories(test_game_fonts PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/s
 # The song catalogue, song records and media, and the score store: song
 # records, songlist.dat, history.dat and scores.dat (round trips, damaged
 # files), part files and downloads, the loader's time slices, unlocking.
-# The media resource kinds (sv_audio) hold the registered song tracks.
+# The media resource kinds (sv_audio) hold the registered song tracks; the
+# failing allocations show a load that runs out of memory.
 sv_test(test_game_songs
   SOURCES
     src/data/test_song_catalogue.cpp
@@ -60,6 +61,7 @@ sv_test(test_game_songs
     src/data/test_score_store.cpp
     src/data/SongTestSupport.cpp
     src/data/DataTestSupport.cpp
+    support/FailingAllocation.cpp
     support/TestApp.cpp
   DEPS sv_gamedata sv_audio sv_graphics_memory sv_win32 sv_systems bigpack_lib
 )

@@ -188,12 +188,14 @@ TEST_F(NetProgressSceneTest, ADownloadShowsItsPercentageAndEndsOnceTheSongIsLoad
 
 // A song whose notes arrive whole but do not parse: the loading that follows
 // the download fails, and the download's failure is shown until the player
-// closes it.
+// closes it. The notes that failed are gone from the device, so that the
+// song chosen again downloads them again.
 TEST_F(NetProgressSceneTest, ADownloadedSongThatDoesNotLoadShowsTheDownloadFailure) {
   static const Bytes broken = songtest::NotesPackage(3, 2, {6, 1, 2, 3, 4, 5, 6});
+  const size_t chunks = ChunkCount(broken, ServerPart(1));
   GameServer server(
       true, [](const Exchange& ex) { return ServeChunkOf(ex, ex.body[13] == 0 ? broken : ServerPart(1)); },
-      static_cast<int>(ChunkCount(broken, ServerPart(1))));
+      static_cast<int>(chunks + 1));
   m_net->SetServerAddress(server.Url().c_str());
   CSong* song = m_songs->FindSong(kSongId);
   ASSERT_TRUE(song->RequestMedia(0, 1));
@@ -215,6 +217,40 @@ TEST_F(NetProgressSceneTest, ADownloadedSongThatDoesNotLoadShowsTheDownloadFailu
   Press(KEYCODE_BACK);
   ASSERT_TRUE(UntilResult());
   EXPECT_EQ(scene->GetResult(), 2u);
+
+  // Chosen again: the song lacks its notes, as the shell sees it, and the
+  // game scene's request asks the server for them from their start.
+  ASSERT_EQ(server.RequestCount(), chunks);
+  EXPECT_EQ(song->GetPartMask(), 0x02);
+  ASSERT_TRUE(song->RequestMedia(0, 1));
+  ASSERT_TRUE(FramesUntil([&] { return server.RequestCount() == chunks + 1; }));
+  const Exchange again = server.Requests().back();
+  EXPECT_EQ(again.type, 'Q');
+  EXPECT_EQ(Get32(again.body, 6), kSongId);
+  EXPECT_EQ(again.body[13], 0);
+  EXPECT_EQ(Get32(again.body, 14), 0u);
+  server.Join();
+}
+
+// A load failure left raised by an earlier song does not touch a song-list
+// fetch: the fetch ends with its own result and no message is shown.
+TEST_F(NetProgressSceneTest, AStaleLoadFailureLeavesASongListFetchAlone) {
+  GameServer server(
+      true, [](const Exchange&) { return ReplyWith('R', songtest::SongListBytes({songtest::Song(300, "new")}, true)); },
+      1);
+  m_net->SetServerAddress(server.Url().c_str());
+  m_config->SetSongLoadFailed(true);
+  ASSERT_TRUE(m_net->RequestSongList());
+  CNetProgressScene* scene = PushProgress(0x21FF0197);
+  bool messageShown = false;
+  ASSERT_TRUE(FramesUntil([&] {
+    messageShown = messageShown || scene->GetCurrentState() != CNetProgressScene::State_Progress;
+    return scene->GetResult() != 0;
+  }));
+  EXPECT_EQ(scene->GetResult(), 1u);
+  EXPECT_FALSE(messageShown);
+  ASSERT_EQ(m_songs->GetSongCount(), 1);
+  EXPECT_EQ(m_songs->GetSong(0)->GetId(), 300u);
   server.Join();
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "CGameScene.h"
 #include "CRootNode.h"
 #include "CShellScene.h"
 #include "CPlayerStats.h"
@@ -104,6 +105,108 @@ TEST(ProgramRunTest, FromTheIntroThroughTheMainMenuAndTheSetListToTheDemoSong) {
   }
   for (const char* title : {"Play with sound?", "Player Name", "Connection Error", "Difficulty", "Set List"}) {
     EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
+  }
+}
+
+// Without a game server, deleting the downloads (Delete Downloads, or Reset
+// All) takes the demo song's part files with them, and the song can only
+// come back by its files. Put back while the program runs, they are read
+// when the song is chosen next (it went to the download scene, which then
+// stood at 100% for good); and a restart over what the deletion left in the
+// save files plays the song from its files.
+TEST(ProgramRunTest, TheDemoSongIsPlayedAgainFromItsPartFilesPutBackAfterTheDownloadsWentWithIt) {
+  using playthrough::kVkDown;
+  using playthrough::kVkEscape;
+  using playthrough::kVkReturn;
+  constexpr u32 kVkUp = 38;
+  struct Case {
+    const char* name;
+    u32 settingsItem;          // volume, vibration, delete downloads, reset all
+    std::vector<u32> toTheSong;  // keys from the main menu's play to the song chosen
+  };
+  const Case cases[] = {
+      {"delete downloads", 2, {kVkReturn, kVkReturn, kVkReturn}},
+      // The player's identity and the song-list request went with the rest:
+      // the registration and the song list fail again on the way.
+      {"reset all", 3,
+       {kVkReturn, kVkReturn, kVkEscape, kVkReturn, kVkReturn, kVkEscape, kVkReturn, kVkReturn}},
+  };
+  const char* const kParts[] = {"65g.sng", "65h.sng", "65i.sng", "65j.sng", "65k.sng", "65l.sng", "65m.sng"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    programrun::ProgramRun run;
+    ASSERT_TRUE(run.Ready());
+    std::vector<std::vector<u8>> parts;
+    for (const char* name : kParts) parts.push_back(run.ReadFile(name));
+
+    // The song loaded (its parts go into the history), then back to the
+    // main menu, the settings and the deletion, confirmed.
+    playthrough::Script script;
+    u32 t = playthrough::AddWayToTheDemoSong(&script) + 6000;
+    script.Key(t, kVkEscape);
+    for (int i = 0; i < 4; ++i) script.Key(t += 700, kVkDown);
+    script.Key(t += 700, kVkReturn);  // quit to the main menu
+    script.Key(t += 1500, kVkDown);
+    script.Key(t += 700, kVkReturn);  // yes
+    t += 4000;
+    for (int i = 0; i < 5; ++i) script.Key(t += 700, kVkDown);
+    script.Key(t += 700, kVkReturn);  // settings
+    t += 1500;
+    for (u32 i = 0; i < c.settingsItem; ++i) script.Key(t += 700, kVkDown);
+    script.Key(t += 700, kVkReturn);
+    script.Key(t += 1500, kVkDown);
+    script.Key(t += 700, kVkReturn);  // yes
+    // Back to the main menu (its cursor on the settings), up to play, and
+    // the demo song chosen again.
+    script.Key(t += 3000, kVkEscape);
+    t += 1000;
+    for (int i = 0; i < 5; ++i) script.Key(t += 2000, kVkUp);
+    for (const u32 key : c.toTheSong) script.Key(t += 2000, key);
+    script.Close(t + 6000);
+
+    // Once the deletion has ended, the files that went are noted and every
+    // part file is put back.
+    bool deleting = false;
+    std::vector<std::string> gone;
+    run.OnFrame([&](const HostFrame&, const Seen& seen) {
+      if (seen.shellState == CShellScene::State_DeletingDownloads ||
+          seen.shellState == CShellScene::State_ResettingDownloads) {
+        deleting = true;
+      } else if (deleting && gone.empty() && seen.shellState == CShellScene::State_Settings) {
+        for (size_t i = 0; i < parts.size(); ++i) {
+          if (!std::filesystem::exists(run.Path(kParts[i]))) gone.push_back(kParts[i]);
+          run.WriteFile(kParts[i], std::string(parts[i].begin(), parts[i].end()));
+        }
+      }
+    });
+    ASSERT_EQ(run.Run(script.Text()), 0);
+    // The parts the song was played with went.
+    EXPECT_EQ(gone, (std::vector<std::string>{"65g.sng", "65h.sng", "65i.sng"}));
+    // Chosen again: the song was missing its parts when last looked at, so
+    // the game scene set out to download; the files were found and read.
+    const Seen* download = nullptr;
+    for (const Seen& seen : run.Frames()) {
+      if (download == nullptr && seen.rootState == RootState_Game && seen.time > 40000) download = &seen;
+    }
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(download->gameState, static_cast<u32>(GameState_Download));
+    const Seen& end = run.Frames().back();
+    EXPECT_EQ(end.rootState, RootState_Game);
+    EXPECT_EQ(end.gameState, static_cast<u32>(GameState_Loading));
+    EXPECT_EQ(end.currentSong, 101u);
+    EXPECT_GE(end.phase, static_cast<u32>(SongPhase_Ready));
+
+    // Restarted over the save files the deletion left: the song is on the
+    // device and plays from its files.
+    playthrough::Script again;
+    again.Close(playthrough::AddWayToTheDemoSong(&again) + 4000);
+    run.OnFrame(nullptr);
+    ASSERT_EQ(run.Run(again.Text()), 0);
+    const Seen& restarted = run.Frames().back();
+    EXPECT_EQ(restarted.rootState, RootState_Game);
+    EXPECT_EQ(restarted.gameState, static_cast<u32>(GameState_Loading));
+    EXPECT_EQ(restarted.songReady, 1);
+    EXPECT_GE(restarted.phase, static_cast<u32>(SongPhase_Ready));
   }
 }
 
