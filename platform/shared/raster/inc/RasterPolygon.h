@@ -94,7 +94,8 @@ void ClipAndDrawPolygon(RasterContext* ctx, RasterPolygon* polygon);
 bool ClipPolygonToBounds(RasterContext* ctx, const RasterPolygon* in, RasterPolygon* out, u32 axis, i32 lo,
                          i32 hi);
 // Moves the ends of the line a-b that lie outside [lo, hi) on the axis onto
-// the bounds (ClipLineParam), using the coordinates both ends had on entry.
+// the bounds (ClipLineParam): the high bound first, then the low one from
+// where the ends stand after it.
 void ClipLineToBounds(RasterContext* ctx, RasterVertex* a, RasterVertex* b, u32 axis, i32 lo, i32 hi);
 // Moves p toward q by t = num / den (distances of 64 bits; the exact
 // quotient, 0 for den = 0): its interpolants, screen x, screen y, object w

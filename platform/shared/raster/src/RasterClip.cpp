@@ -209,20 +209,24 @@ void ClipLineParam(RasterContext* ctx, RasterVertex* p, const RasterVertex* q, i
 
 void ClipLineToBounds(RasterContext* ctx, RasterVertex* a, RasterVertex* b, u32 axis, i32 lo, i32 hi) {
   if (ctx == nullptr || a == nullptr || b == nullptr) return;
-  // Coordinates and clip w of both ends as they are on entry; distances in
-  // 64 bits.
+  // The high bound, then the low one, each from the ends' coordinates and
+  // clip w as they stand (distances in 64 bits): a line that crosses both
+  // bounds has one end on the high bound by the time the low one is
+  // clipped, and the other end moves toward it along the line.
+  {
+    const i64 ac = Coordinate(a, axis);
+    const i64 bc = Coordinate(b, axis);
+    const i64 ah = FixedMul16(a->clipW, hi);
+    const i64 bh = FixedMul16(b->clipW, hi);
+    const i64 da = ah - ac;
+    if (ac >= ah) ClipLineParam(ctx, a, b, da, da + (bc - bh));
+    if (bc >= bh) ClipLineParam(ctx, b, a, bh - bc, (bh - bc) - da);
+  }
   const i64 ac = Coordinate(a, axis);
   const i64 bc = Coordinate(b, axis);
-  const i32 aw = a->clipW;
-  const i32 bw = b->clipW;
-  const i64 ah = FixedMul16(aw, hi);
-  const i64 bh = FixedMul16(bw, hi);
-  const i64 da = ah - ac;
-  if (ac >= ah) ClipLineParam(ctx, a, b, da, da + (bc - bh));
-  if (bc >= bh) ClipLineParam(ctx, b, a, bh - bc, (bh - bc) - da);
-  const i64 al = FixedMul16(aw, lo);
-  const i64 bl = FixedMul16(bw, lo);
-  const i64 dl = al - ac;
-  if (ac < al) ClipLineParam(ctx, a, b, dl, dl + (bc - bl));
-  if (bc < bl) ClipLineParam(ctx, b, a, bl - bc, (bl - bc) - dl);
+  const i64 al = FixedMul16(a->clipW, lo);
+  const i64 bl = FixedMul16(b->clipW, lo);
+  const i64 da = al - ac;
+  if (ac < al) ClipLineParam(ctx, a, b, da, da + (bc - bl));
+  if (bc < bl) ClipLineParam(ctx, b, a, bl - bc, (bl - bc) - da);
 }

@@ -365,6 +365,13 @@ TEST(RasterLines, DiagonalLinesAreClippedAtEachBound) {
       // at y = 16.47.
       {"second end far out", {6.75, 7.75, -6076.25, 19300.5}, true, 6, 7, -2, 9},
       {"first end far out", {-6076.25, 19300.5, 6.75, 7.75}, true, 4, 15, 2, -8},
+      // Across both bounds of one axis: the end clipped second moves along
+      // the line, onto y = 15.45 at x = 4 and 16.65 at x = 28 (x 10.25 at
+      // y = 6 and 15.25 at y = 26 for the steep one).
+      {"across left and right", {-100, 10.25, 100, 20.25}, true, 4, 14, 23, 2},
+      {"across right and left", {100, 20.25, -100, 10.25}, true, 27, 16, -23, -1},
+      {"across top and bottom", {6.25, -10, 26.25, 70}, true, 10, 6, 5, 19},
+      {"across bottom and top", {26.25, 70, 6.25, -10}, true, 15, 25, -5, -19},
   };
   for (const Case& c : cases) {
     Rig rig;
