@@ -61,9 +61,8 @@ class GameContentTest : public datatest::DataFolderTest {
     const std::string dir = (m_dir / "content").string();
     std::filesystem::create_directory(dir);
     std::string error;
-    ASSERT_TRUE(gamecontent::WriteContent(GeneratedContent(), dir, "", &error)) << error;
     bigpack::Archive archive;
-    ASSERT_TRUE(bigpack::ParseManifest(GeneratedContent().manifest, dir, &archive, &error)) << error;
+    ASSERT_TRUE(PackGeneratedContent(dir, "", &archive, &error)) << error;
     ASSERT_TRUE(StartArchive(archive));
   }
   void TearDown() override {

@@ -34,7 +34,6 @@
 #include "FontTestSupport.h"
 #include "GameContent.h"
 #include "GeneratedContent.h"
-#include "ICMediaPlayer.h"
 #include "KeyCodes.h"
 #include "SceneFixture.h"
 #include "SongTestSupport.h"
@@ -68,31 +67,20 @@ class GameSceneTest : public SceneTest {
     const std::string content = m_dir + "/content";
     std::filesystem::create_directory(content);
     std::string error;
-    ASSERT_TRUE(gamecontent::WriteContent(GeneratedContent(), content, m_dir, &error)) << error;
     bigpack::Archive archive;
-    ASSERT_TRUE(bigpack::ParseManifest(GeneratedContent().manifest, content, &archive, &error)) << error;
-    WriteArchive(archive);
+    ASSERT_TRUE(PackGeneratedContent(content, m_dir, &archive, &error)) << error;
     if (s.badNotes) WriteFile("65g.sng", std::string(64, '\x7F'));
     std::string device = "NUM_KEY_CODES=0\n";
     if (!s.resumeSong) device += "VEX_RESUME_SONG=0\n";
     WriteFile("device.conf", device);
     const std::string properties = (s.cheats ? "Vex-Cheats-Enable=true\n" : "") + s.properties;
     if (!properties.empty()) WriteFile("properties.dat", properties);
-
-    m_app = std::make_unique<CGameApp>();
-    ASSERT_EQ(m_app->Init(), 0);
-    delete m_app->m_pRootNode;
-    m_app->m_pRootNode = new scenetest::CHostRoot([] { return new CGameScene(); });
-    delete ICMediaPlayer::Find();
-    m_app->m_pMediaPlayer = nullptr;
-    m_player = new scenetest::CRecordingPlayer();
-    m_app->m_pMediaPlayer = m_player;
+    Start(archive, [] { return new CGameScene(); }, false);
     // (The checksum needs the application's CRC-32.)
     if (!s.songList.empty()) {
       const songtest::Bytes list = songtest::WithCrc(songtest::SongListBytes(s.songList, false));
       WriteFile("songlist.dat", std::string(list.begin(), list.end()));
     }
-    LoadSprites();
     CPlayerStats* stats = CPlayerStats::GetInstance();
     stats->m_instrument = s.instrument;
     stats->m_difficulty = s.difficulty;
