@@ -21,6 +21,7 @@
 #include "CGameScene.h"
 #include "CGameScreen.h"
 #include "CGraphics_Memory.h"
+#include "CHud.h"
 #include "CMenuScreen.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
@@ -35,6 +36,7 @@
 #include "GameContent.h"
 #include "GeneratedContent.h"
 #include "KeyCodes.h"
+#include "SG_Presenter.h"
 #include "SceneFixture.h"
 #include "SongTestSupport.h"
 #include "SystemHandles.h"
@@ -304,6 +306,52 @@ TEST_F(GameSceneTest, TheLoadedSongWaitsForTheAcceptWithTheStartText) {
   EXPECT_EQ(Stats()->m_phase, SongPhase_Ready);
   Press(KEYCODE_SOFT2);
   EXPECT_TRUE(RunToState(GameState_Play));
+}
+
+// The star-power meter, filled, ready and running down, draws within its
+// frame: painted with any fill, the screen differs from the one with an
+// empty meter only inside the meter's frame.
+TEST_F(GameSceneTest, TheStarPowerMeterStaysWithinItsFrame) {
+  StartScene();
+  Play();
+  ASSERT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Playing; }));
+  Frame();
+  CHud* hud = Scene()->GetGame()->m_pHud;
+  ASSERT_NE(hud, nullptr);
+  const auto paint = [&] {
+    Root()->Paint();
+    std::vector<u32> pixels;
+    for (i32 y = 0; y < scenetest::kScreenH; ++y) {
+      for (i32 x = 0; x < scenetest::kScreenW; ++x) pixels.push_back(ScreenPixel(x, y));
+    }
+    return pixels;
+  };
+  hud->SetStarPowerMeter(0);
+  const std::vector<u32> empty = paint();
+  CRect frame{};
+  hud->m_pStarMeterFront->GetBounds(&frame);
+  ASSERT_GT(frame.w, 0);
+  for (i32 value : {25, 100, 75, 50, 20, 2}) {  // charged, ready, then running down
+    SCOPED_TRACE(value);
+    hud->SetStarPowerMeter(value);
+    EXPECT_EQ(Stats()->m_starPowerReady, value == 25 ? 0 : 1);
+    const std::vector<u32> shown = paint();
+    u32 inside = 0;
+    std::vector<std::string> outside;
+    for (i32 y = 0; y < scenetest::kScreenH; ++y) {
+      for (i32 x = 0; x < scenetest::kScreenW; ++x) {
+        const size_t i = static_cast<size_t>(y * scenetest::kScreenW + x);
+        if (shown[i] == empty[i]) continue;
+        if (x >= frame.x && x < frame.x + frame.w && y >= frame.y && y < frame.y + frame.h) {
+          ++inside;
+        } else {
+          outside.push_back(std::to_string(x) + ", " + std::to_string(y));
+        }
+      }
+    }
+    EXPECT_GT(inside, 0u);
+    EXPECT_TRUE(outside.empty()) << outside.size() << " pixels beyond the meter's frame, first at " << outside.front();
+  }
 }
 
 TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedFirst) {

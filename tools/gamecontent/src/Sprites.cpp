@@ -278,12 +278,19 @@ Arch Hud(SpriteSet& s, const Images& img, std::vector<u16>* segmentSlots) {
     streak.push_back(a.Frame({s.R(0, 16, w, 14, 0xFF382818), s.R(0, 29, w, 1, 0xFFFF9030), s.R(62, 23, 1, 1, 0xFF382818, 1)}));
   }
   a.Anim(5, streak, 5);
-  // Star-power meter: back, meter, ready (pulsing), fill (from the right
-  // edge leftwards), front.
+  // Star-power meter: back, meter, ready (pulsing), glow, front. The
+  // display shows the meter (7, or 8 once star power is ready) clipped to
+  // the filled part, which grows leftwards from the right edge. Animation 9
+  // is drawn twice: clipped in the same way at the fill's position (half the
+  // meter's width and the fill left of the filled part), where it shows
+  // nothing, and unclipped while star power is ready, one pixel right of
+  // the filled part's left edge, where it lights that edge. So it is the
+  // one column left of its position: the ready glow stays on the filled
+  // part of the meter, or just right of it while the fill is under a pixel.
   a.Still(6, {s.C(0, 0, 44, 8, 0xFF101828)});
-  a.Still(7, {s.C(0, 0, 40, 4, 0xFF205070)});
-  a.Anim(8, {a.Frame({s.C(0, 0, 40, 4, 0xFF40C0F0)}), a.Frame({s.C(0, 0, 40, 4, 0xFF80E0FF)})}, 20);
-  a.Anim(9, {a.Frame({s.R(20, -2, 40, 4, 0xFF60E0FF)}), a.Frame({s.R(20, -2, 40, 4, 0xFFA0F0FF)})}, 15);
+  a.Still(7, {s.C(0, 0, 40, 4, 0xFF3098C0)});
+  a.Anim(8, {a.Frame({s.C(0, 0, 40, 4, 0xFF60E0FF)}), a.Frame({s.C(0, 0, 40, 4, 0xFFA0F0FF)})}, 20);
+  a.Anim(9, {a.Frame({s.R(-1, -2, 1, 4, 0xFFF0FFFF)}), a.Frame({s.R(-1, -2, 1, 4, 0xFFA0F0FF)})}, 15);
   std::vector<Shape> front;
   s.Outline(front, 0, 0, 44, 8, 0xFF9098A0);
   a.Still(10, front);
