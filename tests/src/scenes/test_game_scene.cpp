@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,32 @@ TEST_F(GameSceneTest, TheLoadedSongWaitsForTheAcceptWithTheStartText) {
   EXPECT_EQ(Stats()->m_phase, SongPhase_Ready);
   Press(KEYCODE_SOFT2);
   EXPECT_TRUE(RunToState(GameState_Play));
+}
+
+// The loading screen's bar while the song loads: it grows at every update
+// up to the last step short of full and is full once the song has loaded;
+// from frame to frame its fill (drawn from the screen's left edge) never
+// shrinks.
+TEST_F(GameSceneTest, TheLoadingBarOnlyEverFills) {
+  StartScene();
+  ASSERT_TRUE(RunToState(GameState_Loading));
+  const u32 fill = Shown(0xFF0090B0);
+  std::vector<i32> widths;
+  for (int i = 0; i < 400 && (widths.empty() || widths.back() < scenetest::kScreenW); ++i) {
+    Frame();
+    CProgressScreen* screen = Loading();
+    ASSERT_NE(screen, nullptr);
+    CRect bar{};
+    if (!screen->GetMovie()->GetAnchorRect(static_cast<u32>(screen->GetExtraAnchor()), &bar)) continue;
+    i32 width = 0;
+    while (width < scenetest::kScreenW && ScreenPixel(width, bar.y + bar.h / 2) == fill) ++width;
+    widths.push_back(width);
+  }
+  ASSERT_FALSE(widths.empty());
+  EXPECT_EQ(widths.back(), scenetest::kScreenW);
+  EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << testing::PrintToString(widths);
+  // It did show the loading go on.
+  EXPECT_GE(std::set<i32>(widths.begin(), widths.end()).size(), 10u);
 }
 
 // The star-power meter, filled, ready and running down, draws within its
