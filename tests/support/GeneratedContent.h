@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "BigPack.h"
 #include "GameContent.h"
 
 inline const gamecontent::Content& GeneratedContent() {
@@ -19,4 +20,13 @@ inline const gamecontent::Content& GeneratedContent() {
     return c;
   }();
   return content;
+}
+
+// Writes the content's files into dir (the data files into dataDir, none
+// when it is empty) and reads them back through the manifest exactly as the
+// build packs them.
+inline bool PackGeneratedContent(const std::string& dir, const std::string& dataDir, bigpack::Archive* archive,
+                                 std::string* error) {
+  return gamecontent::WriteContent(GeneratedContent(), dir, dataDir, error) &&
+         bigpack::ParseManifest(GeneratedContent().manifest, dir, archive, error);
 }

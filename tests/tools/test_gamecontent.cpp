@@ -75,9 +75,8 @@ class GameContentTest : public datatest::DataFolderTest {
     const std::string dir = (m_dir / "content").string();
     std::filesystem::create_directory(dir);
     std::string error;
-    ASSERT_TRUE(gamecontent::WriteContent(GeneratedContent(), dir, "", &error)) << error;
     bigpack::Archive archive;
-    ASSERT_TRUE(bigpack::ParseManifest(GeneratedContent().manifest, dir, &archive, &error)) << error;
+    ASSERT_TRUE(PackGeneratedContent(dir, "", &archive, &error)) << error;
     ASSERT_TRUE(StartArchive(archive));
   }
   void TearDown() override {
@@ -627,7 +626,8 @@ TEST_F(GameContentTest, LayoutMoviesHaveTheirAnchorsAndChapters) {
       EXPECT_EQ(movie.IsAnchorVisible(i), !(row.id == 0x03000108 && i == 4)) << "anchor " << i;
     }
   }
-  // The menu's frame stands clear of the title bar and the softkeys.
+  // The menu's frame stands clear of the title bar (12 below it, room for
+  // the up arrow) and of the softkeys.
   Movie menu;
   ASSERT_TRUE(menu.Load(0x03000101));
   menu.SetPosition(120, 160);
@@ -635,9 +635,9 @@ TEST_F(GameContentTest, LayoutMoviesHaveTheirAnchorsAndChapters) {
   CRect frame;
   ASSERT_TRUE(menu.GetAnchorRect(0, &frame));
   EXPECT_EQ(frame.x, 6);
-  EXPECT_EQ(frame.y, 32);
+  EXPECT_EQ(frame.y, 36);
   EXPECT_EQ(frame.w, 228);
-  EXPECT_EQ(frame.h, 244);
+  EXPECT_EQ(frame.h, 240);
   // Half-way through the move to the next item, both items are on screen.
   Movie pictures;
   ASSERT_TRUE(pictures.Load(0x03000108));

@@ -1,5 +1,6 @@
 #include "CGameScene.h"
 
+#include <algorithm>
 #include <new>
 
 #include "CAchievementsScene.h"
@@ -53,6 +54,11 @@ constexpr u32 kStyleMenu = 5;
 constexpr u32 kStylePictures = 1;
 // The cheats' recorded score.
 constexpr i32 kCheatScore = 200;
+// While the song loads the bar grows by a step each update up to the last
+// step short of full; it is full once the song has loaded. It never goes
+// back.
+constexpr i32 kLoadingStep = 5;
+constexpr i32 kLoadingMost = 95;
 
 // {image key, text id} of the appearance items, first and second
 // announcement.
@@ -233,7 +239,10 @@ void CGameScene::DriveLoading(u32 elapsedMs) {
   if (screen == nullptr || m_pGame == nullptr) return;
 
   if (Phase() == SongPhase_Loading) {
-    if (m_mediaStep >= 0) screen->SetProgress((screen->GetProgress() + 5) % 100);
+    const i32 progress = screen->GetProgress();
+    if (m_mediaStep >= 0 && progress < kLoadingMost) {
+      screen->SetProgress(std::min(progress + kLoadingStep, kLoadingMost));
+    }
   } else if (m_loadedShown == 0) {
     m_loadedShown = 1;
     CStrWChar text;

@@ -13,6 +13,7 @@
 #include "CResourceManager.h"
 #include "CSongListMgr.h"
 #include "CSongScoreMgr.h"
+#include "CRenderSurface.h"
 #include "CWidgetScreen.h"
 #include "EventIds.h"
 #include "FontTestSupport.h"
@@ -20,6 +21,7 @@
 #include "ICMediaPlayer.h"
 #include "ImageFixtures.h"
 #include "MovieWriter.h"
+#include "RSBFormat.h"
 #include "RenderSurfaceDesc.h"
 #include "SG_Defines.h"
 #include "SG_Home.h"
@@ -393,8 +395,12 @@ void SceneTest::SetUp() {
 }
 
 void SceneTest::Start(const SceneContent& content, std::function<CNode*()> make, bool begin, bool loadSprites) {
+  Start(SceneArchive(content), std::move(make), begin, loadSprites);
+}
+
+void SceneTest::Start(const bigpack::Archive& archive, std::function<CNode*()> make, bool begin, bool loadSprites) {
   m_recorder = nullptr;
-  WriteArchive(SceneArchive(content));
+  WriteArchive(archive);
   m_app = std::make_unique<CGameApp>();
   ASSERT_EQ(m_app->Init(), 0);
   if (make) {
@@ -478,6 +484,34 @@ std::vector<DrawnAt> SceneTest::DrawnImages(u32 id) const {
     if (b.source == image) at.push_back({b.x, b.y});
   }
   return at;
+}
+
+namespace {
+
+CRenderSurface* ScreenTarget() {
+  ICGraphics* graphics = ICGraphics::GetInstance();
+  return graphics != nullptr ? dynamic_cast<CRenderSurface*>(graphics->GetTargetSurface()) : nullptr;
+}
+
+}  // namespace
+
+u32 SceneTest::ScreenPixel(i32 x, i32 y) {
+  CRenderSurface* target = ScreenTarget();
+  void* bits = nullptr;
+  i32 pitch = 0;
+  const bool onScreen = x >= 0 && y >= 0 && x < kScreenW && y < kScreenH;
+  if (target == nullptr || !onScreen || !target->Lock(&bits, &pitch, 0, nullptr)) return 0xDEADBEEF;
+  const bool wide = target->GetFormat() != RSBFormat_R5G6B5;
+  u32 v = 0;
+  std::memcpy(&v, static_cast<const u8*>(bits) + static_cast<i64>(y) * pitch + x * (wide ? 4 : 2), wide ? 4 : 2);
+  target->Unlock();
+  return wide ? v & 0xFFFFFF : v;
+}
+
+u32 SceneTest::Shown(u32 argb) {
+  CRenderSurface* target = ScreenTarget();
+  if (target != nullptr && target->GetFormat() != RSBFormat_R5G6B5) return argb & 0xFFFFFF;
+  return ((argb >> 19) & 0x1F) << 11 | ((argb >> 10) & 0x3F) << 5 | ((argb >> 3) & 0x1F);
 }
 
 void SceneTest::Frame(u32 ms) {

@@ -146,6 +146,10 @@ class SceneTest : public GameAppTest {
   // (EventId_AppStart and its tick, which starts the song catalogue and the
   // score store) unless begin is false.
   void Start(const SceneContent& content, std::function<CNode*()> make, bool begin = true, bool loadSprites = true);
+  // The same over an archive of the caller's (the game's generated content,
+  // for one).
+  void Start(const bigpack::Archive& archive, std::function<CNode*()> make, bool begin = true,
+             bool loadSprites = true);
   void LoadSprites();
   void Begin();
   // One frame of ms milliseconds: the application's tick (its update and
@@ -177,6 +181,10 @@ class SceneTest : public GameAppTest {
   std::vector<DrawnText> DrawnTexts() const;
   std::vector<DrawnAt> DrawnSprites(i32 animation) const;
   std::vector<DrawnAt> DrawnImages(u32 id) const;
+  // The screen's pixel as the display holds it (0xDEADBEEF off the screen),
+  // and a colour (0xAARRGGBB) as the display holds it.
+  static u32 ScreenPixel(i32 x, i32 y);
+  static u32 Shown(u32 argb);
 
   CManualClock m_clock;
   CRecordingPlayer* m_player = nullptr;  // owned by the application

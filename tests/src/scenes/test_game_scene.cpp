@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "CGameScene.h"
 #include "CGameScreen.h"
 #include "CGraphics_Memory.h"
+#include "CHud.h"
 #include "CMenuScreen.h"
 #include "CPlayerStats.h"
 #include "CProgressScreen.h"
@@ -36,7 +38,6 @@
 #include "GameSprites.h"
 #include "GameContent.h"
 #include "GeneratedContent.h"
-#include "ICMediaPlayer.h"
 #include "KeyCodes.h"
 #include "SG_Presenter.h"
 #include "SceneFixture.h"
@@ -71,31 +72,20 @@ class GameSceneTest : public SceneTest {
     const std::string content = m_dir + "/content";
     std::filesystem::create_directory(content);
     std::string error;
-    ASSERT_TRUE(gamecontent::WriteContent(GeneratedContent(), content, m_dir, &error)) << error;
     bigpack::Archive archive;
-    ASSERT_TRUE(bigpack::ParseManifest(GeneratedContent().manifest, content, &archive, &error)) << error;
-    WriteArchive(archive);
+    ASSERT_TRUE(PackGeneratedContent(content, m_dir, &archive, &error)) << error;
     if (s.badNotes) WriteFile("65g.sng", std::string(64, '\x7F'));
     std::string device = "NUM_KEY_CODES=0\n";
     if (!s.resumeSong) device += "VEX_RESUME_SONG=0\n";
     WriteFile("device.conf", device);
     const std::string properties = (s.cheats ? "Vex-Cheats-Enable=true\n" : "") + s.properties;
     if (!properties.empty()) WriteFile("properties.dat", properties);
-
-    m_app = std::make_unique<CGameApp>();
-    ASSERT_EQ(m_app->Init(), 0);
-    delete m_app->m_pRootNode;
-    m_app->m_pRootNode = new scenetest::CHostRoot([] { return new CGameScene(); });
-    delete ICMediaPlayer::Find();
-    m_app->m_pMediaPlayer = nullptr;
-    m_player = new scenetest::CRecordingPlayer();
-    m_app->m_pMediaPlayer = m_player;
+    Start(archive, [] { return new CGameScene(); }, false);
     // (The checksum needs the application's CRC-32.)
     if (!s.songList.empty()) {
       const songtest::Bytes list = songtest::WithCrc(songtest::SongListBytes(s.songList, false));
       WriteFile("songlist.dat", std::string(list.begin(), list.end()));
     }
-    LoadSprites();
     CPlayerStats* stats = CPlayerStats::GetInstance();
     stats->m_instrument = s.instrument;
     stats->m_difficulty = s.difficulty;
@@ -323,6 +313,78 @@ TEST_F(GameSceneTest, TheLoadedSongWaitsForTheAcceptWithTheStartText) {
   EXPECT_EQ(Stats()->m_phase, SongPhase_Ready);
   Press(KEYCODE_SOFT2);
   EXPECT_TRUE(RunToState(GameState_Play));
+}
+
+// The loading screen's bar while the song loads: it grows at every update
+// up to the last step short of full and is full once the song has loaded;
+// from frame to frame its fill (drawn from the screen's left edge) never
+// shrinks.
+TEST_F(GameSceneTest, TheLoadingBarOnlyEverFills) {
+  StartScene();
+  ASSERT_TRUE(RunToState(GameState_Loading));
+  const u32 fill = Shown(0xFF0090B0);
+  std::vector<i32> widths;
+  for (int i = 0; i < 400 && (widths.empty() || widths.back() < scenetest::kScreenW); ++i) {
+    Frame();
+    CProgressScreen* screen = Loading();
+    ASSERT_NE(screen, nullptr);
+    CRect bar{};
+    if (!screen->GetMovie()->GetAnchorRect(static_cast<u32>(screen->GetExtraAnchor()), &bar)) continue;
+    i32 width = 0;
+    while (width < scenetest::kScreenW && ScreenPixel(width, bar.y + bar.h / 2) == fill) ++width;
+    widths.push_back(width);
+  }
+  ASSERT_FALSE(widths.empty());
+  EXPECT_EQ(widths.back(), scenetest::kScreenW);
+  EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end())) << testing::PrintToString(widths);
+  // It did show the loading go on.
+  EXPECT_GE(std::set<i32>(widths.begin(), widths.end()).size(), 10u);
+}
+
+// The star-power meter, filled, ready and running down, draws within its
+// frame: painted with any fill, the screen differs from the one with an
+// empty meter only inside the meter's frame.
+TEST_F(GameSceneTest, TheStarPowerMeterStaysWithinItsFrame) {
+  StartScene();
+  Play();
+  ASSERT_TRUE(RunUntil([&] { return Stats()->m_phase == SongPhase_Playing; }));
+  Frame();
+  CHud* hud = Scene()->GetGame()->m_pHud;
+  ASSERT_NE(hud, nullptr);
+  const auto paint = [&] {
+    Root()->Paint();
+    std::vector<u32> pixels;
+    for (i32 y = 0; y < scenetest::kScreenH; ++y) {
+      for (i32 x = 0; x < scenetest::kScreenW; ++x) pixels.push_back(ScreenPixel(x, y));
+    }
+    return pixels;
+  };
+  hud->SetStarPowerMeter(0);
+  const std::vector<u32> empty = paint();
+  CRect frame{};
+  hud->m_pStarMeterFront->GetBounds(&frame);
+  ASSERT_GT(frame.w, 0);
+  for (i32 value : {25, 100, 75, 50, 20, 2}) {  // charged, ready, then running down
+    SCOPED_TRACE(value);
+    hud->SetStarPowerMeter(value);
+    EXPECT_EQ(Stats()->m_starPowerReady, value == 25 ? 0 : 1);
+    const std::vector<u32> shown = paint();
+    u32 inside = 0;
+    std::vector<std::string> outside;
+    for (i32 y = 0; y < scenetest::kScreenH; ++y) {
+      for (i32 x = 0; x < scenetest::kScreenW; ++x) {
+        const size_t i = static_cast<size_t>(y * scenetest::kScreenW + x);
+        if (shown[i] == empty[i]) continue;
+        if (x >= frame.x && x < frame.x + frame.w && y >= frame.y && y < frame.y + frame.h) {
+          ++inside;
+        } else {
+          outside.push_back(std::to_string(x) + ", " + std::to_string(y));
+        }
+      }
+    }
+    EXPECT_GT(inside, 0u);
+    EXPECT_TRUE(outside.empty()) << outside.size() << " pixels beyond the meter's frame, first at " << outside.front();
+  }
 }
 
 TEST_F(GameSceneTest, ASongWhoseMediaWasNotReadyIsFetchedFirst) {

@@ -148,10 +148,14 @@ sv_test(test_program_run
 # The game scene with its game and results screens on the application over
 # the game's generated content (gamecontent_lib: archive and demo song part
 # files, made at test time), on a fixed clock with scripted key presses, up
-# to the demo song played through with the autoplay cheat.
+# to the demo song played through with the autoplay cheat; and the front
+# end's screens over the same content as the player sees them (title bars,
+# the menus' up arrow, the appearance pickers' captions, the set list's
+# panel, the results' star rating).
 sv_test(test_game_scene
   SOURCES
     src/scenes/test_game_scene.cpp
+    src/scenes/test_content_screens.cpp
     src/scenes/SceneFixture.cpp
     src/scenes/GameAppTestSupport.cpp
     src/data/DataTestSupport.cpp

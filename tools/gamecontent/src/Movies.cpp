@@ -85,10 +85,12 @@ struct MoviePlan {
 };
 
 // Title bar (the title and its bar stand on it), title (its x moves the
-// softkey pictures; 0 = the screen's left edge), content frame.
+// softkey pictures; 0 = the screen's left edge), content frame. The menus'
+// up arrow stands half its height above the frame (8 pixels with its bob),
+// so the frame begins 12 below the title bar.
 constexpr Box kTitleBar = {-120, -156, 240, 20};
 constexpr Box kTitle = {-120, -160, 240, 24};
-constexpr Box kFrame = {-114, -128, 228, 244};
+constexpr Box kFrame = {-114, -124, 228, 240};
 
 std::vector<MoviePlan> Movies() {
   using M = Motion;

@@ -37,13 +37,17 @@ fixtures::Image Arrow(i32 w, i32 h, bool right, u32 colour) {
 }
 
 // A small perspective highway: three lanes converging to the top, in the
-// given surface, edge and lane colours.
+// given surface, edge and lane colours. The picture menus give an item's
+// caption the width of its picture, so the picture is wide enough for the
+// longest name in the title font (8 characters of 12 pixels) to stand on
+// one line under it.
 fixtures::Image Highway(u32 surface, u32 edge, u32 lane, bool locked) {
-  constexpr i32 kSize = 72;
-  fixtures::Image image = Canvas(kSize, kSize, 0xFF000000);
-  for (i32 y = 0; y < kSize; ++y) {
-    const i32 half = 8 + (y * 26) / kSize;
-    const i32 cx = kSize / 2;
+  constexpr i32 kWidth = 112;
+  constexpr i32 kHeight = 72;
+  constexpr i32 cx = kWidth / 2;
+  fixtures::Image image = Canvas(kWidth, kHeight, 0xFF000000);
+  for (i32 y = 0; y < kHeight; ++y) {
+    const i32 half = 8 + (y * 26) / kHeight;
     FillRect(image, cx - half, y, 2 * half, 1, surface);
     FillRect(image, cx - half, y, 2, 1, edge);
     FillRect(image, cx + half - 2, y, 2, 1, edge);
@@ -52,10 +56,10 @@ fixtures::Image Highway(u32 surface, u32 edge, u32 lane, bool locked) {
     if (y % 12 == 0) FillRect(image, cx - half, y, 2 * half, 1, lane);
   }
   if (locked) {
-    FillRect(image, 22, 26, 28, 22, 0xFF303030);
-    FrameRect(image, 22, 26, 28, 22, kGrey);
-    FrameRect(image, 28, 16, 16, 14, kGrey);
-    FillRect(image, 34, 33, 4, 8, kGrey);
+    FillRect(image, cx - 14, 26, 28, 22, 0xFF303030);
+    FrameRect(image, cx - 14, 26, 28, 22, kGrey);
+    FrameRect(image, cx - 8, 16, 16, 14, kGrey);
+    FillRect(image, cx - 2, 33, 4, 8, kGrey);
   }
   return image;
 }

@@ -278,12 +278,19 @@ Arch Hud(SpriteSet& s, const Images& img, std::vector<u16>* segmentSlots) {
     streak.push_back(a.Frame({s.R(0, 16, w, 14, 0xFF382818), s.R(0, 29, w, 1, 0xFFFF9030), s.R(62, 23, 1, 1, 0xFF382818, 1)}));
   }
   a.Anim(5, streak, 5);
-  // Star-power meter: back, meter, ready (pulsing), fill (from the right
-  // edge leftwards), front.
+  // Star-power meter: back, meter, ready (pulsing), glow, front. The
+  // display shows the meter (7, or 8 once star power is ready) clipped to
+  // the filled part, which grows leftwards from the right edge. Animation 9
+  // is drawn twice: clipped in the same way at the fill's position (half the
+  // meter's width and the fill left of the filled part), where it shows
+  // nothing, and unclipped while star power is ready, one pixel right of
+  // the filled part's left edge, where it lights that edge. So it is the
+  // one column left of its position: the ready glow stays on the filled
+  // part of the meter, or just right of it while the fill is under a pixel.
   a.Still(6, {s.C(0, 0, 44, 8, 0xFF101828)});
-  a.Still(7, {s.C(0, 0, 40, 4, 0xFF205070)});
-  a.Anim(8, {a.Frame({s.C(0, 0, 40, 4, 0xFF40C0F0)}), a.Frame({s.C(0, 0, 40, 4, 0xFF80E0FF)})}, 20);
-  a.Anim(9, {a.Frame({s.R(20, -2, 40, 4, 0xFF60E0FF)}), a.Frame({s.R(20, -2, 40, 4, 0xFFA0F0FF)})}, 15);
+  a.Still(7, {s.C(0, 0, 40, 4, 0xFF3098C0)});
+  a.Anim(8, {a.Frame({s.C(0, 0, 40, 4, 0xFF60E0FF)}), a.Frame({s.C(0, 0, 40, 4, 0xFFA0F0FF)})}, 20);
+  a.Anim(9, {a.Frame({s.R(-1, -2, 1, 4, 0xFFF0FFFF)}), a.Frame({s.R(-1, -2, 1, 4, 0xFFA0F0FF)})}, 15);
   std::vector<Shape> front;
   s.Outline(front, 0, 0, 44, 8, 0xFF9098A0);
   a.Still(10, front);
@@ -368,37 +375,50 @@ Arch Interface(SpriteSet& s, const Images& img) {
   a.Anim(10, {arrow(0, 0, 6, 11, 'l', kAccent), arrow(-2, 0, 6, 11, 'l', kLight)}, 25);
   a.Anim(11, {arrow(0, 0, 6, 11, 'r', kAccent), arrow(2, 0, 6, 11, 'r', kLight)}, 25);
   a.Still(12, {s.R(0, 0, 8, 8, 0xFF30C030), s.R(2, 2, 4, 4, 0xFFA0FFA0)});
-  a.Still(15, {Shape{0, -6, img.star12}});
+  // The star of a star rating, centred on its position: the screens stand
+  // it half its width left of the number.
+  a.Still(15, {Shape{-6, -6, img.star12}});
   // Highlight bar: middle tile, left cap, right cap (centred on the row).
   a.Still(17, {s.R(0, -8, 8, 16, 0xFF005A70), s.R(0, -8, 8, 1, kAccent), s.R(0, 7, 8, 1, kAccent)});
   a.Still(18, {s.R(-4, -8, 4, 16, kAccent)});
   a.Still(19, {s.R(0, -8, 4, 16, kAccent)});
-  // Title bar: middle piece (18 wide), left and right caps.
-  a.Still(21, {s.R(0, 0, 18, 20, 0xFF203050), s.R(0, 19, 18, 1, kAccent)});
-  a.Still(22, {s.R(-6, 0, 6, 20, kAccent), s.R(-4, 2, 4, 16, 0xFF203050)});
-  a.Still(23, {s.R(0, 0, 6, 20, kAccent), s.R(0, 2, 4, 16, 0xFF203050)});
+  // Title bar: middle piece and left and right caps. The pieces stand 18
+  // apart from the title's left edge while they start left of its right
+  // edge, so the last may reach up to 17 past it; each piece is centred on
+  // its position (9 either side) and each cap covers 9 either side of its
+  // own, bracket outermost. So the caps, drawn over the pieces, close the
+  // bar 9 past the title's edges on both sides, whatever its width.
+  constexpr u32 kBar = 0xFF203050;
+  a.Still(21, {s.R(-9, 0, 18, 20, kBar), s.R(-9, 19, 18, 1, kAccent)});
+  a.Still(22,
+          {s.R(-3, 0, 12, 20, kBar), s.R(-3, 19, 12, 1, kAccent), s.R(-9, 0, 6, 20, kAccent), s.R(-7, 2, 4, 16, kBar)});
+  a.Still(23,
+          {s.R(-9, 0, 12, 20, kBar), s.R(-9, 19, 12, 1, kAccent), s.R(3, 0, 6, 20, kAccent), s.R(3, 2, 4, 16, kBar)});
   // Image-menu arrows.
   a.Anim(28, {arrow(0, 0, 9, 16, 'l', kAccent), arrow(-2, 0, 9, 16, 'l', kLight)}, 25);
   a.Anim(29, {arrow(0, 0, 9, 16, 'r', kAccent), arrow(2, 0, 9, 16, 'r', kLight)}, 25);
   // Instrument icons, complete (30..32) and incomplete (33..35), and the
-  // chosen instrument's backdrop (36); each hangs below its position.
+  // chosen instrument's backdrop (36); each is centred on its position. The
+  // set list stands them half an icon below its title row, with the
+  // instrument's name, best score and star rating on the line right under
+  // them.
   const u32 colours[3] = {0xFFE05050, 0xFF5080E0, 0xFF50C050};
   for (i32 part = 0; part < 3; ++part) {
     for (i32 complete = 1; complete >= 0; --complete) {
       const u32 c = complete ? colours[part] : 0xFF606060;
       std::vector<Shape> icon;
       if (part == 0) {  // lead: short neck, round body
-        icon = {s.R(-1, 0, 3, 11, c), s.C(0, 14, 12, 10, c), s.C(0, 14, 4, 4, 0xFF101010)};
+        icon = {s.R(-1, -9, 3, 11, c), s.C(0, 5, 12, 10, c), s.C(0, 5, 4, 4, 0xFF101010)};
       } else if (part == 1) {  // bass: long neck, narrow body
-        icon = {s.R(-1, 0, 3, 14, c), s.C(0, 16, 10, 8, c), s.R(-2, 0, 5, 2, c)};
+        icon = {s.R(-1, -10, 3, 14, c), s.C(0, 6, 10, 8, c), s.R(-2, -10, 5, 2, c)};
       } else {  // rhythm: keys
-        icon = {s.R(-9, 6, 18, 12, c)};
-        for (i32 k = 0; k < 4; ++k) icon.push_back(s.R(-7 + 4 * k, 8, 2, 8, 0xFF101010));
+        icon = {s.R(-9, -6, 18, 12, c)};
+        for (i32 k = 0; k < 4; ++k) icon.push_back(s.R(-7 + 4 * k, -4, 2, 8, 0xFF101010));
       }
       a.Still(static_cast<u32>(complete ? 30 + part : 33 + part), icon);
     }
   }
-  a.Still(36, {s.R(-12, -1, 24, 22, 0xFF304050)});
+  a.Still(36, {s.R(-12, -10, 24, 20, 0xFF304050)});
   a.FillGaps({s.R(0, 0, 1, 1, kHitArea)});
   return a;
 }
