@@ -228,6 +228,24 @@ ShowRect LetterboxRect(i32 outW, i32 outH, i32 frameW, i32 frameH);
 // device's own thread. Caller must not hold the mutex.
 void KeepNullDevicesInPace();
 
+// The position of the sdl sound device (HostWaveOut.cpp), kept apart for
+// tests. The device takes its bytes in pulls (its callback), and what a pull
+// took is played from then on at the byte rate: the position runs on with
+// the clock from an anchor, which moves only when the position would fall
+// below what was taken before the last pull or pass all that was taken, so
+// it runs as smoothly as the clock. It never runs back.
+struct PullPosition {
+  u32 bytesPerSecond = 0;
+  u32 align = 1;
+  bool anchored = false;
+  u64 anchorMs = 0;
+  u64 anchorBytes = 0;
+  u64 told = 0;
+  // The position in bytes at nowMs, the pulls having taken `taken` bytes,
+  // `before` of them before the last pull.
+  u64 At(u64 nowMs, u64 before, u64 taken);
+};
+
 // Sdl backend (HostSdl.cpp).
 namespace sdl {
 bool Init();

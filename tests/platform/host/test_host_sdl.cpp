@@ -65,6 +65,37 @@ TEST(HostSdlKeys, DesktopKeysBecomeThePhonesVirtualKeys) {
   for (const Case& c : cases) EXPECT_EQ(host::VkFromSdlKey(c.sdl), c.vk) << c.sdl;
 }
 
+// The sdl sound device's position: what a pull took is played from then
+// on at the byte rate (16 bytes a millisecond here), so the position runs
+// with the clock; it waits while the next pull is late, jumps to what was
+// taken before a pull that came early, and never runs back.
+TEST(HostSdlSound, PulledPositionRunsWithTheClockWithinWhatWasTaken) {
+  host::PullPosition position;
+  position.bytesPerSecond = 16000;
+  position.align = 2;
+  struct Row {
+    u64 ms;
+    u64 before;  // taken before the last pull
+    u64 taken;
+    u64 expected;
+  };
+  const Row rows[] = {
+      {0, 0, 512, 0},          // the first pull: 32 ms of sound
+      {10, 0, 512, 160},
+      {31, 0, 512, 496},
+      {32, 512, 1024, 512},    // the next pull, on time
+      {50, 512, 1024, 800},
+      {64, 512, 1024, 1024},   // all that was taken
+      {68, 512, 1024, 1024},   // the pull is late: the position waits
+      {70, 1024, 1536, 1056},  // and runs on from where it stood
+      {80, 1024, 1536, 1216},
+      {84, 1536, 2048, 1536},  // a pull that came early: what it found taken was played
+      {100, 1536, 2048, 1792},
+      {100, 0, 0, 1792},       // never back
+  };
+  for (const Row& r : rows) EXPECT_EQ(position.At(r.ms, r.before, r.taken), r.expected) << "at " << r.ms << " ms";
+}
+
 TEST(HostSdlKeys, DesktopPixelsScaleBackToScreenPixels) {
   struct Case {
     i32 v, window, game, expected;
