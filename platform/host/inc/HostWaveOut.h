@@ -14,9 +14,9 @@
 // Backends:
 // - sdl: an SDL audio device at the buffers' format (8000 Hz mono S16 for
 //   the game); its pull callback plays the queued buffers and completes them.
-//   What a callback takes is played from then on at the format's rate: the
-//   position runs on with the host clock from what the callbacks took
-//   before the last one, never past what they took, and only forwards.
+//   What a callback takes is played while the next callback comes: the
+//   position runs with the host clock half a callback below what the
+//   callbacks took, never past it, and only forwards.
 //   SDL has no device volume, so waveOutSetVolume is a software gain. When no
 //   SDL audio device can be opened the null device below stands in.
 // - headless: a null device that consumes the queue at the format's byte

@@ -41,6 +41,7 @@ struct Device {
   // its position between them.
   u64 played = 0;
   u64 playedBeforeCallback = 0;
+  u64 callbackAtMs = 0;
   PullPosition heard;
 
   // Held while buffers are played and handed back, and by reset and close,
@@ -299,6 +300,7 @@ void SDLCALL SdlAudioCallback(void* user, Uint8* stream, int len) {
   {
     std::lock_guard<std::mutex> lock(d->queueMutex);
     d->playedBeforeCallback = d->played;
+    d->callbackAtMs = NowMs();
   }
   if (len > 0) PlayDelivering(d, stream, static_cast<u32>(len));
 }
@@ -308,7 +310,7 @@ void SDLCALL SdlAudioCallback(void* user, Uint8* stream, int len) {
 // callbacks took as the clock runs.
 u64 PositionLocked(Device* d) {
   if (d->sdlDevice == 0) return d->played;
-  return d->heard.At(NowMs(), d->playedBeforeCallback, d->played);
+  return d->heard.At(NowMs(), d->callbackAtMs, d->playedBeforeCallback, d->played);
 }
 
 PullPosition NewPullPosition(const WAVEFORMATEX& format) {
@@ -354,16 +356,22 @@ HostVibratorInfo g_vibrator;
 
 }  // namespace
 
-u64 PullPosition::At(u64 nowMs, u64 before, u64 taken) {
-  u64 at = anchorBytes;
-  if (nowMs > anchorMs) at += (nowMs - anchorMs) * bytesPerSecond / 1000 / align * align;
-  if (!anchored || at < before || at > taken) {
-    at = std::clamp(at, before, std::max(before, taken));
+u64 PullPosition::At(u64 nowMs, u64 pulledAtMs, u64 before, u64 taken) {
+  taken = std::max(taken, before);
+  const auto run = [&] {
+    const u64 ms = nowMs > anchorMs ? nowMs - anchorMs : 0;
+    return anchorBytes + static_cast<i64>(ms * bytesPerSecond / 1000);
+  };
+  const i64 pull = static_cast<i64>(taken - before);
+  i64 at = run();
+  if (!anchored || at < static_cast<i64>(before) - pull || at > static_cast<i64>(taken)) {
     anchored = true;
-    anchorMs = nowMs;
-    anchorBytes = at;
+    anchorMs = pulledAtMs;
+    anchorBytes = static_cast<i64>(before) - pull / 2;
+    at = run();
   }
-  told = std::max(told, at);
+  const u64 bytes = static_cast<u64>(std::clamp<i64>(at, 0, static_cast<i64>(taken)));
+  told = std::max(told, bytes / align * align);
   return told;
 }
 
@@ -478,6 +486,7 @@ MMRESULT waveOutReset(HWAVEOUT hwo) {
     d->offset = 0;
     d->played = 0;
     d->playedBeforeCallback = 0;
+    d->callbackAtMs = 0;
     d->heard = NewPullPosition(d->format);
     for (WAVEHDR* h : returned) h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
   }
