@@ -6,6 +6,7 @@
 // (WAVEHDR) are prepared, written into the device's queue and played in
 // order; each one played to its end gets WHDR_DONE and is handed back
 // through the WOM_DONE callback (p1 = the header) on the device's own thread.
+// waveOutGetPosition tells how much of what was written has been played.
 // The callback may write buffers again (waveOutWrite only takes the queue's
 // lock), but it must not reset or close the device: those wait for the
 // callback to return.
@@ -13,6 +14,9 @@
 // Backends:
 // - sdl: an SDL audio device at the buffers' format (8000 Hz mono S16 for
 //   the game); its pull callback plays the queued buffers and completes them.
+//   What a callback takes is played while the next callback comes: the
+//   position runs with the host clock half a callback below what the
+//   callbacks took, never past it, and only forwards.
 //   SDL has no device volume, so waveOutSetVolume is a software gain. When no
 //   SDL audio device can be opened the null device below stands in.
 // - headless: a null device that consumes the queue at the format's byte
@@ -21,7 +25,8 @@
 //   Sleep moves the virtual clock on, it waits until every null device has
 //   played what fell due by the new time; while the program works at one
 //   virtual time nothing is played. So buffers come back, and the sound is
-//   mixed, at the same virtual times in every run of a script.
+//   mixed, at the same virtual times in every run of a script, and the
+//   position is exactly what was played by the virtual time.
 // Either way everything played can be written to a WAVE file: set
 // STRUMVALE_WAV_OUT to its path (or call HostWaveOutSetWavPath). The file is
 // created at the first open and its header completed at every close. What
@@ -39,6 +44,19 @@
 struct HWAVEOUT__;
 typedef HWAVEOUT__* HWAVEOUT;
 typedef char* LPSTR;
+
+// A time in the unit wType names.
+struct MMTIME {
+  UINT wType;
+  union {
+    DWORD ms;
+    DWORD sample;
+    DWORD cb;
+  } u;
+};
+inline constexpr UINT TIME_MS = 0x0001;
+inline constexpr UINT TIME_SAMPLES = 0x0002;
+inline constexpr UINT TIME_BYTES = 0x0004;
 
 struct WAVEFORMATEX {
   WORD wFormatTag;
@@ -110,6 +128,12 @@ MMRESULT waveOutClose(HWAVEOUT hwo);
 // Low word left, high word right, 0xFFFF full; a mono device plays at the
 // left volume.
 MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD volume);
+// The playback position: how much of the written buffers has been played
+// since the device was opened or last reset (a dry queue's silence does not
+// count), as samples, bytes or milliseconds as mmt->wType asks; another
+// unit is answered in bytes, with wType set to TIME_BYTES. The count wraps
+// at 32 bits. MMSYSERR_INVALPARAM for a NULL mmt or a short size.
+MMRESULT waveOutGetPosition(HWAVEOUT hwo, MMTIME* mmt, UINT size);
 MMRESULT waveOutGetVolume(HWAVEOUT hwo, DWORD* volume);
 
 // ---------------------------------------------------------------------------

@@ -228,6 +228,27 @@ ShowRect LetterboxRect(i32 outW, i32 outH, i32 frameW, i32 frameH);
 // device's own thread. Caller must not hold the mutex.
 void KeepNullDevicesInPace();
 
+// The position of the sdl sound device (HostWaveOut.cpp), kept apart for
+// tests. The device takes its bytes in pulls (its callback), and what a pull
+// took is played while the next pull comes: the position runs with the
+// clock on a line half a pull below the one on which the bytes are taken,
+// so that pulls a little early or late move nothing. It is put back on that
+// line (never back itself) only when it leaves what the pulls allow: more
+// than a pull below what was taken before the last pull, or past all that
+// was taken.
+struct PullPosition {
+  u32 bytesPerSecond = 0;
+  u32 align = 1;
+  bool anchored = false;
+  u64 anchorMs = 0;
+  i64 anchorBytes = 0;
+  u64 told = 0;
+  // The position in bytes at nowMs, the last pull having been made at
+  // pulledAtMs, the pulls having taken `taken` bytes, `before` of them
+  // before the last pull.
+  u64 At(u64 nowMs, u64 pulledAtMs, u64 before, u64 taken);
+};
+
 // Sdl backend (HostSdl.cpp).
 namespace sdl {
 bool Init();

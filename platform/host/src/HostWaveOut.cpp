@@ -36,6 +36,13 @@ struct Device {
   std::deque<WAVEHDR*> queue;
   u32 offset = 0;  // bytes of the head already played
   std::atomic<u32> volume{0xFFFFFFFFu};
+  // Bytes of the written buffers played since the open or the last reset;
+  // the sdl device: taken by its callbacks, those before the last one, and
+  // its position between them.
+  u64 played = 0;
+  u64 playedBeforeCallback = 0;
+  u64 callbackAtMs = 0;
+  PullPosition heard;
 
   // Held while buffers are played and handed back, and by reset and close,
   // which so wait for a callback in progress.
@@ -232,6 +239,7 @@ void Play(Device* d, u8* out, u32 n) {
       const u32 k = std::min(left, n - done);
       CopyWithVolume(d, out + done, reinterpret_cast<const u8*>(h->lpData) + d->offset, k);
       d->offset += k;
+      d->played += k;
       done += k;
       if (d->offset >= h->dwBufferLength) {
         d->queue.pop_front();
@@ -288,7 +296,28 @@ void NullDeviceLoop(Device* d) {
 }
 
 void SDLCALL SdlAudioCallback(void* user, Uint8* stream, int len) {
-  if (len > 0) PlayDelivering(static_cast<Device*>(user), stream, static_cast<u32>(len));
+  Device* d = static_cast<Device*>(user);
+  {
+    std::lock_guard<std::mutex> lock(d->queueMutex);
+    d->playedBeforeCallback = d->played;
+    d->callbackAtMs = NowMs();
+  }
+  if (len > 0) PlayDelivering(d, stream, static_cast<u32>(len));
+}
+
+// The device's position in bytes; the caller holds queueMutex. The null
+// device has played exactly what it consumed; the sdl device plays what its
+// callbacks took as the clock runs.
+u64 PositionLocked(Device* d) {
+  if (d->sdlDevice == 0) return d->played;
+  return d->heard.At(NowMs(), d->callbackAtMs, d->playedBeforeCallback, d->played);
+}
+
+PullPosition NewPullPosition(const WAVEFORMATEX& format) {
+  PullPosition p;
+  p.bytesPerSecond = format.nAvgBytesPerSec;
+  p.align = std::max<u32>(1, format.nBlockAlign);
+  return p;
 }
 
 // Said once a run: every open without a device would say it again.
@@ -326,6 +355,25 @@ std::mutex g_vibratorMutex;
 HostVibratorInfo g_vibrator;
 
 }  // namespace
+
+u64 PullPosition::At(u64 nowMs, u64 pulledAtMs, u64 before, u64 taken) {
+  taken = std::max(taken, before);
+  const auto run = [&] {
+    const u64 ms = nowMs > anchorMs ? nowMs - anchorMs : 0;
+    return anchorBytes + static_cast<i64>(ms * bytesPerSecond / 1000);
+  };
+  const i64 pull = static_cast<i64>(taken - before);
+  i64 at = run();
+  if (!anchored || at < static_cast<i64>(before) - pull || at > static_cast<i64>(taken)) {
+    anchored = true;
+    anchorMs = pulledAtMs;
+    anchorBytes = static_cast<i64>(before) - pull / 2;
+    at = run();
+  }
+  const u64 bytes = static_cast<u64>(std::clamp<i64>(at, 0, static_cast<i64>(taken)));
+  told = std::max(told, bytes / align * align);
+  return told;
+}
 
 void KeepNullDevicesInPace() {
   if (t_onDeviceThread) return;
@@ -369,6 +417,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT deviceId, const WAVEFORMATEX* format, 
   Device* d = new Device();
   d->format = *format;
   d->format.cbSize = 0;
+  d->heard = NewPullPosition(d->format);
   d->callback = (flags & CALLBACK_FUNCTION) != 0 ? reinterpret_cast<LPWAVECALLBACK>(callback) : nullptr;
   d->instance = instance;
   {
@@ -435,6 +484,10 @@ MMRESULT waveOutReset(HWAVEOUT hwo) {
     std::lock_guard<std::mutex> lock(d->queueMutex);
     returned.swap(d->queue);
     d->offset = 0;
+    d->played = 0;
+    d->playedBeforeCallback = 0;
+    d->callbackAtMs = 0;
+    d->heard = NewPullPosition(d->format);
     for (WAVEHDR* h : returned) h->dwFlags = (h->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
   }
   for (WAVEHDR* h : returned) Notify(d, WOM_DONE, reinterpret_cast<DWORD_PTR>(h));
@@ -474,6 +527,30 @@ MMRESULT waveOutSetVolume(HWAVEOUT hwo, DWORD volume) {
   Device* d = FindDevice(hwo);
   if (d == nullptr) return MMSYSERR_INVALHANDLE;
   d->volume = volume;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT hwo, MMTIME* mmt, UINT size) {
+  Device* d = FindDevice(hwo);
+  if (d == nullptr) return MMSYSERR_INVALHANDLE;
+  if (mmt == nullptr || size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+  u64 bytes = 0;
+  {
+    std::lock_guard<std::mutex> lock(d->queueMutex);
+    bytes = PositionLocked(d);
+  }
+  switch (mmt->wType) {
+    case TIME_SAMPLES:
+      mmt->u.sample = static_cast<DWORD>(bytes / std::max<u32>(1, d->format.nBlockAlign));
+      break;
+    case TIME_MS:
+      mmt->u.ms = static_cast<DWORD>(bytes * 1000 / std::max<u32>(1, d->format.nAvgBytesPerSec));
+      break;
+    default:
+      mmt->wType = TIME_BYTES;
+      mmt->u.cb = static_cast<DWORD>(bytes);
+      break;
+  }
   return MMSYSERR_NOERROR;
 }
 

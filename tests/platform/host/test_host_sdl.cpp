@@ -65,6 +65,42 @@ TEST(HostSdlKeys, DesktopKeysBecomeThePhonesVirtualKeys) {
   for (const Case& c : cases) EXPECT_EQ(host::VkFromSdlKey(c.sdl), c.vk) << c.sdl;
 }
 
+// The sdl sound device's position, its callback pulling 32 ms (512 bytes)
+// at a time: it runs with the clock (16 bytes a millisecond) half a pull
+// below what was taken, so pulls a little early or late move nothing; when
+// no pull comes for long it waits at all that was taken; it never runs back.
+TEST(HostSdlSound, PulledPositionRunsWithTheClockWithinWhatWasTaken) {
+  host::PullPosition position;
+  position.bytesPerSecond = 16000;
+  position.align = 2;
+  struct Row {
+    u64 ms;
+    u64 pulledAt;  // the last pull
+    u64 before;    // taken before it
+    u64 taken;
+    u64 expected;
+  };
+  const Row rows[] = {
+      {0, 0, 0, 512, 0},  // the first pull
+      {10, 0, 0, 512, 0},
+      {20, 0, 0, 512, 64},
+      {32, 32, 512, 1024, 256},  // on time
+      {50, 32, 512, 1024, 544},
+      {68, 32, 512, 1024, 832},  // the next is late
+      {70, 70, 1024, 1536, 864},
+      {84, 84, 1536, 2048, 1088},  // and the next early
+      {100, 84, 1536, 2048, 1344},
+      {140, 84, 1536, 2048, 1984},   // no pull for long
+      {148, 84, 1536, 2048, 2048},   // all that was taken
+      {150, 84, 1536, 2048, 2048},
+      {152, 150, 2048, 2560, 2368},  // half a pull below the line again
+      {152, 0, 0, 0, 2368},          // never back
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(position.At(r.ms, r.pulledAt, r.before, r.taken), r.expected) << "at " << r.ms << " ms";
+  }
+}
+
 TEST(HostSdlKeys, DesktopPixelsScaleBackToScreenPixels) {
   struct Case {
     i32 v, window, game, expected;

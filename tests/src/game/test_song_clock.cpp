@@ -214,8 +214,8 @@ TEST_F(SongClockTest, TracksRestartAtTheSongTimeAfterAPause) {
 
 // The gameplay over the binding's media player on the headless host: the
 // wave-out device plays its buffers against the virtual clock and the
-// player mixes the tracks into them, so the instrument track's position is
-// what the mixer has taken from it.
+// player mixes the tracks into them ahead of it, and the instrument track's
+// position is what the device has played of it: the track as heard.
 class PlayerClockTest : public HeadlessHostTest {
  protected:
   PlayerClockTest() : HeadlessHostTest("/tmp/sv-clock-XXXXXX") {}
@@ -281,21 +281,21 @@ class PlayerClockTest : public HeadlessHostTest {
   Bytes m_notes;
 };
 
-TEST_F(PlayerClockTest, TheSongTimeFollowsTheInstrumentTrackThePlayerMixes) {
-  m_player->Tick(50);  // the output opens
+TEST_F(PlayerClockTest, TheSongTimeFollowsTheInstrumentTrackAsItIsHeard) {
+  m_player->Tick(50);  // the output opens, two buffers of silence queued
   m_game->KeepTracksPlaying();
   ASSERT_NE(m_game->m_mainSound, 0u);
   ASSERT_NE(m_game->m_instrumentSound, 0u);
   ASSERT_TRUE(m_player->IsSoundPlaying(m_game->m_instrumentSound));
 
   // Frames of 50 ms in step with the virtual clock. The mixer takes the
-  // track in buffers of 80 ms as the device hands them back; until the
-  // first one the position is 0 and the clock runs on the frame time. From
-  // then on the song time never runs ahead of the track and never falls a
-  // frame behind it.
+  // track into the buffer it queues behind the one playing, so the track is
+  // heard from 160 ms on; until then its position is 0 and the clock runs
+  // on the frame time. The song time then waits for the sound to reach it,
+  // meets it, and from there on it is the track's position, moving a
+  // frame's time at every update.
   i32 lastSongMs = 0;
-  i32 stood = 0;
-  i32 caught = 0;
+  bool met = false;
   for (int frame = 0; frame < 60; ++frame) {
     ASSERT_NO_FATAL_FAILURE(Pass(50));
     const i32 track = static_cast<i32>(InstrumentMs());
@@ -303,22 +303,21 @@ TEST_F(PlayerClockTest, TheSongTimeFollowsTheInstrumentTrackThePlayerMixes) {
     const i32 songMs = m_game->m_songMs;
     if (track == 0) {
       EXPECT_EQ(songMs, lastSongMs + 50) << frame;
+    } else if (songMs != track) {
+      EXPECT_FALSE(met) << frame << ": left the track";
+      EXPECT_EQ(songMs, lastSongMs) << frame << ": waits for the sound";
     } else {
-      EXPECT_LE(songMs, track) << frame;
-      EXPECT_GT(songMs, track - 50) << frame;
-      if (songMs == lastSongMs) ++stood;
-      if (songMs - lastSongMs > 50) ++caught;
+      if (met) {
+        EXPECT_EQ(songMs, lastSongMs + 50) << frame;
+      }
+      met = true;
     }
     EXPECT_EQ(m_game->m_tick, songMs * 48 / 500) << frame;  // 500 ms a beat
     lastSongMs = songMs;
   }
-  // Along the way the clock both waited for the track and caught up with it.
-  EXPECT_GT(stood, 0);
-  EXPECT_GT(caught, 0);
-  // Three seconds played: the song time stands within a mixed buffer and a
-  // frame of the time the track has played.
-  EXPECT_GE(lastSongMs, 3000 - 80 - 50);
-  EXPECT_LE(lastSongMs, 3000);
+  EXPECT_TRUE(met);
+  // Three seconds played, the track heard for all but the first 160 ms.
+  EXPECT_EQ(lastSongMs, 3000 - 160);
 
   // An update that claims more time than has passed is held to the track;
   // one that brings too little catches up with it in one step.

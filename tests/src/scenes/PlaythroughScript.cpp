@@ -141,8 +141,6 @@ constexpr u32 kLanes = 3;        // part 0 plays lanes 0..2
 constexpr i32 kLateWindow = 36;  // ticks a note can be hit after its time
 constexpr i32 kEarlyWindow = 24; // and before it
 constexpr u32 kMaxMultiplier = 4;
-// The sound output's buffer: 1280 bytes of 8 kHz 16-bit mono.
-constexpr u32 kRefillMs = 80;
 
 class Play {
  public:
@@ -184,8 +182,8 @@ class Play {
   // end (reaching it ends the song).
   void AdvanceClock(u32 now) {
     i64 dt = kTickMs;
-    if (m_clock.firstRefill != 0 && now >= m_clock.firstRefill) {
-      const i64 position = static_cast<i64>((now - m_clock.firstRefill) / kRefillMs + 1) * kRefillMs;
+    if (m_clock.soundStart != 0 && now > m_clock.soundStart) {
+      const i64 position = now - m_clock.soundStart;
       const i64 expected = m_songMs + dt;
       if (expected > position) return;  // stands still: no tick passes
       dt += position - expected;

@@ -78,12 +78,12 @@ bool LanePresses(const Chart& chart, u32 songStart, std::vector<Press>* presses,
 // The clock of a played song: it starts at songStart (virtual ms); the
 // first update of play is one period later and starts the song's tracks.
 // From then on the song time is held to the instrument track's position,
-// which the sound output moves on by one buffer (80 ms) at every refill:
-// the first refill after the tracks started is at firstRefill, then one
-// every 80 ms. 0 for a song played without sound (the clock runs free).
+// the part of it the sound output has played: from soundStart, when the
+// track is first heard, it runs with the virtual clock. 0 for a song played
+// without sound (the clock runs free).
 struct PlayClock {
   u32 songStart = 0;
-  u32 firstRefill = 0;
+  u32 soundStart = 0;
 };
 
 // What the play gives by the rules of judging and scoring, update by update
@@ -134,6 +134,13 @@ u32 AddWayToTheDemoSong(Script* script);
 constexpr u32 kCountInMs = 2000;
 constexpr u32 kSlideInMs = 750;
 constexpr u32 SongStartAfterAccept() { return kCountInMs + kTickMs + kSlideInMs + kTickMs; }
+// The song is heard this long after its clock starts: the first update of
+// play starts its tracks, and the sound output mixes them into the buffer
+// it queues behind the one playing (in the runs of these scripts, 100 ms
+// after that update). The song time follows the sound as it is heard, so
+// each note is heard, and reaches the strike line, this long after its
+// chart time counted from the clock's start.
+constexpr u32 kHeardAfterSongStart = 150;
 
 // Adds the presses to the script.
 void AddPresses(const std::vector<Press>& presses, Script* script);

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -55,6 +56,101 @@ bool ShowedTitle(const ProgramRun& run, const std::string& text) {
   return false;
 }
 
+// When the song is first heard (virtual ms; 0 never): its first sound after
+// the update of play that started its tracks. The tracks start at the start
+// of an output buffer, at whole 10 ms (ticks of 50 ms, buffers of 80 ms),
+// and the song's sound begins within its first 10 ms.
+u32 SongHeardAt(const programrun::Wave& wave, u32 songStart) {
+  size_t first = static_cast<size_t>(songStart + kTickMs) * wave.rate / 1000;
+  while (first < wave.samples.size() && wave.samples[first] == 0) ++first;
+  if (first == wave.samples.size()) return 0;
+  return static_cast<u32>(first * 1000 / wave.rate / 10 * 10);
+}
+
+// ---- lane 0 as drawn --------------------------------------------------------
+
+// The top row of a lane-0 note head is a highlight of a colour no other
+// sprite uses; the head below it is the lane's green with a dark border, and
+// the lane's button is an outline of the same green.
+constexpr u32 kHeadHighlight = 0xA5FFA5;
+constexpr u32 kLaneGreen = 0x31C331;
+constexpr u32 kHeadBorder = 0x186918;
+
+bool IsHeadColour(u32 rgb) { return rgb == kHeadHighlight || rgb == kLaneGreen || rgb == kHeadBorder; }
+
+// One update's picture of lane 0: the first rows of its note heads'
+// highlights, top to bottom, and where each highlight run is.
+struct LaneZeroHead {
+  i32 row = 0;
+  u32 left = 0;
+  u32 right = 0;
+};
+struct LaneZeroView {
+  u32 time = 0;
+  std::vector<LaneZeroHead> heads;
+  std::vector<i32> Rows() const {
+    std::vector<i32> rows;
+    for (const LaneZeroHead& h : heads) rows.push_back(h.row);
+    return rows;
+  }
+};
+
+LaneZeroView LookAtLaneZero(const HostFrame& frame) {
+  LaneZeroView view;
+  view.time = frame.time;
+  bool inRun = false;
+  for (u32 y = 0; y < frame.height; ++y) {
+    u32 count = 0, left = frame.width, right = 0;
+    for (u32 x = 0; x < frame.width; ++x) {
+      if (HostFrameRgb(frame, x, y) != kHeadHighlight) continue;
+      ++count;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    const bool highlight = count >= 4;
+    if (highlight && !inRun) view.heads.push_back({static_cast<i32>(y), left, right});
+    inRun = highlight;
+  }
+  return view;
+}
+
+// The lane-0 button's outline: its top and bottom edges are the rows (in
+// the frame's lower left quarter) with the longest runs of the lane's green.
+bool FindLaneZeroButton(const HostFrame& frame, i32* top, i32* bottom) {
+  std::vector<std::pair<u32, u32>> runs;  // {row, longest run}
+  u32 longest = 0;
+  for (u32 y = frame.height / 2; y < frame.height; ++y) {
+    u32 run = 0, best = 0;
+    for (u32 x = 0; x < frame.width / 2; ++x) {
+      run = HostFrameRgb(frame, x, y) == kLaneGreen ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    runs.push_back({y, best});
+    longest = std::max(longest, best);
+  }
+  if (longest < 16) return false;
+  *top = -1;
+  for (const auto& [y, best] : runs) {
+    if (best * 4 < longest * 3) continue;
+    if (*top < 0) *top = static_cast<i32>(y);
+    *bottom = static_cast<i32>(y);
+  }
+  return *bottom > *top;
+}
+
+// How far the centre of a head lies below its highlight row, from a head
+// drawn clear of everything else of its colours (-1 when it is not).
+double HeadCentreBelowHighlight(const HostFrame& frame, const LaneZeroHead& head) {
+  const u32 x = (head.left + head.right) / 2;
+  const auto at = [&](i32 y) { return HostFrameRgb(frame, x, static_cast<u32>(y)); };
+  i32 top = head.row;
+  while (top > 0 && IsHeadColour(at(top - 1))) --top;
+  i32 bottom = head.row;
+  while (bottom + 1 < static_cast<i32>(frame.height) && IsHeadColour(at(bottom + 1))) ++bottom;
+  const bool bordered = at(top) == kHeadBorder && at(bottom) == kHeadBorder;
+  return bordered ? (top + bottom) / 2.0 - head.row : -1;
+}
+
 class PlaythroughTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +161,7 @@ class PlaythroughTest : public ::testing::Test {
     m_accept = m_chosen + kAcceptAfterChoice;
     m_script.Key(m_accept, kVkReturn);
     m_songStart = m_accept + SongStartAfterAccept();
+    m_songHeard = m_songStart + kHeardAfterSongStart;
   }
 
   // The keyed play of every note, then the two achievements a first
@@ -75,7 +172,7 @@ class PlaythroughTest : public ::testing::Test {
   // sees it (at that update's time: no update sees the key down).
   void ScriptThePlaythrough(bool taps = false) {
     std::string why;
-    ASSERT_TRUE(LanePresses(m_chart, m_songStart, &m_presses, &why)) << why;
+    ASSERT_TRUE(LanePresses(m_chart, m_songHeard, &m_presses, &why)) << why;
     std::vector<Press> keys = m_presses;
     for (Press& p : keys) {
       if (!taps || p.up != p.down + 100) continue;
@@ -84,7 +181,7 @@ class PlaythroughTest : public ::testing::Test {
     }
     AddPresses(keys, &m_script);
     // The chart ends a beat after the song's last; the outro lasts 4 s.
-    const u32 outroOver = m_songStart + m_chart.MsOfTick((m_chart.beats + 1) * kTicksPerBeat) + 4000;
+    const u32 outroOver = m_songHeard + m_chart.MsOfTick((m_chart.beats + 1) * kTicksPerBeat) + 4000;
     m_script.Key(outroOver + 2000, kVkReturn);
     m_script.Key(outroOver + 5000, kVkReturn);
     m_resultsBy = outroOver + 8000;
@@ -98,10 +195,8 @@ class PlaythroughTest : public ::testing::Test {
     return scores;
   }
 
-  // Runs the script with the sound written out; the time the song's sound
-  // starts in it. The output buffer that first holds the tracks tells where
-  // the song's clock meets the sound output's refills (its sound plays one
-  // buffer, 80 ms, after that refill).
+  // Runs the script with the sound written out; the time the song is first
+  // heard in it.
   void RunWithSound(programrun::Wave* wave, u32* songSound) {
     programrun::RunOptions options;
     options.wavName = "sound.wav";
@@ -109,10 +204,7 @@ class PlaythroughTest : public ::testing::Test {
     std::string why;
     ASSERT_TRUE(programrun::ReadWave(m_run.ReadFile("sound.wav"), wave, &why)) << why;
     ASSERT_EQ(wave->rate, 8000u);
-    size_t first = static_cast<size_t>(m_songStart + kTickMs) * wave->rate / 1000;
-    while (first < wave->samples.size() && wave->samples[first] == 0) ++first;
-    // Refills come at whole 10 ms (ticks of 50 ms, buffers of 80 ms).
-    *songSound = static_cast<u32>(first * 1000 / wave->rate / 10 * 10);
+    *songSound = SongHeardAt(*wave, m_songStart);
     // The tracks start in the first update of play; the next refill (within
     // a buffer's time) mixes them into the buffer that plays after the one
     // queued.
@@ -127,19 +219,22 @@ class PlaythroughTest : public ::testing::Test {
   u32 m_chosen = 0;
   u32 m_accept = 0;
   u32 m_songStart = 0;
+  u32 m_songHeard = 0;
   u32 m_resultsBy = 0;
   u32 m_taps = 0;
 };
 
 TEST_F(PlaythroughTest, KeyedPlaythroughOfTheDemoSongAtEasyEndsInItsResultsAndScore) {
   ScriptThePlaythrough();
+  // The song's sound: where it is first heard, the song's clock meets the
+  // track's position.
   programrun::Wave wave;
   u32 songSound = 0;
   ASSERT_NO_FATAL_FAILURE(RunWithSound(&wave, &songSound));
 
   // What the keys give by the rules, with the song clock held to the
-  // instrument track.
-  const PlayResult expected = PlaySong(m_chart, m_presses, PlayClock{m_songStart, songSound - 80});
+  // instrument track as it is heard.
+  const PlayResult expected = PlaySong(m_chart, m_presses, PlayClock{m_songStart, songSound});
   EXPECT_EQ(expected.notesHit, m_chart.notes.size()) << "the keys do not hit every note";
   EXPECT_EQ(expected.notesMissed, 0u);
   EXPECT_EQ(expected.badPresses, 0u);
@@ -215,7 +310,7 @@ TEST_F(PlaythroughTest, KeyedPlaythroughWithTapsShorterThanAnUpdateEndsAsWithHel
   u32 songSound = 0;
   ASSERT_NO_FATAL_FAILURE(RunWithSound(&wave, &songSound));
   // What the keys give when each is held through an update.
-  const PlayResult held = PlaySong(m_chart, m_presses, PlayClock{m_songStart, songSound - 80});
+  const PlayResult held = PlaySong(m_chart, m_presses, PlayClock{m_songStart, songSound});
   ASSERT_EQ(held.notesHit, m_chart.notes.size());
   const Seen* results = m_run.FirstInGameState(GameState_Results);
   ASSERT_NE(results, nullptr) << "no results screen";
@@ -265,6 +360,94 @@ TEST_F(PlaythroughTest, PlaythroughWithoutLaneKeysEndsInTheFailedResults) {
 
   ExpectTitlesFit(m_run);
   EXPECT_TRUE(ShowedTitle(m_run, "Song Failed"));
+}
+
+// The notes meet the music. Lanes 1 and 2 are played by keys (so the song
+// goes on), and lane 0's notes are left to pass its button: the head of each
+// crosses the middle of the button within 20 ms of the moment the recording
+// plays the note, and over two seconds of play every update moves the notes.
+TEST_F(PlaythroughTest, NoteHeadsCrossTheStrikeLineAsTheirNotesAreHeardAndMoveAtEveryUpdate) {
+  std::string why;
+  ASSERT_TRUE(LanePresses(m_chart, m_songHeard, &m_presses, &why)) << why;
+  std::vector<Press> others;
+  for (const Press& p : m_presses) {
+    if (p.lane != 0) others.push_back(p);
+  }
+  AddPresses(others, &m_script);
+  m_script.Close(m_songHeard + 16000);
+
+  i32 buttonTop = -1, buttonBottom = -1;
+  double centreBelow = -1;
+  std::vector<LaneZeroView> views;
+  m_run.OnFrame([&](const HostFrame& frame, const Seen& seen) {
+    if (seen.rootState != RootState_Game || seen.gameState != GameState_Play || seen.phase != SongPhase_Playing) return;
+    const LaneZeroView view = LookAtLaneZero(frame);
+    // The button at rest before the first note reaches it; the head's
+    // centre from a head a little above it.
+    if (buttonTop < 0 && seen.time >= m_songStart + 500) FindLaneZeroButton(frame, &buttonTop, &buttonBottom);
+    for (const LaneZeroHead& head : view.heads) {
+      if (buttonTop >= 0 && centreBelow < 0 && head.row > buttonTop - 90 && head.row < buttonTop - 30) {
+        centreBelow = HeadCentreBelowHighlight(frame, head);
+      }
+    }
+    if (!views.empty() && views.back().time == view.time) {
+      views.back() = view;
+    } else {
+      views.push_back(view);
+    }
+  });
+  programrun::RunOptions options;
+  options.wavName = "sound.wav";
+  ASSERT_EQ(m_run.Run(m_script.Text(), options), 0);
+  ASSERT_GE(buttonTop, 0) << "no lane-0 button seen";
+  ASSERT_GT(centreBelow, 0) << "no lane-0 head seen clear above the button";
+
+  programrun::Wave wave;
+  ASSERT_TRUE(programrun::ReadWave(m_run.ReadFile("sound.wav"), &wave, &why)) << why;
+  const u32 songSound = SongHeardAt(wave, m_songStart);
+  ASSERT_NE(songSound, 0u) << "the song is not heard";
+
+  // The crossings: a head at or below the line in one update that stood
+  // above it in the one before, the moment found between the two.
+  const double line = (buttonTop + buttonBottom) / 2.0 - centreBelow;
+  std::vector<u32> laneZeroMs;
+  for (const ChartNote& n : m_chart.notes) {
+    if (n.lane == 0) laneZeroMs.push_back(m_chart.MsOfTick(n.tick));
+  }
+  std::string offsets;
+  u32 crossings = 0;
+  double worst = 0;
+  for (size_t k = 1; k < views.size(); ++k) {
+    if (views[k].time - views[k - 1].time != kTickMs) continue;
+    for (const LaneZeroHead& below : views[k].heads) {
+      if (below.row < line) continue;
+      for (const LaneZeroHead& above : views[k - 1].heads) {
+        if (above.row >= line || below.row - above.row > 60) continue;
+        const double at = views[k - 1].time + kTickMs * (line - above.row) / (below.row - above.row);
+        // The note heard nearest to it.
+        double offset = 1e9;
+        for (u32 ms : laneZeroMs) {
+          if (std::abs(at - (songSound + ms)) < std::abs(offset)) offset = at - (songSound + ms);
+        }
+        ASSERT_LT(std::abs(offset), 250.0) << "a head crossed at " << at << " ms, far from every lane-0 note";
+        ++crossings;
+        worst = std::max(worst, std::abs(offset));
+        offsets += " " + std::to_string(static_cast<int>(std::lround(offset)));
+      }
+    }
+  }
+  EXPECT_GE(crossings, 6u) << "too few lane-0 heads seen crossing";
+  EXPECT_LE(worst, 20.0) << "the heads cross this many ms after their notes are heard:" << offsets;
+
+  // Forty updates from two seconds into the song: each moves the notes.
+  u32 updates = 0, standing = 0;
+  for (size_t k = 1; k < views.size(); ++k) {
+    if (views[k].time <= m_songHeard + 2000 || updates == 40) continue;
+    ++updates;
+    if (views[k].Rows() == views[k - 1].Rows()) ++standing;
+  }
+  EXPECT_EQ(updates, 40u);
+  EXPECT_EQ(standing, 0u) << "updates whose lane-0 notes stand where they stood";
 }
 
 // Two runs of one script on one archive (the keyed playthrough, with the

@@ -75,7 +75,8 @@ struct Soak {
       Key(accept, kVkReturn);
       std::vector<Press> presses;
       std::string why;
-      if (!LanePresses(*chart, accept + SongStartAfterAccept(), &presses, &why)) problem = why;
+      // The keys come as the notes are heard.
+      if (!LanePresses(*chart, accept + SongStartAfterAccept() + kHeardAfterSongStart, &presses, &why)) problem = why;
       for (const Press& p : presses) {
         HostScriptKey(p.down, kLaneVk[p.lane], true);
         HostScriptKey(p.up, kLaneVk[p.lane], false);

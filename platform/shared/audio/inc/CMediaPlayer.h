@@ -11,6 +11,13 @@
 // only under it, and a channel is deleted only after it has been unlinked,
 // so the mixer never sees a deleted channel. The vibration list belongs to
 // the UI thread alone.
+//
+// Positions: the binding mixes the output through MixOutput, which numbers
+// the output's samples as they are mixed, and tells through
+// GetOutputPosition how many of them the device has played. A sound's
+// position (parameters 3 and 4) is then the position being heard, not the
+// one mixed ahead of the device: what the device has played of it, never
+// past what was mixed. A binding that cannot tell gives the mixed one.
 #include "CLinkList.h"
 #include "HostWin32.h"
 #include "ICMediaPlayer.h"
@@ -99,6 +106,12 @@ class CMediaPlayer : public ICMediaPlayer {
   void Lock();
   void Unlock();
 
+  // The next bytes of the output (16-bit mono samples): the buffer cleared,
+  // then every channel of the sound list added into it in list order. The
+  // binding calls it on the audio thread for each buffer it hands to the
+  // device, in the order they play.
+  void MixOutput(i16* buffer, u32 bytes);
+
   CLinkList& GetSoundList() { return m_soundList; }
   CLinkList& GetVibrationList() { return m_vibrationList; }
 
@@ -115,6 +128,10 @@ class CMediaPlayer : public ICMediaPlayer {
   // deletes the object.
   virtual bool StartSound(CSoftwareChannel* channel) = 0;
   virtual bool StartVibration(CVibration* vibration) = 0;
+  // How many of the output's samples (numbered by MixOutput from 0) have
+  // been played by now; never fewer than before. False when the binding
+  // cannot tell.
+  virtual bool GetOutputPosition(u64* played);
 
   // The next handle: the counter moves on by one and skips 0 when it wraps.
   u32 NextHandle();
@@ -127,6 +144,8 @@ class CMediaPlayer : public ICMediaPlayer {
   CLinkList m_vibrationList;
   u8 m_suspended;
   CRITICAL_SECTION m_criticalSection;
+  // Samples of the output mixed so far (under the critical section).
+  u64 m_outputSamples;
 };
 
 // Supplied by the platform binding: a new sound channel and a new vibration

@@ -7,6 +7,15 @@
 // half, and so on down to 1..14 (shift 6); gain 0 mixes silence while the
 // position still advances. Sums saturate at -32768..32767.
 //
+// Where its sound is on the output: mixed into the output's buffers, the
+// sound is heard only when the device plays them. A mix that names its
+// place on the output (the number of the buffer's first sample there) is
+// noted as a run {output sample, data position, samples}; runs that follow
+// on from each other, on the output and in the data, are one. From the runs
+// and the number of output samples played, GetHeardPositionBytes finds the
+// data position being heard. Play and a new position start afresh: until
+// the next mix lands, the position heard is the position itself.
+//
 // Threads: MixInto runs on the audio thread under the owning player's
 // critical section; every other operation runs on the UI thread and makes
 // its changes of state, position and gain under the same section, so a
@@ -55,14 +64,42 @@ class CSoftwareChannel : public CAudioSource {
   // within the same call; any other goes to state 4. An odd last byte of the
   // data is never played, and data without a whole sample stops the channel.
   void MixInto(i16* pBuffer, u32 size);
+  // The same for the output buffer whose first sample is the output's
+  // sample number outputSample: notes where what it mixed lies there.
+  void MixInto(i16* pBuffer, u32 size, u64 outputSample);
+  // The byte position being heard once the output has played `played`
+  // samples: within the run that holds that sample (or has ended before
+  // it), what of it was played; before every run, the first run's start;
+  // without runs, the position itself. Never past what was mixed, and never
+  // back while the output plays on (a looping sound wraps to 0).
+  u32 GetHeardPositionBytes(u64 played);
 
   i32 GetGainShift() const { return m_gainShift.load(std::memory_order_relaxed); }
   // The gain shift that a gain gives (0..100; 7 for 0).
   static i32 GainToShift(i32 gain);
 
  private:
-  u32 PlayableEnd() const;
+  // A stretch of the data mixed into consecutive samples of the output.
+  struct OutputRun {
+    u64 start = 0;    // the output sample of its first sample
+    u32 pos = 0;      // the byte position of that sample in the data
+    u32 samples = 0;  // how many (a looping sound wraps within a run)
+  };
+  // Enough for the buffers a device holds, with room to spare; the oldest
+  // goes first.
+  static constexpr u32 kOutputRuns = 4;
 
+  u32 PlayableEnd() const;
+  // Mixes, and returns how many samples of the data were mixed.
+  u32 Mix(i16* pBuffer, u32 size);
+  // The byte position `samples` samples on from pos, wrapping for a looping
+  // sound and ending at the playable end for another.
+  u32 Advance(u32 pos, u64 samples) const;
+  void NoteRun(u64 outputSample, u32 pos, u32 samples);
+  void ForgetRuns() { m_runCount = 0; }
+
+  OutputRun m_runs[kOutputRuns];
+  u32 m_runCount;
   std::atomic<u32> m_pos;
   u32 m_lastError;
   std::atomic<i32> m_gainShift;

@@ -1,5 +1,7 @@
 #include "CMediaPlayer.h"
 
+#include <cstring>
+
 #include "CCore.h"
 #include "CMedia.h"
 #include "CSoftwareChannel.h"
@@ -16,7 +18,13 @@ inline bool Matches(const CMediaObject* object, u32 handle) { return handle == 0
 }  // namespace
 
 CMediaPlayer::CMediaPlayer()
-    : m_soundEnabled(0), m_vibrationEnabled(0), m_volume(0), m_lastHandle(0), m_suspended(0), m_criticalSection{} {
+    : m_soundEnabled(0),
+      m_vibrationEnabled(0),
+      m_volume(0),
+      m_lastHandle(0),
+      m_suspended(0),
+      m_criticalSection{},
+      m_outputSamples(0) {
   InitializeCriticalSection(&m_criticalSection);
 }
 
@@ -29,6 +37,19 @@ CMediaPlayer::~CMediaPlayer() {
 void CMediaPlayer::Lock() { EnterCriticalSection(&m_criticalSection); }
 
 void CMediaPlayer::Unlock() { LeaveCriticalSection(&m_criticalSection); }
+
+void CMediaPlayer::MixOutput(i16* buffer, u32 bytes) {
+  if (buffer == nullptr) return;
+  Lock();
+  std::memset(buffer, 0, bytes);
+  for (CLinkListNode* n = m_soundList.GetHead(); n != nullptr; n = n->GetNext()) {
+    AsChannel(n)->MixInto(buffer, bytes, m_outputSamples);
+  }
+  m_outputSamples += bytes / 2;
+  Unlock();
+}
+
+bool CMediaPlayer::GetOutputPosition(u64*) { return false; }
 
 u32 CMediaPlayer::NextHandle() {
   ++m_lastHandle;
@@ -95,6 +116,14 @@ bool CMediaPlayer::GetSoundParameter(u32 handle, u32 id, u32* out) {
     // No sound has that handle: the caller reads 0, never a stale value.
     if (out != nullptr) *out = 0;
     return false;
+  }
+  // The position heard, where the output can tell what it has played.
+  u64 played = 0;
+  if ((id == CAudioSource::Param_PositionBytes || id == CAudioSource::Param_PositionMs) && out != nullptr &&
+      GetOutputPosition(&played)) {
+    const u32 bytes = channel->GetHeardPositionBytes(played);
+    *out = id == CAudioSource::Param_PositionBytes ? bytes : channel->BytesToMs(bytes);
+    return true;
   }
   return channel->GetParameter(id, out);
 }

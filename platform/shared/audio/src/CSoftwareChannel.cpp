@@ -13,7 +13,7 @@ inline i16 Saturate(i32 v) { return static_cast<i16>(std::clamp(v, -32768, 32767
 
 }  // namespace
 
-CSoftwareChannel::CSoftwareChannel() : m_pos(0), m_lastError(1), m_gainShift(0) {}
+CSoftwareChannel::CSoftwareChannel() : m_runs{}, m_runCount(0), m_pos(0), m_lastError(1), m_gainShift(0) {}
 
 CSoftwareChannel::~CSoftwareChannel() {
   Stop();
@@ -49,6 +49,7 @@ bool CSoftwareChannel::Play() {
   }
   CMediaObjectLock lock(this);
   m_pos.store(0, kRelaxed);
+  ForgetRuns();
   SetState(State_Playing);
   m_lastError = 0;
   return true;
@@ -95,6 +96,7 @@ bool CSoftwareChannel::SetPositionBytes(u32 bytes) {
   if (m_pMediaData == nullptr) return false;
   CMediaObjectLock lock(this);
   m_pos.store(std::min(PlayableEnd(), bytes & ~1u), kRelaxed);
+  ForgetRuns();
   return true;
 }
 
@@ -104,6 +106,7 @@ bool CSoftwareChannel::SetPositionMs(u32 ms) {
   const u64 bytes = std::min<u64>(PlayableEnd(), MsToBytes(ms));
   CMediaObjectLock lock(this);
   m_pos.store(static_cast<u32>(bytes) & ~1u, kRelaxed);
+  ForgetRuns();
   return true;
 }
 
@@ -140,12 +143,54 @@ bool CSoftwareChannel::OnPanChanged() {
   return false;
 }
 
-void CSoftwareChannel::MixInto(i16* pBuffer, u32 size) {
+void CSoftwareChannel::MixInto(i16* pBuffer, u32 size) { Mix(pBuffer, size); }
+
+void CSoftwareChannel::MixInto(i16* pBuffer, u32 size, u64 outputSample) {
+  const u32 from = m_pos.load(kRelaxed);
+  const u32 samples = Mix(pBuffer, size);
+  if (samples > 0) NoteRun(outputSample, from, samples);
+}
+
+u32 CSoftwareChannel::Advance(u32 pos, u64 samples) const {
+  const u32 end = PlayableEnd();
+  const u64 to = pos + 2 * samples;
+  if (to < end) return static_cast<u32>(to);
+  if (end == 0) return 0;
+  return (m_loop & 1) != 0 ? static_cast<u32>(to % end) : end;
+}
+
+void CSoftwareChannel::NoteRun(u64 outputSample, u32 pos, u32 samples) {
+  if (m_runCount > 0) {
+    OutputRun& last = m_runs[m_runCount - 1];
+    if (last.start + last.samples == outputSample && Advance(last.pos, last.samples) == pos &&
+        last.samples <= UINT32_MAX - samples) {
+      last.samples += samples;
+      return;
+    }
+  }
+  if (m_runCount == kOutputRuns) {
+    std::copy(m_runs + 1, m_runs + kOutputRuns, m_runs);
+    --m_runCount;
+  }
+  m_runs[m_runCount++] = OutputRun{outputSample, pos, samples};
+}
+
+u32 CSoftwareChannel::GetHeardPositionBytes(u64 played) {
+  CMediaObjectLock lock(this);
+  if (m_runCount == 0) return m_pos.load(kRelaxed);
+  for (u32 i = m_runCount; i-- > 0;) {
+    const OutputRun& run = m_runs[i];
+    if (run.start <= played) return Advance(run.pos, std::min<u64>(played - run.start, run.samples));
+  }
+  return m_runs[0].pos;
+}
+
+u32 CSoftwareChannel::Mix(i16* pBuffer, u32 size) {
   ASSERT(pBuffer);
   ASSERT(size > 0);
   ASSERT((size & 1) == 0);
-  if (pBuffer == nullptr || m_pMediaData == nullptr) return;
-  if (GetState() != State_Playing) return;
+  if (pBuffer == nullptr || m_pMediaData == nullptr) return 0;
+  if (GetState() != State_Playing) return 0;
 
   const u32 end = PlayableEnd();
   const i16* samples = reinterpret_cast<const i16*>(m_pMediaData->GetData());
@@ -155,6 +200,7 @@ void CSoftwareChannel::MixInto(i16* pBuffer, u32 size) {
   u32 remaining = size & ~1u;
   i16* out = pBuffer;
   u32 state = State_Playing;
+  u32 mixed = 0;
 
   while (remaining > 0 && state == State_Playing) {
     if (end == 0 || samples == nullptr) {
@@ -175,6 +221,7 @@ void CSoftwareChannel::MixInto(i16* pBuffer, u32 size) {
     pos += n << 1;
     remaining -= n << 1;
     out += n;
+    mixed += n;
     if (pos >= end) {
       if ((m_loop & 1) != 0) {
         pos = 0;
@@ -185,4 +232,5 @@ void CSoftwareChannel::MixInto(i16* pBuffer, u32 size) {
   }
   m_pos.store(pos, kRelaxed);
   if (state != State_Playing) SetState(state);
+  return mixed;
 }

@@ -10,6 +10,13 @@
 // mixes and queues; a write the device refuses there is flagged, and the
 // next Tick on the UI thread closes the device and opens it again (closing
 // from inside the callback would wait for the callback itself).
+//
+// The output's position is the device's (waveOutGetPosition, in samples)
+// counted from the output sample that the device's first buffer began with.
+// What was mixed but never played (handed back by the closing reset, or
+// refused) is passed over: while the device is closed the position is all
+// that was mixed, and a device opened anew starts after it, so the position
+// never runs back.
 #include <atomic>
 
 #include "CMediaPlayer.h"
@@ -48,6 +55,7 @@ class CMediaPlayer_WinMobile : public CMediaPlayer {
   void CloseVibrationDevice() override {}
   bool StartSound(CSoftwareChannel* channel) override;
   bool StartVibration(CVibration* vibration) override;
+  bool GetOutputPosition(u64* played) override;
 
  private:
   bool OpenWaveDevice();
@@ -61,6 +69,8 @@ class CMediaPlayer_WinMobile : public CMediaPlayer {
   std::atomic<u8> m_isOpen;
   std::atomic<u8> m_isClosing;
   std::atomic<u8> m_writeFailed;
+  // The output sample the open device began with (UI thread).
+  u64 m_deviceStart;
   WAVEHDR m_header[kBufferCount];
   alignas(4) u8 m_buffer[kBufferCount][kBufferBytes];
 };

@@ -8,7 +8,13 @@
 #include "Debug.h"
 
 CMediaPlayer_WinMobile::CMediaPlayer_WinMobile()
-    : m_hwo(nullptr), m_isOpen(0), m_isClosing(0), m_writeFailed(0), m_header{}, m_buffer{} {}
+    : m_hwo(nullptr),
+      m_isOpen(0),
+      m_isClosing(0),
+      m_writeFailed(0),
+      m_deviceStart(0),
+      m_header{},
+      m_buffer{} {}
 
 CMediaPlayer_WinMobile::~CMediaPlayer_WinMobile() {
   StopSound(0);
@@ -63,6 +69,10 @@ bool CMediaPlayer_WinMobile::OpenWaveDevice() {
   format.nBlockAlign = 2;
   format.nAvgBytesPerSec = 16000;
   format.cbSize = 0;
+  // The device's first buffer is the next one mixed.
+  Lock();
+  m_deviceStart = m_outputSamples;
+  Unlock();
   HWAVEOUT hwo = nullptr;
   if (waveOutOpen(&hwo, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&CMediaPlayer_WinMobile::WaveOutProc),
                   reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
@@ -107,11 +117,7 @@ void CMediaPlayer_WinMobile::MixAndQueueBuffers(bool all) {
   const HWAVEOUT hwo = m_hwo.load();
   for (u32 i = 0; i < kBufferCount && hwo != nullptr; ++i) {
     if (!all && (m_header[i].dwFlags & WHDR_DONE) == 0) continue;
-    std::memset(m_buffer[i], 0, kBufferBytes);
-    i16* samples = reinterpret_cast<i16*>(m_buffer[i]);
-    for (CLinkListNode* n = m_soundList.GetHead(); n != nullptr; n = n->GetNext()) {
-      static_cast<CSoftwareChannel*>(n)->MixInto(samples, kBufferBytes);
-    }
+    MixOutput(reinterpret_cast<i16*>(m_buffer[i]), kBufferBytes);
     m_header[i].dwFlags = WHDR_PREPARED;
     if (waveOutWrite(hwo, &m_header[i], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
       // Closing here could be inside the device callback, which the close
@@ -121,6 +127,28 @@ void CMediaPlayer_WinMobile::MixAndQueueBuffers(bool all) {
     }
   }
   Unlock();
+}
+
+bool CMediaPlayer_WinMobile::GetOutputPosition(u64* played) {
+  if (played == nullptr) return false;
+  const HWAVEOUT hwo = m_hwo.load();
+  MMTIME time{};
+  time.wType = TIME_SAMPLES;
+  const bool told = hwo != nullptr && waveOutGetPosition(hwo, &time, sizeof(time)) == MMSYSERR_NOERROR &&
+                    time.wType == TIME_SAMPLES;
+  Lock();
+  const u64 all = m_outputSamples;
+  Unlock();
+  if (!told) {
+    *played = all;
+    return true;
+  }
+  const u64 mixed = all - m_deviceStart;
+  // The device counts in 32 bits: its count is the one nearest below what
+  // was mixed for it.
+  const u32 behind = static_cast<u32>(mixed) - time.u.sample;
+  *played = m_deviceStart + (behind <= mixed ? mixed - behind : 0);
+  return true;
 }
 
 void CALLBACK CMediaPlayer_WinMobile::WaveOutProc(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {

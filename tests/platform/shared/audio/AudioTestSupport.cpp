@@ -55,12 +55,8 @@ CTestMediaPlayer::~CTestMediaPlayer() {
 }
 
 std::vector<i16> CTestMediaPlayer::Mix(u32 samples) {
-  std::vector<i16> buffer(samples, 0);
-  Lock();
-  for (CLinkListNode* n = GetSoundList().GetHead(); n != nullptr; n = n->GetNext()) {
-    static_cast<CSoftwareChannel*>(n)->MixInto(buffer.data(), samples * 2);
-  }
-  Unlock();
+  std::vector<i16> buffer(samples, 1);
+  MixOutput(buffer.data(), samples * 2);
   return buffer;
 }
 

@@ -86,12 +86,21 @@ class CTestMediaPlayer : public CMediaPlayer {
     return m_allowStart && vibration->Prepare() && vibration->Play();
   }
 
-  // Mixes the sound list into a zeroed buffer the way the binding does.
+  // Mixes the next samples of the output the way the binding does.
   std::vector<i16> Mix(u32 samples);
+  // The output's position as a device would tell it (m_outputPlayed), when
+  // m_tellsPosition is set.
+  bool GetOutputPosition(u64* played) override {
+    if (!m_tellsPosition) return false;
+    *played = m_outputPlayed;
+    return true;
+  }
 
   void SetLastHandle(u32 handle) { m_lastHandle = handle; }
 
   bool m_allowStart = true;
+  bool m_tellsPosition = false;
+  u64 m_outputPlayed = 0;
   u32 m_openSound = 0;
   u32 m_closeSound = 0;
   u32 m_openVibration = 0;

@@ -194,6 +194,96 @@ TEST_F(PlayerFixture, VolumeAndParametersByHandle) {
   EXPECT_FALSE(player->CanGetSoundParameter(0));
 }
 
+// A sound's position is the one being heard: of the output samples the
+// device has played, those that carried the sound. It never passes what was
+// mixed and never runs back, across buffers, a pause and a resume; a new
+// position counts from itself until its sound is played. Without the
+// output's position it is the mixed one.
+TEST_F(PlayerFixture, PositionIsWhatTheOutputHasPlayedOfTheSound) {
+  std::vector<i16> ramp(4000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<i16>(i);
+  std::unique_ptr<CMedia> media(MakePcmMedia(ramp));
+  const u32 h = player->PlaySound(media.get(), 0, 0);
+  ASSERT_NE(h, 0u);
+  enum Op { kMix, kPause, kResume, kSetBytes, kHeard };
+  struct Step {
+    Op op;
+    u32 value;     // samples mixed, the byte position set, or the output samples played
+    u32 expected;  // kHeard: the position in bytes
+  };
+  const Step steps[] = {
+      {kHeard, 0, 0},  // nothing mixed: the position itself
+      {kMix, 100, 0},  // output 0..99: sound 0..99
+      {kMix, 100, 0},  // output 100..199: sound 100..199
+      {kHeard, 0, 0},
+      {kHeard, 50, 100},
+      {kHeard, 199, 398},
+      {kPause, 0, 0},
+      {kMix, 100, 0},  // output 200..299: none of it
+      {kHeard, 200, 400},
+      {kHeard, 250, 400},
+      {kResume, 0, 0},
+      {kMix, 100, 0},  // output 300..399: sound 200..299
+      {kHeard, 299, 400},
+      {kHeard, 300, 400},
+      {kHeard, 350, 500},
+      {kHeard, 5000, 600},  // never past what was mixed
+      {kSetBytes, 3000, 0},
+      {kHeard, 5000, 3000},  // the new position until its sound is played
+      {kMix, 100, 0},        // output 400..499: sound 1500..1599
+      {kHeard, 5000, 3200},
+  };
+  player->m_tellsPosition = true;
+  u32 heardBefore = 0;
+  for (const Step& step : steps) {
+    switch (step.op) {
+      case kMix:
+        player->Mix(step.value);
+        break;
+      case kPause:
+        player->PauseSound(h);
+        break;
+      case kResume:
+        player->ResumeSound(h);
+        break;
+      case kSetBytes:
+        ASSERT_TRUE(player->SetSoundParameter(h, 3, step.value));
+        heardBefore = 0;
+        break;
+      case kHeard: {
+        player->m_outputPlayed = step.value;
+        u32 bytes = 0, ms = 0, mixed = 0;
+        ASSERT_TRUE(player->GetSoundParameter(h, 3, &bytes));
+        ASSERT_TRUE(player->GetSoundParameter(h, 4, &ms));
+        ASSERT_TRUE(player->FindSound(h)->GetPositionBytes(&mixed));
+        EXPECT_EQ(bytes, step.expected) << "played " << step.value;
+        EXPECT_EQ(ms, step.expected / 16) << "played " << step.value;
+        EXPECT_LE(bytes, mixed) << "played " << step.value;
+        EXPECT_GE(bytes, heardBefore) << "played " << step.value;
+        heardBefore = bytes;
+        break;
+      }
+    }
+  }
+  player->m_tellsPosition = false;
+  u32 bytes = 0;
+  ASSERT_TRUE(player->GetSoundParameter(h, 3, &bytes));
+  EXPECT_EQ(bytes, 3200u) << "the mixed position";
+
+  // A looping sound goes round within the output; before the output has
+  // played up to it, it is heard from its start.
+  player->StopSound(0);
+  std::unique_ptr<CMedia> loop(MakePcmMedia(std::vector<i16>(30, 5)));
+  const u32 l = player->PlaySound(loop.get(), 1, 0);
+  player->Mix(100);  // output 500..599
+  player->m_tellsPosition = true;
+  for (const auto& [played, expected] : {std::pair<u64, u32>{450, 0}, {545, 30}}) {
+    player->m_outputPlayed = played;
+    ASSERT_TRUE(player->GetSoundParameter(l, 3, &bytes));
+    EXPECT_EQ(bytes, expected) << "played " << played;
+  }
+}
+
 TEST_F(PlayerFixture, SuspendStopsEverythingAndResumeKeepsTheSwitches) {
   player->PlaySound(tone.get(), 1, 0);
   player->Vibrate(1000, 0);
@@ -255,24 +345,21 @@ TEST_F(PlayerFixture, LoadingMediaAgainStopsTheSoundsOfTheOldSamples) {
 }
 
 // The audio thread mixes the list under the critical section while the UI
-// thread plays, stops, pauses, moves and ticks. Run under a thread sanitizer
-// this proves the mixer and the UI thread share no unguarded data; under the
-// address sanitizer it is a stress test (no channel is touched after delete).
+// thread plays, stops, pauses, moves, asks where sounds are heard and
+// ticks. Run under a thread sanitizer this proves the mixer and the UI
+// thread share no unguarded data; under the address sanitizer it is a
+// stress test (no channel is touched after delete).
 TEST_F(PlayerFixture, MixerThreadBesidePlayAndStop) {
   std::atomic<bool> done{false};
   std::atomic<u32> mixes{0};
   std::thread mixer([&] {
     std::vector<i16> buffer(640);
     while (!done.load()) {
-      std::fill(buffer.begin(), buffer.end(), 0);
-      player->Lock();
-      for (CLinkListNode* n = player->GetSoundList().GetHead(); n != nullptr; n = n->GetNext()) {
-        static_cast<CSoftwareChannel*>(n)->MixInto(buffer.data(), 1280);
-      }
-      player->Unlock();
+      player->MixOutput(buffer.data(), 1280);
       mixes.fetch_add(1);
     }
   });
+  player->m_tellsPosition = true;
   u32 handles[8] = {};
   for (u32 i = 0; i < 3000 || mixes.load() < 100; ++i) {
     const u32 slot = i % 8;
@@ -288,10 +375,14 @@ TEST_F(PlayerFixture, MixerThreadBesidePlayAndStop) {
       case 2:
         player->SetSoundParameter(handles[slot], 3, (i * 2) % 1700);
         break;
-      case 4:
+      case 4: {
         player->PauseSound(handles[slot]);
         player->IsSoundPlaying(0);
+        u32 heard = 0;
+        player->m_outputPlayed = i * 64;
+        player->GetSoundParameter(handles[(slot + 1) % 8], 4, &heard);
         break;
+      }
       case 5:
         player->ResumeSound(0);
         break;

@@ -2,6 +2,7 @@
 // media player over it, and the same player on the sdl backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +115,15 @@ WAVEFORMATEX MonoFormat() {
   return f;
 }
 
+// The device's position in a unit (TIME_SAMPLES, TIME_BYTES, TIME_MS).
+DWORD Position(HWAVEOUT hwo, UINT unit) {
+  MMTIME time{};
+  time.wType = unit;
+  EXPECT_EQ(waveOutGetPosition(hwo, &time, sizeof(time)), MMSYSERR_NOERROR);
+  EXPECT_EQ(time.wType, unit);
+  return time.u.cb;
+}
+
 TEST_F(HostFixture, WaveOutPlaysBuffersInOrderAtTheVolume) {
   const std::string path = Wav("standin");
   Calls calls;
@@ -143,6 +153,8 @@ TEST_F(HostFixture, WaveOutPlaysBuffersInOrderAtTheVolume) {
   ASSERT_TRUE(WaitPlayed(before, 640));
   for (int i = 0; i < 1000 && calls.seen.size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(calls.seen.size(), 3u);
+  Sleep(40);  // the queue ran dry: its silence is not counted
+  EXPECT_EQ(Position(hwo, TIME_BYTES), 640u);
   EXPECT_EQ(calls.seen[0].first, WOM_OPEN);
   EXPECT_EQ(calls.seen[1], std::make_pair(WOM_DONE, &ha));
   EXPECT_EQ(calls.seen[2], std::make_pair(WOM_DONE, &hb));
@@ -234,6 +246,16 @@ TEST_F(HostFixture, HeadlessDevicesKeepPaceWithTheVirtualClock) {
   Sleep(25);  // 400 bytes: no buffer done yet
   EXPECT_EQ(HostWaveOutPlayedBytes() - before, 400u);
   EXPECT_TRUE(refill.returnedAt.empty());
+  // The position is what was played by the virtual time, in every unit.
+  EXPECT_EQ(Position(hwo, TIME_BYTES), 400u);
+  EXPECT_EQ(Position(hwo, TIME_SAMPLES), 200u);
+  EXPECT_EQ(Position(hwo, TIME_MS), 25u);
+  MMTIME other{};
+  other.wType = 0x0010;  // a unit the device does not count in: bytes
+  EXPECT_EQ(waveOutGetPosition(hwo, &other, sizeof(other)), MMSYSERR_NOERROR);
+  EXPECT_EQ(other.wType, TIME_BYTES);
+  EXPECT_EQ(other.u.cb, 400u);
+  EXPECT_EQ(waveOutGetPosition(hwo, nullptr, sizeof(other)), MMSYSERR_INVALPARAM);
   Sleep(55);  // 1280 bytes: the first buffer is back, at 80 ms
   EXPECT_EQ(HostWaveOutPlayedBytes() - before, 1280u);
   ASSERT_EQ(refill.returnedAt.size(), 1u);
@@ -251,8 +273,11 @@ TEST_F(HostFixture, HeadlessDevicesKeepPaceWithTheVirtualClock) {
   for (u32 t : refill.returnedAt) returned.push_back(t - start);
   EXPECT_EQ(returned, expected);
 
+  EXPECT_EQ(Position(hwo, TIME_BYTES), 7680u);
+
   refill.stopped = true;
   EXPECT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+  EXPECT_EQ(Position(hwo, TIME_BYTES), 0u) << "a reset starts the count again";
   EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
 }
 
@@ -306,6 +331,15 @@ struct WinMobileFixture : HostFixture {
   CMedia* Media(const std::vector<i16>& samples) {
     media.emplace_back(MakePcmMedia(samples));
     return media.back().get();
+  }
+  // Sound on at full volume, the output opened by a tick, and the sound
+  // played on it: its handle.
+  u32 PlayOnOpenOutput(CMedia* m) {
+    player->SetSoundEnabled(true);
+    player->SetVolume(10);
+    player->Tick(50);
+    EXPECT_TRUE(player->IsOutputOpen());
+    return player->PlaySound(m, 0, 0);
   }
 
   std::unique_ptr<CAudioTestApp> app;
@@ -361,12 +395,7 @@ TEST_F(WinMobileFixture, HeadlessRunWritesTheSoundToAWaveFile) {
   const std::string path = Wav("run");
   std::vector<i16> sound(1000);
   for (u32 i = 0; i < 1000; ++i) sound[i] = static_cast<i16>((i % 2 == 0 ? 1 : -1) * static_cast<i32>(1 + i * 30));
-  CMedia* m = Media(sound);
-  player->SetSoundEnabled(true);
-  player->SetVolume(10);
-  player->Tick(50);
-  ASSERT_TRUE(player->IsOutputOpen());
-  const u32 h = player->PlaySound(m, 0, 0);
+  const u32 h = PlayOnOpenOutput(Media(sound));
   ASSERT_NE(h, 0u);
   const u64 before = HostWaveOutPlayedBytes();
   Sleep(300);  // 4800 bytes due: the sound (2000) after the first two buffers (2560)
@@ -539,6 +568,70 @@ TEST_F(WinMobileFixture, RefusedWriteIsClosedAndReopenedByTheNextTick) {
   EXPECT_EQ(HostWaveOutOpenDevices(), 1u);
 }
 
+// A sound of rising samples 1, 2, 3, ...: the largest the output has played
+// tells how much of it was heard.
+std::vector<i16> Ramp(u32 samples) {
+  std::vector<i16> ramp(samples);
+  for (u32 i = 0; i < samples; ++i) ramp[i] = static_cast<i16>(i + 1);
+  return ramp;
+}
+
+// The position of a playing sound is what the device has played of it,
+// update by update: while buffers come back and are refilled, over a pause
+// and a resume, and over a write the device refused (closed and opened
+// anew by the next update, passing over what it never played). It never
+// runs back and never passes what was mixed.
+TEST_F(WinMobileFixture, SoundPositionIsWhatTheDeviceHasPlayed) {
+  const std::string path = Wav("heard");
+  const u32 h = PlayOnOpenOutput(Media(Ramp(12000)));
+  ASSERT_NE(h, 0u);
+  struct Update {
+    u32 time;
+    u32 heard;  // bytes
+    u32 mixed;
+    bool reopened;
+  };
+  std::vector<Update> updates;
+  for (u32 k = 0; k < 60; ++k) {
+    if (k == 6) player->PauseSound(h);
+    if (k == 10) player->ResumeSound(h);
+    if (k == 16) HostWaveOutFailWrites(1);  // the next refill is refused
+    const HWAVEOUT device = player->GetWaveOut();
+    Sleep(50);
+    player->Tick(50);
+    if (!player->IsSoundPlaying(h)) break;  // mixed to its end, and gone
+    Update u{GetTickCount(), 0, 0, player->GetWaveOut() != device};
+    ASSERT_TRUE(player->GetSoundParameter(h, 3, &u.heard));
+    ASSERT_TRUE(player->FindSound(h)->GetPositionBytes(&u.mixed));
+    u32 ms = 0;
+    ASSERT_TRUE(player->GetSoundParameter(h, 4, &ms));
+    EXPECT_EQ(ms, u.heard / 16);
+    updates.push_back(u);
+  }
+  player->SetSoundEnabled(false);
+  u32 reopened = 0;
+  for (const Update& u : updates) reopened += u.reopened ? 1 : 0;
+  ASSERT_EQ(reopened, 1u) << "the refused write closed and opened the device once";
+
+  const ::Wav w = ReadWav(path);
+  u32 before = 0;
+  for (const Update& u : updates) {
+    i16 loudest = 0;
+    for (u32 i = 0; i < u.time * 8 && i < w.samples.size(); ++i) loudest = std::max(loudest, w.samples[i]);
+    const u32 played = 2 * static_cast<u32>(loudest);
+    if (u.reopened) {
+      // What the closed device never played is passed over: the sound is
+      // heard on from what was mixed.
+      EXPECT_GE(u.heard, played) << "at " << u.time;
+    } else {
+      EXPECT_EQ(u.heard, played) << "at " << u.time;
+    }
+    EXPECT_LE(u.heard, u.mixed) << "at " << u.time;
+    EXPECT_GE(u.heard, before) << "at " << u.time;
+    before = u.heard;
+  }
+}
+
 TEST_F(WinMobileFixture, SuspendClosesAndResumeReopensOnTheTick) {
   player->SetSoundEnabled(true);
   player->Tick(50);
@@ -617,6 +710,33 @@ TEST_F(SdlAudioFixture, SdlDevicePlaysTheSoundAtTheVolumeIntoTheWaveFile) {
   EXPECT_EQ(std::vector<i16>(w.samples.begin() + first, w.samples.begin() + first + 1000), expect);
   const std::vector<i16> tail(w.samples.begin() + first + 1000, w.samples.end());
   EXPECT_EQ(tail, std::vector<i16>(tail.size(), 0));
+}
+
+// On a device that pulls its buffers in real time, the position runs on
+// with the clock from what the device took: never back, never past what was
+// mixed, and behind it by no more than the two buffers and the device's own.
+TEST_F(SdlAudioFixture, SdlSoundPositionFollowsWhatTheDeviceTook) {
+  const u32 h = PlayOnOpenOutput(Media(Ramp(16000)));
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(HostWaveOutSdlDevices(), 1u);
+  u32 before = 0;
+  u32 readings = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000) && player->IsSoundPlaying(h)) {
+    u32 heard = 0, mixed = 0;
+    player->Lock();  // the mixer must not move on between the two
+    ASSERT_TRUE(player->GetSoundParameter(h, 3, &heard));
+    ASSERT_TRUE(player->FindSound(h)->GetPositionBytes(&mixed));
+    player->Unlock();
+    EXPECT_GE(heard, before);
+    EXPECT_LE(heard, mixed);
+    EXPECT_LE(mixed - heard, 2 * CMediaPlayer_WinMobile::kBufferBytes + 4096u);
+    before = heard;
+    ++readings;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GT(readings, 50u);
+  EXPECT_GT(before, 8000u) << "the position moved on with the sound";
 }
 
 }  // namespace
