@@ -295,6 +295,19 @@ TEST_F(ContentScreenTest, NothingIsDrawnOverTheSetListsBestScoreOrStarRating) {
       for (i32 y = boxes[1].y0; y < boxes[1].y1; ++y) star = star || ScreenPixel(x, y) == Shown(kStarGold);
     }
     EXPECT_TRUE(star);
+    // The rating reads "x" and its number: the sign before the digit is the
+    // times sign, the same mirrored (the backslash the rating's text starts
+    // with would lean one way).
+    const i32 sign = boxes[1].x0;
+    i32 signInk = 0;
+    for (i32 y = boxes[1].y0; y < boxes[1].y1; ++y) {
+      for (i32 i = 0; i < 5; ++i) {
+        const bool inked = ScreenPixel(sign + i, y) == Shown(kValueInk);
+        signInk += inked ? 1 : 0;
+        EXPECT_EQ(inked, ScreenPixel(sign + 4 - i, y) == Shown(kValueInk)) << "the sign at " << sign + i << ", " << y;
+      }
+    }
+    EXPECT_EQ(signInk, 9);
   }
 }
 

@@ -45,25 +45,31 @@ constexpr u8 kFont5x7[95][5] = {
     {0x00, 0x41, 0x36, 0x08, 0x00}, {0x08, 0x04, 0x08, 0x10, 0x08},
 };
 
+// The times sign, drawn for the backslash by the values font: the set list
+// writes a star rating as a backslash and its number, beside a star ("x3").
+constexpr u8 kTimesSign[5] = {0x22, 0x14, 0x08, 0x14, 0x22};
+
 // One font of the font manager: its two resources, the pixel scale of the
-// 5x7 glyphs, their colour, and whether each glyph gets a dark shadow one
-// pixel right and down (for text drawn over pictures).
+// 5x7 glyphs, their colour, whether each glyph gets a dark shadow one
+// pixel right and down (for text drawn over pictures), and whether the
+// backslash is the times sign.
 struct FontStyle {
   u32 metricsId;
   u32 imageId;
   i32 scale;
   u32 colour;
   bool shadow;
+  bool times;
 };
 
 // 0 titles, headings and menu items; 1 the score; 2 the streak; 3 body text,
 // labels and the popup; 4 values.
 constexpr FontStyle kFonts[5] = {
-    {0x03000256, 0x0000024B, 2, 0xFFFFFFFF, true},
-    {0x0300029A, 0x00000248, 2, 0xFFFFE040, true},
-    {0x030002A9, 0x0000026A, 2, 0xFFFF9030, true},
-    {0x030002D6, 0x00000286, 1, 0xFFFFFFFF, false},
-    {0x03000262, 0x000002C8, 1, 0xFF60E0FF, false},
+    {0x03000256, 0x0000024B, 2, 0xFFFFFFFF, true, false},
+    {0x0300029A, 0x00000248, 2, 0xFFFFE040, true, false},
+    {0x030002A9, 0x0000026A, 2, 0xFFFF9030, true, false},
+    {0x030002D6, 0x00000286, 1, 0xFFFFFFFF, false, false},
+    {0x03000262, 0x000002C8, 1, 0xFF60E0FF, false, true},
 };
 
 constexpr i32 kSheetColumns = 16;
@@ -99,7 +105,7 @@ void AddFont(Builder& b, const FontStyle& style) {
     const char c = static_cast<char>('!' + g);
     const i32 x0 = (g % kSheetColumns) * cellW;
     const i32 y0 = (g / kSheetColumns) * cellH;
-    const u8* columns = Glyph5x7(c);
+    const u8* columns = style.times && c == '\\' ? kTimesSign : Glyph5x7(c);
     for (i32 layer = style.shadow ? 0 : 1; layer < 2; ++layer) {
       const i32 offset = layer == 0 ? 1 : 0;
       const u32 colour = layer == 0 ? kShadowColour : style.colour;
