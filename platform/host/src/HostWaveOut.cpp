@@ -40,6 +40,8 @@ struct Device {
   // the sdl device: taken by its callbacks, those before the last one, and
   // its position between them.
   u64 played = 0;
+  // Every byte played out, silence included (guarded by queueMutex).
+  u64 passed = 0;
   u64 playedBeforeCallback = 0;
   u64 callbackAtMs = 0;
   PullPosition heard;
@@ -49,10 +51,10 @@ struct Device {
   std::mutex deliveryMutex;
   std::atomic<std::thread::id> deliveringThread{};
 
-  // The null device.
+  // The null device. Its thread alone moves startMs and consumed.
   std::thread thread;
   std::atomic<bool> stop{false};
-  u64 startMs = 0;
+  std::atomic<u64> startMs{0};
   u64 consumed = 0;
   // The host clock at which the null device last found nothing left to play
   // (guarded by g_paceMutex).
@@ -175,7 +177,7 @@ void AppendToWav(const WAVEFORMATEX& format, const u8* data, u32 n, std::optiona
 std::optional<u64> WavOffset(const Device* d) {
   if (d->sdlDevice != 0) return std::nullopt;
   const u32 align = std::max<u32>(1, d->format.nBlockAlign);
-  u64 start = d->startMs * d->format.nAvgBytesPerSec / 1000;
+  u64 start = d->startMs.load() * d->format.nAvgBytesPerSec / 1000;
   start -= start % align;
   return start + d->consumed;
 }
@@ -240,6 +242,7 @@ void Play(Device* d, u8* out, u32 n) {
       CopyWithVolume(d, out + done, reinterpret_cast<const u8*>(h->lpData) + d->offset, k);
       d->offset += k;
       d->played += k;
+      d->passed += k;
       done += k;
       if (d->offset >= h->dwBufferLength) {
         d->queue.pop_front();
@@ -250,7 +253,11 @@ void Play(Device* d, u8* out, u32 n) {
     }
     if (finished != nullptr) Notify(d, WOM_DONE, reinterpret_cast<DWORD_PTR>(finished));
   }
-  if (done < n) std::memset(out + done, d->format.wBitsPerSample == 8 ? 0x80 : 0, n - done);
+  if (done < n) {
+    std::memset(out + done, d->format.wBitsPerSample == 8 ? 0x80 : 0, n - done);
+    std::lock_guard<std::mutex> lock(d->queueMutex);
+    d->passed += n - done;
+  }
   g_played += n;
   AppendToWav(d->format, out, n, WavOffset(d));
 }
@@ -265,6 +272,14 @@ void PlayDelivering(Device* d, u8* out, u32 n) {
 // The null device: consumes the queue at the byte rate against the host
 // clock (virtual time when headless). Caught up, it waits for the clock to
 // move (at most a millisecond, for the real clock).
+// The bytes the null device owes by the host clock's nowMs.
+u64 NullDeviceDue(const Device* d, u64 nowMs) {
+  const u32 align = std::max<u32>(1, d->format.nBlockAlign);
+  const u64 start = d->startMs.load();
+  u64 due = (nowMs > start ? nowMs - start : 0) * d->format.nAvgBytesPerSec / 1000;
+  return due - due % align;
+}
+
 void NullDeviceLoop(Device* d) {
   t_onDeviceThread = true;
   const u32 align = std::max<u32>(1, d->format.nBlockAlign);
@@ -275,12 +290,13 @@ void NullDeviceLoop(Device* d) {
   const u64 maxBacklog = static_cast<u64>(d->format.nAvgBytesPerSec) * 60;
   while (!d->stop.load()) {
     const u64 now = NowMs();
-    if (now < d->startMs) {  // the host was restarted under the device
+    if (now < d->startMs.load()) {  // the host was restarted under the device
+      std::lock_guard<std::mutex> lock(d->queueMutex);
       d->startMs = now;
       d->consumed = 0;
+      d->passed = 0;
     }
-    u64 due = (now - d->startMs) * d->format.nAvgBytesPerSec / 1000;
-    due -= due % align;
+    const u64 due = NullDeviceDue(d, now);
     if (due > d->consumed + maxBacklog) d->consumed = due - maxBacklog;
     if (due > d->consumed) {
       const u32 n = static_cast<u32>(std::min<u64>(step, due - d->consumed));
@@ -305,12 +321,20 @@ void SDLCALL SdlAudioCallback(void* user, Uint8* stream, int len) {
   if (len > 0) PlayDelivering(d, stream, static_cast<u32>(len));
 }
 
-// The device's position in bytes; the caller holds queueMutex. The null
-// device has played exactly what it consumed; the sdl device plays what its
-// callbacks took as the clock runs.
+// The device's position in bytes; the caller holds queueMutex. The sdl
+// device plays what its callbacks took as the clock runs. The null device
+// plays against the clock: what falls due by now is played, of what the
+// queue holds, although its thread (which wakes about once a millisecond,
+// and later under load) may not have come to it yet; so the position moves
+// with the clock at every look, as a device's own counter would.
 u64 PositionLocked(Device* d) {
-  if (d->sdlDevice == 0) return d->played;
-  return d->heard.At(NowMs(), d->callbackAtMs, d->playedBeforeCallback, d->played);
+  if (d->sdlDevice != 0) return d->heard.At(NowMs(), d->callbackAtMs, d->playedBeforeCallback, d->played);
+  const u64 due = NullDeviceDue(d, NowMs());
+  if (due <= d->passed) return d->played;
+  u64 queued = 0;
+  for (const WAVEHDR* h : d->queue) queued += h->dwBufferLength;
+  queued -= std::min<u64>(queued, d->offset);
+  return d->played + std::min(due - d->passed, queued);
 }
 
 PullPosition NewPullPosition(const WAVEFORMATEX& format) {

@@ -648,18 +648,9 @@ TEST_F(WinMobileFixture, SuspendClosesAndResumeReopensOnTheTick) {
 
 // ---- the sdl backend -----------------------------------------------------------
 
-// The sdl backend on SDL's dummy drivers: no display and no sound card are
-// needed, and the dummy audio device pulls its buffers in real time the way
-// a sound card does.
-struct SdlAudioFixture : WinMobileFixture {
-  HostBackend Backend() const override { return HostBackend::Sdl; }
-  void SetUp() override {
-    Keep("SDL_VIDEODRIVER", "dummy");
-    Keep("SDL_AUDIODRIVER", "dummy");
-    WinMobileFixture::SetUp();
-  }
-  void TearDown() override {
-    WinMobileFixture::TearDown();
+// Environment variables set for a test and put back as they were after it.
+struct KeptEnvironment {
+  ~KeptEnvironment() {
     for (const auto& [name, value] : kept) {
       if (value.has_value()) {
         setenv(name.c_str(), value->c_str(), 1);
@@ -668,7 +659,6 @@ struct SdlAudioFixture : WinMobileFixture {
       }
     }
   }
-  // Sets a variable for the test, keeping its old value for TearDown.
   void Keep(const char* name, const char* value) {
     const char* old = std::getenv(name);
     kept.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
@@ -676,6 +666,77 @@ struct SdlAudioFixture : WinMobileFixture {
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> kept;
 };
+
+// The sdl backend on SDL's dummy drivers: no display and no sound card are
+// needed, and the dummy audio device pulls its buffers in real time the way
+// a sound card does.
+struct SdlAudioFixture : WinMobileFixture {
+  HostBackend Backend() const override { return HostBackend::Sdl; }
+  void SetUp() override {
+    env.Keep("SDL_VIDEODRIVER", "dummy");
+    env.Keep("SDL_AUDIODRIVER", "dummy");
+    WinMobileFixture::SetUp();
+  }
+  KeptEnvironment env;
+};
+
+// The sdl backend where SDL has no sound at all: the null device plays on
+// the real clock.
+struct SdlWithoutSoundFixture : HostFixture {
+  HostBackend Backend() const override { return HostBackend::Sdl; }
+  void SetUp() override {
+    env.Keep("SDL_VIDEODRIVER", "dummy");
+    env.Keep("SDL_AUDIODRIVER", "no-such-driver");
+    HostFixture::SetUp();
+  }
+  KeptEnvironment env;
+};
+
+// The null device's position is where the clock is at every look (its
+// thread wakes about once a millisecond, later under load, and may not have
+// come to what is due yet), and a dry queue stops it at what was written.
+TEST_F(SdlWithoutSoundFixture, TheNullDevicesPositionIsWhereTheRealClockIs) {
+  const WAVEFORMATEX format = MonoFormat();
+  std::vector<i16> sound(2400, 1);  // 300 ms
+  WAVEHDR h{};
+  h.lpData = reinterpret_cast<LPSTR>(sound.data());
+  h.dwBufferLength = 4800;
+  HWAVEOUT hwo = nullptr;
+  const DWORD opened = GetTickCount();
+  ASSERT_EQ(waveOutOpen(&hwo, 0, &format, 0, 0, 0), MMSYSERR_NOERROR);
+  const DWORD openedBy = GetTickCount();
+  ASSERT_EQ(HostWaveOutSdlDevices(), 0u) << "the null device plays";
+  ASSERT_EQ(waveOutPrepareHeader(hwo, &h, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(hwo, &h, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  // While the buffer plays: opened at a time in [opened, openedBy], looked
+  // at in [before, after], the position in ms lies between the two.
+  u32 looks = 0;
+  u32 off = 0;
+  std::string first;
+  while (GetTickCount() - opened < 250) {
+    const DWORD before = GetTickCount();
+    const DWORD ms = Position(hwo, TIME_MS);
+    const DWORD after = GetTickCount();
+    ++looks;
+    if (ms + openedBy < before || ms + opened > after) {
+      if (off++ == 0) {
+        first = std::to_string(ms) + " ms looked at " + std::to_string(before - opened) + ".." +
+                std::to_string(after - opened) + " ms after the open";
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  }
+  EXPECT_GT(looks, 100u);
+  EXPECT_EQ(off, 0u) << "of " << looks << " looks; first: " << first;
+  // Past the buffer's end the position stays at it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(Position(hwo, TIME_BYTES), 4800u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Position(hwo, TIME_BYTES), 4800u);
+  EXPECT_EQ(waveOutReset(hwo), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutUnprepareHeader(hwo, &h, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(hwo), MMSYSERR_NOERROR);
+}
 
 TEST_F(SdlAudioFixture, SdlDevicePlaysTheSoundAtTheVolumeIntoTheWaveFile) {
   const std::string path = Wav("sdl");
