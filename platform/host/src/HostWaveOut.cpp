@@ -269,9 +269,6 @@ void PlayDelivering(Device* d, u8* out, u32 n) {
   d->deliveringThread = std::thread::id();
 }
 
-// The null device: consumes the queue at the byte rate against the host
-// clock (virtual time when headless). Caught up, it waits for the clock to
-// move (at most a millisecond, for the real clock).
 // The bytes the null device owes by the host clock's nowMs.
 u64 NullDeviceDue(const Device* d, u64 nowMs) {
   const u32 align = std::max<u32>(1, d->format.nBlockAlign);
@@ -280,6 +277,9 @@ u64 NullDeviceDue(const Device* d, u64 nowMs) {
   return due - due % align;
 }
 
+// The null device: consumes the queue at the byte rate against the host
+// clock (virtual time when headless). Caught up, it waits for the clock to
+// move (at most a millisecond, for the real clock).
 void NullDeviceLoop(Device* d) {
   t_onDeviceThread = true;
   const u32 align = std::max<u32>(1, d->format.nBlockAlign);

@@ -497,15 +497,10 @@ CRenderSurface* ScreenTarget() {
 
 u32 SceneTest::ScreenPixel(i32 x, i32 y) {
   CRenderSurface* target = ScreenTarget();
-  void* bits = nullptr;
-  i32 pitch = 0;
   const bool onScreen = x >= 0 && y >= 0 && x < kScreenW && y < kScreenH;
-  if (target == nullptr || !onScreen || !target->Lock(&bits, &pitch, 0, nullptr)) return 0xDEADBEEF;
-  const bool wide = target->GetFormat() != RSBFormat_R5G6B5;
-  u32 v = 0;
-  std::memcpy(&v, static_cast<const u8*>(bits) + static_cast<i64>(y) * pitch + x * (wide ? 4 : 2), wide ? 4 : 2);
-  target->Unlock();
-  return wide ? v & 0xFFFFFF : v;
+  if (target == nullptr || !onScreen) return 0xDEADBEEF;
+  const u32 v = fonttest::GetPixel(target, static_cast<u32>(x), static_cast<u32>(y));
+  return target->GetFormat() != RSBFormat_R5G6B5 ? v & 0xFFFFFF : v;
 }
 
 u32 SceneTest::Shown(u32 argb) {
